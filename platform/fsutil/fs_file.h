@@ -1,0 +1,26 @@
+// Whole-file reading and atomic whole-file writing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace orv::fsutil {
+
+// Reads the whole regular file at `path`; false when it cannot be read or is
+// larger than `maxBytes`.
+bool readFile(const std::string& path, std::vector<uint8_t>* out, size_t maxBytes,
+              std::string* error = nullptr);
+
+// Writes `bytes` to `path` so that readers see either the old or the new file,
+// never a half-written one: a temporary file beside it (created exclusively),
+// fsync, rename, then fsync of the folder.
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t length,
+                     mode_t mode = 0644, std::string* error = nullptr);
+
+// Creates `path` and its missing parents with `mode`; true when it exists.
+bool makeDirs(const std::string& path, mode_t mode = 0755);
+
+} // namespace orv::fsutil
