@@ -185,6 +185,24 @@ Ref<Object> fromNode(plist_t node, int depth, const DecodeLimits& limits, std::s
     }
 }
 
+// libplist 2.2.0 reads a UTF-16 dictionary key holding U+0000 into a key whose
+// recorded length disagrees with its text, and then aborts on an assertion as
+// soon as the key is read. Its XML writer copies such a key by its recorded
+// length, so the NUL shows up in the XML rendering: a tree whose rendering
+// holds a NUL byte is refused before any key is read. (A string value with a
+// NUL goes with it; it could not be written back anyway.)
+bool hasKeyWithNul(plist_t root) {
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    if (!xml) {
+        return true;
+    }
+    bool nul = std::memchr(xml, 0, length) != nullptr;
+    plist_to_xml_free(xml);
+    return nul;
+}
+
 } // namespace
 
 bool encode(const Object& root, Format format, std::vector<uint8_t>* out, std::string* error) {
@@ -233,6 +251,11 @@ Ref<Object> decode(const void* bytes, size_t length, std::string* error,
     // to the XML reader, which wants to see the XML declaration or a tag.
     if (length >= 8 && std::memcmp(p, "bplist00", 8) == 0) {
         plist_from_bin(p, uint32_t(length), &raw);
+        if (raw && hasKeyWithNul(raw)) {
+            plist_free(raw);
+            setError(error, "dictionary key with an embedded NUL");
+            return {};
+        }
     } else {
         size_t i = 0;
         while (i < length && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n')) {
