@@ -156,6 +156,17 @@ int32_t zClassTicket(TktLibTicket* ticket, const char* classKey, TktLibTicket** 
     return zLookupAs<TktLibTicket>(ticket, classKey, nested);
 }
 
+// Reads through the nested ticket under `classKey` with a one-level getter.
+template <class F>
+int32_t zGet2Class(TktLibTicket* ticket, const char* classKey, const char* key, F&& get) {
+    if (!ticket || !classKey || !key) {
+        return kTktLibParamErr;
+    }
+    TktLibTicket* nested = nullptr;
+    int32_t r = zClassTicket(ticket, classKey, &nested);
+    return r != kTktLibNoErr ? r : get(nested);
+}
+
 } // namespace
 
 int32_t TktLibCreateTicket(TktLibTicket** out) {
@@ -376,52 +387,48 @@ int32_t TktLibGetTicket(TktLibTicket* ticket, const char* key, TktLibTicket** ou
 
 int32_t TktLibGet2ClassCString(TktLibTicket* ticket, const char* classKey, const char* key,
                                char* buffer, uint32_t length) {
-    if (!ticket || !classKey || !key || !buffer || length == 0) {
+    if (!buffer || length == 0) {
         return kTktLibParamErr;
     }
-    TktLibTicket* nested = nullptr;
-    int32_t r = zClassTicket(ticket, classKey, &nested);
-    return r != kTktLibNoErr ? r : TktLibGetCString(nested, key, buffer, length);
+    return zGet2Class(ticket, classKey, key, [&](TktLibTicket* nested) {
+        return TktLibGetCString(nested, key, buffer, length);
+    });
 }
 
 int32_t TktLibGet2ClassSInt32(TktLibTicket* ticket, const char* classKey, const char* key,
                               int32_t* out) {
-    if (!ticket || !classKey || !key || !out) {
+    if (!out) {
         return kTktLibParamErr;
     }
-    TktLibTicket* nested = nullptr;
-    int32_t r = zClassTicket(ticket, classKey, &nested);
-    return r != kTktLibNoErr ? r : TktLibGetSInt32(nested, key, out);
+    return zGet2Class(ticket, classKey, key,
+                      [&](TktLibTicket* nested) { return TktLibGetSInt32(nested, key, out); });
 }
 
 int32_t TktLibGet2ClassBoolean(TktLibTicket* ticket, const char* classKey, const char* key,
                                uint32_t* out) {
-    if (!ticket || !classKey || !key || !out) {
+    if (!out) {
         return kTktLibParamErr;
     }
-    TktLibTicket* nested = nullptr;
-    int32_t r = zClassTicket(ticket, classKey, &nested);
-    return r != kTktLibNoErr ? r : TktLibGetBoolean(nested, key, out);
+    return zGet2Class(ticket, classKey, key,
+                      [&](TktLibTicket* nested) { return TktLibGetBoolean(nested, key, out); });
 }
 
 int32_t TktLibGet2ClassCFData(TktLibTicket* ticket, const char* classKey, const char* key,
                               TktLibData** out) {
-    if (!ticket || !classKey || !key || !out) {
+    if (!out) {
         return kTktLibParamErr;
     }
-    TktLibTicket* nested = nullptr;
-    int32_t r = zClassTicket(ticket, classKey, &nested);
-    return r != kTktLibNoErr ? r : TktLibGetCFData(nested, key, out);
+    return zGet2Class(ticket, classKey, key,
+                      [&](TktLibTicket* nested) { return TktLibGetCFData(nested, key, out); });
 }
 
 int32_t TktLibGet2ClassCFArray(TktLibTicket* ticket, const char* classKey, const char* key,
                                TktLibArray** out) {
-    if (!ticket || !classKey || !key || !out) {
+    if (!out) {
         return kTktLibParamErr;
     }
-    TktLibTicket* nested = nullptr;
-    int32_t r = zClassTicket(ticket, classKey, &nested);
-    return r != kTktLibNoErr ? r : TktLibGetCFArray(nested, key, out);
+    return zGet2Class(ticket, classKey, key,
+                      [&](TktLibTicket* nested) { return TktLibGetCFArray(nested, key, out); });
 }
 
 TktLibData* TktLibCreateCFDataWithCString(const char* value) {
