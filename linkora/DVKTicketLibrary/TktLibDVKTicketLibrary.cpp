@@ -138,7 +138,10 @@ Ref<Object> zPlaceholder(int32_t type) {
 // Zero-fills the buffer and copies what fits, always NUL-terminated.
 void zCopyToBuffer(const TktLibData& data, char* buffer, size_t length) {
     std::memset(buffer, 0, length);
-    std::memcpy(buffer, data.bytes(), std::min(data.size(), length - 1));
+    size_t n = std::min(data.size(), length - 1);
+    if (n > 0) { // empty data may have no storage at all
+        std::memcpy(buffer, data.bytes(), n);
+    }
 }
 
 // Runs `body`, turning memory exhaustion into the library's result code.
