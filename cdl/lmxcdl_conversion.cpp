@@ -2,6 +2,7 @@
 // differences. All three share one file-scope lock, since the spectral
 // conversion works in a process-wide output buffer.
 
+#include "c_lock.h"
 #include "colorconv.h"
 #include "lmxcdl.h"
 #include "lmxcdl_guard.h"
@@ -19,9 +20,9 @@ LMXCDL_RESULT convert(const char* name, int32_t illuminant, const cdlSPECTRO_REF
     TRACE_LINE(TRACE_INFO, "%s in", name);
     LMXCDL_RESULT rc = cdl::guarded(LMXCDL_CONV_NO_MEMORY, LMXCDL_CONV_NO_MEMORY, [&] {
         double r[3];
-        uint32_t code = cdl::conv::spectrum_to(illuminant, spectrum.start, spectrum.end,
-                                               spectrum.step, spectrum.values, observer, kind,
-                                               result ? r : nullptr);
+        uint32_t code =
+            cdl::conv::spectrum_to(illuminant, spectrum.start, spectrum.end, spectrum.step,
+                                   spectrum.values, observer, kind, result ? r : nullptr);
         if (code == LMXCDL_OK) {
             *result = Out{r[0], r[1], r[2]};
         }
@@ -51,7 +52,7 @@ LMXCDL_API LMXCDL_RESULT LMXCDL_DeltaE(uint32_t formula, double* result, cdlCIEL
     // The family shares one lock although this export keeps no state.
     c_lock_guard hold(lock);
     return cdl::guarded(LMXCDL_CONV_NO_MEMORY, LMXCDL_CONV_NO_MEMORY, [&] {
-        return cdl::conv::delta_e(formula, result, color1.L, color1.a, color1.b, color2.L,
-                                  color2.a, color2.b);
+        return cdl::conv::delta_e(formula, result, color1.L, color1.a, color1.b, color2.L, color2.a,
+                                  color2.b);
     });
 }
