@@ -1,0 +1,126 @@
+// The simulated printer's answers.
+
+#include "simModel.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace printersim {
+
+namespace {
+
+constexpr std::string_view kV2Question = "Support HRMP v2 Operations?";
+
+// Address length byte and address bytes of each endpoint type.
+constexpr size_t kType1AddressLength = 6;   // 4 address bytes, u16 port
+constexpr size_t kType19AddressLength = 22; // 16 address bytes, u32 scope, u16 port
+
+// A single status-only packet.
+std::vector<WirePacket> statusOnly(uint16_t status) {
+    return {WirePacket{status, false, {}}};
+}
+
+} // namespace
+
+// The reply packets to one request.
+std::vector<WirePacket> PrinterModel::answer(const WireRequest& request,
+                                             const DataEndpoint& endpoint) {
+    for (const auto& r : config_.replies) {
+        if (r.opcode == request.opcode && request.payload.size() >= r.match.size() &&
+            std::equal(r.match.begin(), r.match.end(), request.payload.begin())) {
+            return r.packets;
+        }
+    }
+    switch (request.opcode) {
+    case kOpEcho:
+        return echo(request);
+    case kOpReserve:
+        return reserve(request, endpoint);
+    case kOpUnreserve:
+        return unreserve(request);
+    case kOpAcquireResource:
+        return acquire(request);
+    default:
+        return statusOnly(config_.unknownStatus);
+    }
+}
+
+// Echo: no data asks for the protocol version, the v2 question gets the
+// configured answer, anything else is echoed back.
+std::vector<WirePacket> PrinterModel::echo(const WireRequest& request) const {
+    WirePacket p;
+    std::string_view asked(reinterpret_cast<const char*>(request.payload.data()),
+                           request.payload.size());
+    if (request.payload.empty()) {
+        p.data = {config_.protocolVersion};
+    } else if (asked == kV2Question) {
+        p.data.assign(config_.v2Answer.begin(), config_.v2Answer.end());
+    } else {
+        p.data = request.payload;
+    }
+    return {p};
+}
+
+// Reserve: u16 class, u32 object, u16 type -> the same words and the data
+// channel's endpoint of that type.
+std::vector<WirePacket> PrinterModel::reserve(const WireRequest& request,
+                                              const DataEndpoint& ep) const {
+    if (request.payload.size() != 8) {
+        return statusOnly(config_.unknownStatus);
+    }
+    // The data channel is offered as IPv6 (type 19) when asked so, else IPv4.
+    uint16_t type = readU16(request.payload.data() + 6) == 19 ? 19 : 1;
+    WirePacket p;
+    p.data.assign(request.payload.begin(), request.payload.begin() + 6);
+    appendU16(p.data, type);
+    if (type == 19) {
+        appendU8(p.data, kType19AddressLength);
+        p.data.insert(p.data.end(), 15, 0);
+        appendU8(p.data, 1); // ::1
+        appendU32(p.data, 0);
+        appendU16(p.data, ep.port);
+    } else {
+        appendU8(p.data, kType1AddressLength);
+        p.data.insert(p.data.end(), ep.ipv4.begin(), ep.ipv4.end());
+        appendU16(p.data, ep.port);
+    }
+    return {p};
+}
+
+// Unreserve: the endpoint comes back as it was given.
+std::vector<WirePacket> PrinterModel::unreserve(const WireRequest& request) const {
+    if (request.payload.size() < 3) {
+        return statusOnly(config_.unknownStatus);
+    }
+    return {WirePacket{1, false, request.payload}};
+}
+
+// AcquireResource: the resource in chunks, each with a u32 word in front;
+// every packet but the last carries the continued flag.
+std::vector<WirePacket> PrinterModel::acquire(const WireRequest& request) const {
+    if (request.payload.size() != 4) {
+        return statusOnly(config_.unknownStatus);
+    }
+    uint32_t id = readU32(request.payload.data());
+    auto it = std::find_if(config_.resources.begin(), config_.resources.end(),
+                           [id](const Resource& r) { return r.id == id; });
+    if (it == config_.resources.end()) {
+        return statusOnly(config_.unknownStatus);
+    }
+    std::vector<WirePacket> packets;
+    size_t chunk = std::max<size_t>(1, it->chunkSize);
+    size_t offset = 0;
+    do {
+        size_t n = std::min(chunk, it->data.size() - offset);
+        WirePacket p;
+        appendU32(p.data, id);
+        p.data.insert(p.data.end(), it->data.begin() + long(offset),
+                      it->data.begin() + long(offset + n));
+        offset += n;
+        p.continued = offset < it->data.size();
+        packets.push_back(std::move(p));
+    } while (offset < it->data.size());
+    return packets;
+}
+
+} // namespace printersim

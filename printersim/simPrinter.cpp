@@ -1,0 +1,420 @@
+// The simulated printer's wire side: sockets, one event-loop thread, the
+// reply cache, faults and the event log.
+
+#include "simPrinter.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace printersim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMaxDatagram = 65536;
+constexpr int kIdlePollMs = 100;
+
+// The sockaddr bytes of a peer, for comparison and later sends.
+std::vector<uint8_t> peerBytes(const void* peer, unsigned length) {
+    auto* p = static_cast<const uint8_t*>(peer);
+    return std::vector<uint8_t>(p, p + length);
+}
+
+// Binds a socket of `type` to address:port; -1 with a reason on failure.
+int bindSocket(int type, const std::string& address, uint16_t port, std::string* error) {
+    int fd = ::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        *error = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) {
+        *error = "not an IPv4 address: " + address;
+        ::close(fd);
+        return -1;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+        (type == SOCK_STREAM && ::listen(fd, 16) != 0)) {
+        *error = "bind " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Writes all bytes to a stream socket.
+void writeAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        sent += size_t(n);
+    }
+}
+
+// A copy of a framed reply with another sequence number.
+std::vector<uint8_t> withForeignSequence(std::vector<uint8_t> packet) {
+    if (packet.size() >= kWireHeaderSize) {
+        uint16_t sequence = readU16(packet.data() + 6) ^ 0x8000;
+        packet[6] = uint8_t(sequence >> 8);
+        packet[7] = uint8_t(sequence & 0xFF);
+    }
+    return packet;
+}
+
+} // namespace
+
+SimPrinter::SimPrinter(PrinterConfig config) : config_(std::move(config)), model_(config_.model) {}
+
+SimPrinter::~SimPrinter() {
+    stop();
+}
+
+// Binds the sockets and starts answering.
+bool SimPrinter::start(std::string* error) {
+    std::string reason;
+    if (running_) {
+        return true;
+    }
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        reason = "pipe failed";
+    } else {
+        udp_ = bindSocket(SOCK_DGRAM, config_.address, config_.udpPort, &reason);
+        if (udp_ >= 0) {
+            listener_ = bindSocket(SOCK_STREAM, config_.address, config_.tcpPort, &reason);
+        }
+    }
+    if (udp_ < 0 || listener_ < 0) {
+        stop();
+        if (error) {
+            *error = reason;
+        }
+        return false;
+    }
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+// Stops answering and closes every socket.
+void SimPrinter::stop() {
+    if (running_.exchange(false)) {
+        char c = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake_[1], &c, 1);
+        thread_.join();
+    }
+    for (int* fd : {&udp_, &listener_, &wake_[0], &wake_[1]}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    }
+    for (auto& c : clients_) {
+        ::close(c.fd);
+    }
+    clients_.clear();
+    pending_.clear();
+}
+
+// The event loop: datagrams, connections, stream requests, delayed sends.
+void SimPrinter::run() {
+    while (running_) {
+        int timeoutMs = kIdlePollMs;
+        auto now = Clock::now();
+        for (const auto& o : pending_) {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(o.due - now).count();
+            timeoutMs = std::min<int>(timeoutMs, int(std::max<long>(0, ms)));
+        }
+        std::vector<pollfd> fds = {
+            {wake_[0], POLLIN, 0}, {udp_, POLLIN, 0}, {listener_, POLLIN, 0}};
+        for (const auto& c : clients_) {
+            fds.push_back({c.fd, POLLIN, 0});
+        }
+        ::poll(fds.data(), fds.size(), timeoutMs);
+        if (!running_) {
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            onDatagram();
+        }
+        if (fds[2].revents & POLLIN) {
+            onAccept();
+        }
+        for (size_t i = 3; i < fds.size(); ++i) {
+            if (!fds[i].revents) {
+                continue;
+            }
+            auto it = std::find_if(clients_.begin(), clients_.end(),
+                                   [&](const StreamClient& c) { return c.fd == fds[i].fd; });
+            if (it != clients_.end() && !onStreamReadable(*it)) {
+                ::close(it->fd);
+                clients_.erase(it);
+            }
+        }
+        now = Clock::now();
+        std::vector<Outgoing> due;
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            if (it->due <= now) {
+                due.push_back(std::move(*it));
+                it = pending_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& o : due) {
+            sendNow(o);
+        }
+    }
+}
+
+// Reads every waiting datagram; one request per datagram.
+void SimPrinter::onDatagram() {
+    std::vector<uint8_t> buffer(kMaxDatagram);
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        ssize_t n = ::recvfrom(udp_, buffer.data(), buffer.size(), 0,
+                               reinterpret_cast<sockaddr*>(&peer), &peerLength);
+        if (n < 0) {
+            return;
+        }
+        std::vector<uint8_t> bytes(buffer.begin(), buffer.begin() + n);
+        auto request = parseRequest(bytes.data(), bytes.size());
+        if (!request) {
+            log({SimEvent::Kind::Request, 0, 0, false, bytes});
+            continue;
+        }
+        handle(bytes, *request, udp_, &peer, peerLength, false);
+    }
+}
+
+// Accepts a data-channel connection.
+void SimPrinter::onAccept() {
+    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+        clients_.push_back({fd, {}});
+        log({SimEvent::Kind::Connected, 0, 0, true, {}});
+    }
+}
+
+// Reads from a data-channel connection and answers each whole packet;
+// false once the peer has closed.
+bool SimPrinter::onStreamReadable(StreamClient& client) {
+    uint8_t chunk[4096];
+    ssize_t n = ::recv(client.fd, chunk, sizeof chunk, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        return false;
+    }
+    if (n > 0) {
+        client.buffer.insert(client.buffer.end(), chunk, chunk + n);
+    }
+    for (;;) {
+        size_t length = streamPacketLength(client.buffer);
+        if (length == 0 || client.buffer.size() < length) {
+            return true;
+        }
+        std::vector<uint8_t> bytes(client.buffer.begin(), client.buffer.begin() + long(length));
+        client.buffer.erase(client.buffer.begin(), client.buffer.begin() + long(length));
+        auto request = parseRequest(bytes.data(), bytes.size());
+        if (!request) {
+            return false; // a stream out of step cannot be resynchronised
+        }
+        handle(bytes, *request, client.fd, nullptr, 0, true);
+    }
+}
+
+// Answers one request: from the cache when it is a resend, else from the
+// model; then faults, then the send (now or later).
+void SimPrinter::handle(const std::vector<uint8_t>& bytes, const WireRequest& request, int fd,
+                        const void* peer, unsigned peerLength, bool stream) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log({SimEvent::Kind::Request, request.opcode, request.sequence, stream, bytes});
+    auto now = Clock::now();
+    std::vector<uint8_t> peerKey = stream ? std::vector<uint8_t>() : peerBytes(peer, peerLength);
+    std::erase_if(cache_, [&](const CacheEntry& e) { return e.expires <= now; });
+
+    std::vector<std::vector<uint8_t>> replies;
+    auto hit = std::find_if(cache_.begin(), cache_.end(), [&](const CacheEntry& e) {
+        return e.sequence == request.sequence && e.peer == peerKey && e.request == bytes;
+    });
+    if (!stream && hit != cache_.end()) {
+        replies = hit->replies;
+        log({SimEvent::Kind::Replayed, request.opcode, request.sequence, stream, bytes});
+    } else {
+        DataEndpoint endpoint;
+        inet_pton(AF_INET, config_.address.c_str(), endpoint.ipv4.data());
+        endpoint.port = config_.tcpPort;
+        for (const auto& p : model_.answer(request, endpoint)) {
+            replies.push_back(frameReply(request, p));
+        }
+        log({SimEvent::Kind::Executed, request.opcode, request.sequence, stream, bytes});
+        if (!stream) {
+            cache_.push_back({now + std::chrono::milliseconds(config_.replyCacheMs), peerKey,
+                              request.sequence, bytes, replies});
+        }
+    }
+    int delayMs = 0;
+    replies = applyFaults(request, std::move(replies), &delayMs);
+    if (replies.empty()) {
+        log({SimEvent::Kind::Dropped, request.opcode, request.sequence, stream, {}});
+    }
+    for (auto& r : replies) {
+        pending_.push_back({now + std::chrono::milliseconds(delayMs), fd, peerKey, std::move(r),
+                            request.opcode, request.sequence});
+    }
+}
+
+// Applies the faults that match this request to its framed replies.
+std::vector<std::vector<uint8_t>> SimPrinter::applyFaults(const WireRequest& request,
+                                                          std::vector<std::vector<uint8_t>> packets,
+                                                          int* delayMs) {
+    using Kind = FaultRule::Kind;
+    for (auto& f : config_.faults) {
+        if (f.count == 0 || (f.opcode != 0 && f.opcode != request.opcode) || packets.empty()) {
+            continue;
+        }
+        if (f.count > 0) {
+            --f.count;
+        }
+        switch (f.kind) {
+        case Kind::DropReply:
+            packets.clear();
+            break;
+        case Kind::Delay:
+            *delayMs = std::max(*delayMs, f.delayMs);
+            break;
+        case Kind::ForeignFirst:
+            packets.insert(packets.begin(), withForeignSequence(packets.front()));
+            break;
+        case Kind::BadMagicFirst: {
+            auto bad = packets.front();
+            bad[1] = 0x00;
+            packets.insert(packets.begin(), std::move(bad));
+            break;
+        }
+        case Kind::ForeignOnly:
+            for (auto& p : packets) {
+                p = withForeignSequence(std::move(p));
+            }
+            break;
+        case Kind::NoStatusFlag:
+            for (auto& p : packets) {
+                p[3] = uint8_t(p[3] & ~kWireFlagStatus);
+            }
+            break;
+        case Kind::Pad:
+            // The padding looks like another header, the worst case for a
+            // reader that does not keep to datagram boundaries.
+            for (auto& p : packets) {
+                std::vector<uint8_t> copy = p;
+                for (size_t i = 0; i < f.bytes; ++i) {
+                    p.push_back(copy[i % copy.size()]);
+                }
+            }
+            break;
+        case Kind::Truncate:
+            for (auto& p : packets) {
+                p.resize(p.size() > f.bytes ? p.size() - f.bytes : 0);
+            }
+            break;
+        }
+    }
+    return packets;
+}
+
+// Sends one datagram or stream write.
+void SimPrinter::sendNow(const Outgoing& out) {
+    if (out.peer.empty()) {
+        writeAll(out.fd, out.bytes);
+    } else {
+        ::sendto(out.fd, out.bytes.data(), out.bytes.size(), 0,
+                 reinterpret_cast<const sockaddr*>(out.peer.data()), socklen_t(out.peer.size()));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    log({SimEvent::Kind::Reply, out.opcode, out.sequence, out.peer.empty(), out.bytes});
+}
+
+// Appends to the event log (the caller holds the lock).
+void SimPrinter::log(SimEvent event) {
+    events_.push_back(std::move(event));
+}
+
+// The event log.
+std::vector<SimEvent> SimPrinter::events() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+}
+
+// Empties the event log.
+void SimPrinter::clearEvents() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+}
+
+// The request bytes received with `opcode`.
+std::vector<std::vector<uint8_t>> SimPrinter::requests(uint16_t opcode) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::vector<uint8_t>> out;
+    for (const auto& e : events_) {
+        if (e.kind == SimEvent::Kind::Request && e.opcode == opcode) {
+            out.push_back(e.bytes);
+        }
+    }
+    return out;
+}
+
+// How many requests with `opcode` the model has answered.
+size_t SimPrinter::executed(uint16_t opcode) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return size_t(std::count_if(events_.begin(), events_.end(), [&](const SimEvent& e) {
+        return e.kind == SimEvent::Kind::Executed && e.opcode == opcode;
+    }));
+}
+
+// Adds a fault rule.
+void SimPrinter::addFault(const FaultRule& fault) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    config_.faults.push_back(fault);
+}
+
+// Removes every fault rule.
+void SimPrinter::clearFaults() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    config_.faults.clear();
+}
+
+// Adds a canned answer ahead of the others.
+void SimPrinter::setScriptedReply(const ScriptedReply& reply) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& replies = model_.config().replies;
+    replies.insert(replies.begin(), reply);
+}
+
+// Adds or replaces a resource.
+void SimPrinter::setResource(const Resource& resource) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& resources = model_.config().resources;
+    std::erase_if(resources, [&](const Resource& r) { return r.id == resource.id; });
+    resources.push_back(resource);
+}
+
+} // namespace printersim

@@ -1,0 +1,132 @@
+// Scenario files of the simulated printer.
+
+#include "simScenario.h"
+
+#include "plist/pl_codec.h"
+
+#include <map>
+
+namespace printersim {
+
+namespace {
+
+namespace pl = orv::pl;
+
+// An integer entry, or `fallback`.
+int64_t integer(const pl::Dictionary& d, const char* key, int64_t fallback) {
+    const auto* v = pl::as<pl::Integer>(d.get(key));
+    return v ? v->value() : fallback;
+}
+
+// A data entry, or empty.
+std::vector<uint8_t> bytes(const pl::Dictionary& d, const char* key) {
+    const auto* v = pl::as<pl::Data>(d.get(key));
+    return v ? v->vector() : std::vector<uint8_t>();
+}
+
+// The dictionaries of an array entry.
+std::vector<const pl::Dictionary*> dictionaries(const pl::Dictionary& d, const char* key) {
+    std::vector<const pl::Dictionary*> out;
+    if (const auto* a = pl::as<pl::Array>(d.get(key))) {
+        for (const auto& item : a->items()) {
+            if (const auto* dict = pl::as<pl::Dictionary>(item.get())) {
+                out.push_back(dict);
+            }
+        }
+    }
+    return out;
+}
+
+// One printer's settings.
+bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) {
+    const auto* address = pl::as<pl::String>(d.get("Address"));
+    if (!address) {
+        *error = "a printer without Address";
+        return false;
+    }
+    p->address = address->value();
+    p->udpPort = uint16_t(integer(d, "UDPPort", p->udpPort));
+    p->tcpPort = uint16_t(integer(d, "TCPPort", p->tcpPort));
+    p->replyCacheMs = int(integer(d, "ReplyCacheMs", p->replyCacheMs));
+    p->model.protocolVersion = uint8_t(integer(d, "ProtocolVersion", p->model.protocolVersion));
+    p->model.unknownStatus = uint16_t(integer(d, "UnknownStatus", p->model.unknownStatus));
+    if (const auto* answer = pl::as<pl::String>(d.get("V2Answer"))) {
+        p->model.v2Answer = answer->value();
+    }
+    for (const auto* r : dictionaries(d, "Replies")) {
+        ScriptedReply reply;
+        reply.opcode = uint16_t(integer(*r, "Opcode", 0));
+        reply.match = bytes(*r, "Match");
+        for (const auto* packet : dictionaries(*r, "Packets")) {
+            WirePacket w;
+            w.status = uint16_t(integer(*packet, "Status", 1));
+            const auto* continued = pl::as<pl::Boolean>(packet->get("Continued"));
+            w.continued = continued && continued->value();
+            w.data = bytes(*packet, "Data");
+            reply.packets.push_back(std::move(w));
+        }
+        p->model.replies.push_back(std::move(reply));
+    }
+    for (const auto* r : dictionaries(d, "Resources")) {
+        Resource resource;
+        resource.id = uint32_t(integer(*r, "Id", 0));
+        resource.data = bytes(*r, "Data");
+        resource.chunkSize = size_t(integer(*r, "ChunkSize", 1024));
+        p->model.resources.push_back(std::move(resource));
+    }
+    static const std::map<std::string, FaultRule::Kind> kinds = {
+        {"DropReply", FaultRule::Kind::DropReply},
+        {"Delay", FaultRule::Kind::Delay},
+        {"ForeignFirst", FaultRule::Kind::ForeignFirst},
+        {"BadMagicFirst", FaultRule::Kind::BadMagicFirst},
+        {"ForeignOnly", FaultRule::Kind::ForeignOnly},
+        {"NoStatusFlag", FaultRule::Kind::NoStatusFlag},
+        {"Pad", FaultRule::Kind::Pad},
+        {"Truncate", FaultRule::Kind::Truncate},
+    };
+    for (const auto* f : dictionaries(d, "Faults")) {
+        const auto* kind = pl::as<pl::String>(f->get("Kind"));
+        auto it = kind ? kinds.find(kind->value()) : kinds.end();
+        if (it == kinds.end()) {
+            *error = "unknown fault kind";
+            return false;
+        }
+        FaultRule rule;
+        rule.kind = it->second;
+        rule.opcode = uint16_t(integer(*f, "Opcode", 0));
+        rule.count = int(integer(*f, "Count", 1));
+        rule.delayMs = int(integer(*f, "DelayMs", 0));
+        rule.bytes = size_t(integer(*f, "Bytes", 0));
+        p->faults.push_back(rule);
+    }
+    return true;
+}
+
+} // namespace
+
+// Reads a scenario file.
+bool loadScenario(const std::string& path, std::vector<PrinterConfig>* printers,
+                  std::string* error) {
+    std::string reason;
+    auto root = pl::readFile(path, &reason);
+    const auto* dict = pl::as<pl::Dictionary>(root.get());
+    if (!dict) {
+        *error = path + ": not a property-list dictionary" + (reason.empty() ? "" : ": " + reason);
+        return false;
+    }
+    printers->clear();
+    for (const auto* p : dictionaries(*dict, "Printers")) {
+        PrinterConfig config;
+        if (!readPrinter(*p, &config, error)) {
+            return false;
+        }
+        printers->push_back(std::move(config));
+    }
+    if (printers->empty()) {
+        *error = path + ": no Printers";
+        return false;
+    }
+    return true;
+}
+
+} // namespace printersim

@@ -1,0 +1,26 @@
+// Scenario files: one property list that sets up one or more simulated
+// printers, their model and their faults.
+//
+//   Printers (array) of dictionaries:
+//     Address (string, required), UDPPort, TCPPort, ReplyCacheMs (integers)
+//     ProtocolVersion (integer), V2Answer (string), UnknownStatus (integer)
+//     Replies (array): Opcode, Match (data), Packets (array of
+//                      {Status, Continued (boolean), Data (data)})
+//     Resources (array): Id, Data (data), ChunkSize
+//     Faults (array): Kind (DropReply, Delay, ForeignFirst, BadMagicFirst,
+//                     ForeignOnly, NoStatusFlag, Pad, Truncate), Opcode,
+//                     Count, DelayMs, Bytes
+#pragma once
+
+#include "simPrinter.h"
+
+#include <string>
+#include <vector>
+
+namespace printersim {
+
+// Reads a scenario file; false with a reason when it is not a valid one.
+bool loadScenario(const std::string& path, std::vector<PrinterConfig>* printers,
+                  std::string* error);
+
+} // namespace printersim
