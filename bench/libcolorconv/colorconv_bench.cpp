@@ -37,7 +37,7 @@ void BM_DeltaE2000_Ours(benchmark::State& state) {
         ++i;
     }
 }
-BENCHMARK(BM_DeltaE2000_Ours);
+BENCHMARK(BM_DeltaE2000_Ours)->Repetitions(5);
 
 void BM_DeltaE2000_LittleCms(benchmark::State& state) {
     size_t i = 0;
@@ -49,7 +49,7 @@ void BM_DeltaE2000_LittleCms(benchmark::State& state) {
         ++i;
     }
 }
-BENCHMARK(BM_DeltaE2000_LittleCms);
+BENCHMARK(BM_DeltaE2000_LittleCms)->Repetitions(5);
 
 // 31-value spectra, 400 to 700 nm, as the printer measures them.
 std::vector<std::vector<double>> make_spectra() {
@@ -75,7 +75,7 @@ void BM_SpectrumToLab_Ours(benchmark::State& state) {
         ++i;
     }
 }
-BENCHMARK(BM_SpectrumToLab_Ours);
+BENCHMARK(BM_SpectrumToLab_Ours)->Repetitions(5);
 
 // Little CMS has no spectral entry, so its side is the same weighted sum over
 // the same table rows followed by cmsXYZ2Lab against the white of those rows.
@@ -103,16 +103,22 @@ void BM_SpectrumToLab_LittleCms(benchmark::State& state) {
         ++i;
     }
 }
-BENCHMARK(BM_SpectrumToLab_LittleCms);
+BENCHMARK(BM_SpectrumToLab_LittleCms)->Repetitions(5);
 
-// Console output as usual, plus the time per iteration of every run by name.
+// Console output as usual, plus the best CPU time per iteration of every
+// benchmark over its repetitions (CPU time and the best run, because the
+// machine may be shared and anything else measures the neighbours too).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-                times[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
+                const double t = r.cpu_accumulated_time / r.iterations;
+                const auto it = times.find(r.run_name.function_name);
+                if (it == times.end() || t < it->second) {
+                    times[r.run_name.function_name] = t;
+                }
             }
         }
     }

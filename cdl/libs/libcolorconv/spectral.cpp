@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 double* g_cimoutdata = nullptr;
 
@@ -138,14 +137,25 @@ int32_t spectr_trans(int32_t illuminant, int32_t kind, uint32_t count, uint16_t 
     }
     set_lightdata(illuminant, start, step, n, S);
 
-    // White of the same rows: the perfect reflecting diffuser.
+    // White of the same rows (the perfect reflecting diffuser) and the first
+    // sample's sums are taken in one pass; each sum still runs in index order.
+    const double* R0 = values;
     double Wx = 0.0;
     double Wy = 0.0;
     double Wz = 0.0;
+    double X0 = 0.0;
+    double Y0 = 0.0;
+    double Z0 = 0.0;
     for (uint32_t i = 0; i < n; ++i) {
         Wx += S[i] * xbar[i];
         Wy += S[i] * ybar[i];
         Wz += S[i] * zbar[i];
+        if (count > 0) {
+            const double p = S[i] * R0[i];
+            X0 += p * xbar[i];
+            Y0 += p * ybar[i];
+            Z0 += p * zbar[i];
+        }
     }
     const double Xn = Wx / Wy * 100.0;
     const double Yn = Wy / Wy * 100.0;
@@ -153,15 +163,18 @@ int32_t spectr_trans(int32_t illuminant, int32_t kind, uint32_t count, uint16_t 
 
     const double k = 100.0 / Wy;
     for (uint32_t s = 0; s < count; ++s) {
-        const double* R = values + static_cast<size_t>(s) * n;
-        double X = 0.0;
-        double Y = 0.0;
-        double Z = 0.0;
-        for (uint32_t i = 0; i < n; ++i) {
-            const double p = S[i] * R[i];
-            X += p * xbar[i];
-            Y += p * ybar[i];
-            Z += p * zbar[i];
+        double X = X0;
+        double Y = Y0;
+        double Z = Z0;
+        if (s > 0) {
+            const double* R = values + static_cast<size_t>(s) * n;
+            X = Y = Z = 0.0;
+            for (uint32_t i = 0; i < n; ++i) {
+                const double p = S[i] * R[i];
+                X += p * xbar[i];
+                Y += p * ybar[i];
+                Z += p * zbar[i];
+            }
         }
         X *= k;
         Y *= k;
@@ -208,17 +221,14 @@ uint32_t spectrum_to(int32_t illuminant, uint16_t start, uint16_t end, uint16_t 
         return rc;
     }
     // The value array is the caller's; the interface carries no length for it,
-    // so n values are taken as the grid says.
+    // so n values are taken as the grid says. They are only read, so the
+    // conversion reads them in place rather than from a working copy.
     if (values == nullptr) {
         return CC_BAD_ARGUMENT;
     }
-    const uint16_t n = spectrcount_per_line(start, end, step);
-    double work[kMaxValues];
-    std::memcpy(work, values, sizeof(double) * n);
-
     double* out = nullptr;
     const auto& table = observer == CC_OBSERVER_2DEG ? g_dcmf_2degree_data : g_dcmf_10degree_data;
-    const int32_t rc = spectr_trans(illuminant, kind, 1, start, end, step, work, table, &out);
+    const int32_t rc = spectr_trans(illuminant, kind, 1, start, end, step, values, table, &out);
     if (rc == 0) {
         result[0] = out[0];
         result[1] = out[1];
