@@ -23,6 +23,14 @@ LMXCDL_RESULT convert(const char* name, int32_t illuminant, const cdlSPECTRO_REF
         uint32_t code =
             cdl::conv::spectrum_to(illuminant, spectrum.start, spectrum.end, spectrum.step,
                                    spectrum.values, observer, kind, result ? r : nullptr);
+        // Only 0 and 303 come after the argument and range checks.
+        if (code == LMXCDL_OK || code == LMXCDL_CONV_NO_MEMORY) {
+            TRACE_LINE(TRACE_DEBUG, "in_light = %d", int(illuminant));
+            TRACE_LINE(TRACE_DEBUG, "in_percmf = %d", int(observer));
+        }
+        if (code == LMXCDL_CONV_NO_MEMORY) {
+            TRACE_LINE(TRACE_ERROR, "Couldn't allocate memory.[g_cimoutdata]");
+        }
         if (code == LMXCDL_OK) {
             *result = Out{r[0], r[1], r[2]};
         }

@@ -196,6 +196,46 @@ TEST(SpectralConversion, ArgumentAndRangeChecks) {
     }
 }
 
+// Several samples in one call give what each gives alone; a count of 0 only
+// hands out the (empty) buffer; a grid off the tables is refused.
+TEST(SpectralConversion, SeveralSamplesInOneCall) {
+    std::vector<double> values;
+    for (int s = 0; s < 3; ++s) {
+        for (int i = 0; i < kCount; ++i) {
+            values.push_back(0.1 + 0.25 * s + i / 100.0);
+        }
+    }
+    double* out = nullptr;
+    ASSERT_EQ(spectr_trans(CC_ILLUMINANT_A, CC_OUTPUT_LAB, 3, kStart, kEnd, kStep, values.data(),
+                           g_dcmf_10degree_data, &out),
+              0);
+    ASSERT_EQ(out, g_cimoutdata);
+    for (int s = 0; s < 3; ++s) {
+        const std::vector<double> one(values.begin() + s * kCount,
+                                      values.begin() + (s + 1) * kCount);
+        const Triple alone = convert(CC_ILLUMINANT_A, CC_OBSERVER_10DEG, CC_OUTPUT_LAB, one);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(out[s * 3 + k], alone.v[k]) << "sample " << s;
+        }
+    }
+    procfree();
+    EXPECT_EQ(g_cimoutdata, nullptr);
+
+    ASSERT_EQ(spectr_trans(CC_ILLUMINANT_D65, CC_OUTPUT_XYZ, 0, kStart, kEnd, kStep, nullptr,
+                           g_dcmf_2degree_data, &out),
+              0);
+    EXPECT_NE(out, nullptr);
+    procfree();
+
+    EXPECT_EQ(spectr_trans(CC_ILLUMINANT_D65, CC_OUTPUT_XYZ, 1, 400, 800, 10, values.data(),
+                           g_dcmf_2degree_data, &out),
+              static_cast<int32_t>(CC_OUT_OF_RANGE));
+    EXPECT_EQ(spectr_trans(17, CC_OUTPUT_XYZ, 1, kStart, kEnd, kStep, values.data(),
+                           g_dcmf_2degree_data, &out),
+              static_cast<int32_t>(CC_OUT_OF_RANGE));
+    EXPECT_EQ(g_cimoutdata, nullptr);
+}
+
 TEST(SpectralConversion, ValueCount) {
     EXPECT_EQ(spectrcount_per_line(400, 700, 10), 31);
     EXPECT_EQ(spectrcount_per_line(380, 780, 10), 41);
