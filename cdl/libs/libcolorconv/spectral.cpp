@@ -11,6 +11,15 @@ double* g_cimoutdata = nullptr;
 
 namespace {
 
+// Room for one sample's three results. The exports convert one sample at a
+// time under the family's lock, so g_cimoutdata points here for them instead
+// of at a fresh allocation; it is still NULL between conversions.
+double oneSample[3];
+
+} // namespace
+
+namespace {
+
 // The L*a*b* constants as this library has always used them. They are not the
 // exact CIE ratios (216/24389, 24389/27, 24389/3132): the f() below is a little
 // discontinuous at the threshold and a*, b* differ from the exact formulas by
@@ -47,7 +56,9 @@ void procinit(void) {
 }
 
 void procfree(void) {
-    std::free(g_cimoutdata);
+    if (g_cimoutdata != oneSample) {
+        std::free(g_cimoutdata);
+    }
     g_cimoutdata = nullptr;
 }
 
@@ -130,7 +141,9 @@ int32_t spectr_trans(int32_t illuminant, int32_t kind, uint32_t count, uint16_t 
     double ybar[kMaxValues];
     double zbar[kMaxValues];
     g_cimoutdata =
-        static_cast<double*>(std::calloc(static_cast<size_t>(count) * 3 + 1, sizeof(double)));
+        count == 1
+            ? oneSample
+            : static_cast<double*>(std::calloc(static_cast<size_t>(count) * 3 + 1, sizeof(double)));
     if (g_cimoutdata == nullptr || set_cmfdata(cmf, start, step, n, xbar, ybar, zbar) < 0) {
         procfree();
         return static_cast<int32_t>(CC_NO_MEMORY);
