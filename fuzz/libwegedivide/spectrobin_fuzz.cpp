@@ -1,20 +1,26 @@
 // Chart reference data blocks from the printer are outside input: every
-// export path runs here on the fuzzer's bytes with the block's real size.
+// decoding path runs here on the fuzzer's bytes, first with the block's real
+// size, then, for blocks that pass the size check the device operator makes,
+// without a size as the exports run; a read past the end is a sanitizer error
+// either way.
 #include "spectrobin.h"
 
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace cdl::refdata;
-    check_block_size(data, size);
+namespace {
+
+using namespace cdl::refdata;
+
+// Lists the charts and decodes every patch of each one found.
+void decode_all(const uint8_t* data, uint64_t size) {
     uint32_t count = 0;
     if (list_chart_ids(data, size, nullptr, &count) != kOk) {
-        return 0;
+        return;
     }
     uint8_t ids[kMaxCharts];
     if (list_chart_ids(data, size, ids, &count) != kOk) {
-        // Charts may still be found before the first bad record.
+        // Charts before the first bad record can still be found.
         count = count < kMaxCharts ? count : kMaxCharts;
         for (uint32_t i = 0; i < count; ++i) {
             ids[i] = static_cast<uint8_t>(i);
@@ -29,6 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint64_t p = 0; p < view.patchCount; ++p) {
             decode_patch(view, p, values);
         }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    decode_all(data, size);
+    if (check_block_size(data, size) == kOk) {
+        decode_all(data, kUnknownSize);
     }
     return 0;
 }
