@@ -36,8 +36,8 @@ LINKORA_API int32_t DVK_TicketSetData(Ticket* ticket, const char* key, const uin
                                       int32_t length);
 LINKORA_API int32_t DVK_TicketSetSInt32(Ticket* ticket, const char* key, int32_t value);
 LINKORA_API int32_t DVK_TicketSetBoolean(Ticket* ticket, const char* key, uint8_t value);
-LINKORA_API int32_t DVK_TicketSetSInt32Array(Ticket* ticket, const char* key,
-                                             const int32_t* values, int32_t count);
+LINKORA_API int32_t DVK_TicketSetSInt32Array(Ticket* ticket, const char* key, const int32_t* values,
+                                             int32_t count);
 
 LINKORA_API int32_t DVK_TicketGetCString(Ticket* ticket, const char* key, char* buffer,
                                          uint32_t length);
@@ -49,14 +49,14 @@ LINKORA_API int32_t DVK_TicketGetArray(Ticket* ticket, const char* key, DVKArray
 
 LINKORA_API int32_t DVK_TicketGet2ClassCString(Ticket* ticket, const char* classKey,
                                                const char* key, char* buffer, uint32_t length);
-LINKORA_API int32_t DVK_TicketGet2ClassSInt32(Ticket* ticket, const char* classKey,
-                                              const char* key, int32_t* out);
+LINKORA_API int32_t DVK_TicketGet2ClassSInt32(Ticket* ticket, const char* classKey, const char* key,
+                                              int32_t* out);
 LINKORA_API int32_t DVK_TicketGet2ClassBoolean(Ticket* ticket, const char* classKey,
                                                const char* key, uint8_t* out);
-LINKORA_API int32_t DVK_TicketGet2ClassData(Ticket* ticket, const char* classKey,
-                                            const char* key, uint8_t* buffer, int32_t* length);
-LINKORA_API int32_t DVK_TicketGet2ClassArray(Ticket* ticket, const char* classKey,
-                                             const char* key, DVKArray** out);
+LINKORA_API int32_t DVK_TicketGet2ClassData(Ticket* ticket, const char* classKey, const char* key,
+                                            uint8_t* buffer, int32_t* length);
+LINKORA_API int32_t DVK_TicketGet2ClassArray(Ticket* ticket, const char* classKey, const char* key,
+                                             DVKArray** out);
 
 LINKORA_API uint32_t DVK_ArrayGetCount(DVKArray* array);
 LINKORA_API int32_t DVK_ArrayGetCString(DVKArray* array, int32_t index, char* buffer,

@@ -110,8 +110,9 @@ public:
     // Cancels a running resolution and starts resolving `name`.
     void startResolve(SearchState& s, const std::string& name) {
         s.resolving.reset();
-        s.resolving = source_->resolve(name, s.type, s.domain, env_.resolveTimeoutMs,
-                                       [this, &s](const ResolvedService* svc) { onResolved(s, svc); });
+        s.resolving =
+            source_->resolve(name, s.type, s.domain, env_.resolveTimeoutMs,
+                             [this, &s](const ResolvedService* svc) { onResolved(s, svc); });
     }
 
     void onResolved(SearchState& s, const ResolvedService* svc) {
@@ -157,7 +158,9 @@ public:
         }
     }
 
-    bool probe(const sockaddr* sa) const { return env_.probe ? env_.probe(sa) : LocalIsConnect(sa); }
+    bool probe(const sockaddr* sa) const {
+        return env_.probe ? env_.probe(sa) : LocalIsConnect(sa);
+    }
 
     static void addUnique(Array& all, const Array& records) {
         for (const auto& r : records.items()) {
@@ -232,15 +235,17 @@ int32_t SearchBonjourPrinterAddressList(orv::pl::Array* records,
         SearchState s;
         s.type = type;
         s.domain = kDomain;
-        auto browse = search.source()->browse(type, kDomain, [&s](const std::string& name, bool added) {
-            auto it = std::find(s.names.begin(), s.names.end(), name);
-            if (!added) {
-                if (it != s.names.end()) {
-                    s.names.erase(it);
-                }
-            } else if (it == s.names.end()) {
+        auto browse =
+            search.source()->browse(type, kDomain, [&s](const std::string& name, bool added) {
+                auto it = std::find(s.names.begin(), s.names.end(), name);
+                if (!added) {
+                    if (it != s.names.end()) {
+                        s.names.erase(it);
                     }
-        });
+                } else if (it == s.names.end()) {
+                    s.names.push_back(name);
+                }
+            });
         if (!browse) {
             continue;
         }

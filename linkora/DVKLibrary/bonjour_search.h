@@ -16,9 +16,9 @@ struct BonjourSearchEnvironment {
     int resolveWindowMs = 10000; // per service type
     int resolveTimeoutMs = 10000;
     int sliceMs = 10;
-    DNSSDSource* source = nullptr;                   // null: the system's
-    std::function<bool(const sockaddr*)> probe;      // null: LocalIsConnect
-    std::function<void()> echoBroadcast;             // null: sendLPRHRMPEchoBroadCast
+    DNSSDSource* source = nullptr;              // null: the system's
+    std::function<bool(const sockaddr*)> probe; // null: LocalIsConnect
+    std::function<void()> echoBroadcast;        // null: sendLPRHRMPEchoBroadCast
 };
 
 // Browses and resolves the printer service types; appends one discovery

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
-#include <poll.h>
 #include <optional>
+#include <poll.h>
 #include <set>
 
 namespace dvk {
@@ -122,7 +122,8 @@ public:
             stop();
             return;
         }
-        bool complete = (gotA_ && gotAAAA_) || (firstAddress_ && now - *firstAddress_ >= kAddressGrace);
+        bool complete =
+            (gotA_ && gotAAAA_) || (firstAddress_ && now - *firstAddress_ >= kAddressGrace);
         if (complete) {
             done_ = true;
             stop();
@@ -193,9 +194,8 @@ private:
     std::optional<Clock::time_point> firstAddress_;
 };
 
-std::unique_ptr<DNSSDOperation> AvahiSource::browse(const std::string& type,
-                                                    const std::string& domain,
-                                                    BrowseReport report) {
+std::unique_ptr<DNSSDOperation>
+AvahiSource::browse(const std::string& type, const std::string& domain, BrowseReport report) {
     auto op = std::make_unique<BrowseOp>(*this, std::move(report));
     if (!op->start(type, domain)) {
         return nullptr;
@@ -241,6 +241,8 @@ void AvahiSource::run(int ms) {
 
 } // namespace
 
-std::unique_ptr<DNSSDSource> makeSystemDNSSDSource() { return std::make_unique<AvahiSource>(); }
+std::unique_ptr<DNSSDSource> makeSystemDNSSDSource() {
+    return std::make_unique<AvahiSource>();
+}
 
 } // namespace dvk

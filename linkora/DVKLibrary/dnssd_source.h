@@ -41,9 +41,8 @@ public:
     using ResolveReport = std::function<void(const ResolvedService* service)>;
 
     // Null when the browse cannot start.
-    virtual std::unique_ptr<DNSSDOperation> browse(const std::string& type,
-                                                   const std::string& domain,
-                                                   BrowseReport report) = 0;
+    virtual std::unique_ptr<DNSSDOperation>
+    browse(const std::string& type, const std::string& domain, BrowseReport report) = 0;
     // Null when the resolution cannot start.
     virtual std::unique_ptr<DNSSDOperation> resolve(const std::string& name,
                                                     const std::string& type,

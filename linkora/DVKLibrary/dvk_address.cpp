@@ -160,7 +160,8 @@ CLibPrinterAddress* CLibPrinterAddress::initWithArchive(const uint8_t* bytes, si
         return nullptr;
     }
     const auto* name = orv::archive::stringField(*object, "_printerName");
-    if (!name || (object->contains("_deviceURI") && !orv::archive::stringField(*object, "_deviceURI"))) {
+    if (!name ||
+        (object->contains("_deviceURI") && !orv::archive::stringField(*object, "_deviceURI"))) {
         return nullptr;
     }
     int64_t type = 0;
@@ -192,7 +193,8 @@ std::optional<std::string> CLibPrinterAddress::deviceURI() {
     }
     std::string name = printerName();
     orv::pl::Ref<Dictionary> record = g_resolver(name.c_str());
-    const auto* text = record ? orv::pl::as<orv::pl::String>(record->get("PrinterAddress")) : nullptr;
+    const auto* text =
+        record ? orv::pl::as<orv::pl::String>(record->get("PrinterAddress")) : nullptr;
     if (!text) {
         return std::nullopt; // the next use tries again
     }

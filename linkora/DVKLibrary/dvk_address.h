@@ -65,8 +65,8 @@ public:
                                                                   const char* printerName);
     static std::optional<std::string> deviceURIWithIPv4PrinterName(const char* name);
     static std::optional<std::string> deviceURIWithIPv6PrinterName(const char* name);
-    static std::optional<std::string> deviceURIWithConnectionType(int64_t type,
-                                                                  const orv::pl::Dictionary* record);
+    static std::optional<std::string>
+    deviceURIWithConnectionType(int64_t type, const orv::pl::Dictionary* record);
 
     // The device URI; a Bonjour address without one is resolved first.
     std::optional<std::string> deviceURI();

@@ -128,7 +128,8 @@ int32_t lprList(const DVKLPRSearchParameters* parameters, DVKSearchKeyList* keys
     }
     for (const auto& r : found->items()) {
         const auto* record = orv::pl::as<Dictionary>(r.get());
-        const auto* number = record ? orv::pl::as<orv::pl::Integer>(record->get("PrinterAddress")) : nullptr;
+        const auto* number =
+            record ? orv::pl::as<orv::pl::Integer>(record->get("PrinterAddress")) : nullptr;
         if (!number) {
             continue;
         }
@@ -213,7 +214,9 @@ int32_t DVK_SearchKeyListAppend(DVKSearchKeyList* list, const char* key) {
     return kDVKSuccess;
 }
 
-void DVK_SearchKeyListDispose(DVKSearchKeyList* list) { delete list; }
+void DVK_SearchKeyListDispose(DVKSearchKeyList* list) {
+    delete list;
+}
 
 int32_t DVK_PrinterListCreate(const char* iomName, const DVKLPRSearchParameters* parameters,
                               DVKSearchKeyList* keys, DVKPrinterList** out) {
@@ -240,7 +243,8 @@ int32_t DVK_PrinterListGetAddress(DVKPrinterList* list, uint32_t index, char* na
             rc = kDVKNoMemory;
         } else {
             size_t len = std::min(n.size(), kNameBufferSize - 1);
-            while (len > 0 && len < n.size() && (static_cast<unsigned char>(n[len]) & 0xC0) == 0x80) {
+            while (len > 0 && len < n.size() &&
+                   (static_cast<unsigned char>(n[len]) & 0xC0) == 0x80) {
                 --len;
             }
             std::memcpy(name, n.data(), len);
@@ -254,7 +258,9 @@ int32_t DVK_PrinterListGetAddress(DVKPrinterList* list, uint32_t index, char* na
     return rc;
 }
 
-void DVK_PrinterListDispose(DVKPrinterList* list) { delete list; }
+void DVK_PrinterListDispose(DVKPrinterList* list) {
+    delete list;
+}
 
 int32_t DVK_PrinterAddressCreate(const char* iomName, const char* printerName,
                                  const char* serviceType, const char* domain,
@@ -310,7 +316,9 @@ int32_t DVK_IOMListCreate(DVKIOMList** out) {
     return kDVKSuccess;
 }
 
-uint32_t DVK_IOMListGetCount(DVKIOMList* list) { return list ? uint32_t(list->names.size()) : 0; }
+uint32_t DVK_IOMListGetCount(DVKIOMList* list) {
+    return list ? uint32_t(list->names.size()) : 0;
+}
 
 int32_t DVK_IOMListGetName(DVKIOMList* list, uint32_t index, char* out) {
     if (!list || !out || index >= list->names.size()) {
@@ -321,4 +329,6 @@ int32_t DVK_IOMListGetName(DVKIOMList* list, uint32_t index, char* out) {
     return kDVKSuccess;
 }
 
-void DVK_IOMListDispose(DVKIOMList* list) { delete list; }
+void DVK_IOMListDispose(DVKIOMList* list) {
+    delete list;
+}

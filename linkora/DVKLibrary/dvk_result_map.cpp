@@ -7,12 +7,10 @@ namespace dvk {
 int32_t LocalConvertCoreError(int32_t coreError) {
     // Indexed by core error code 0..15.
     static const int32_t kMap[] = {
-        kDVKSuccess,          kDVKCoreBadParameter,    kDVKCoreNoMemory,
-        kDVKCoreVersion,      kDVKCoreNoV2,            kDVKCoreReset,
-        kDVKCoreRefused,      kDVKCoreBusy,            kDVKCoreTimeout,
-        kDVKCoreTryAgain,     kDVKCoreSequence,        kDVKCoreBadParameter,
-        kDVKCoreOther,        kDVKCorePrinterRefused,  kDVKCoreFileListRefused,
-        kDVKCoreOther,
+        kDVKSuccess,     kDVKCoreBadParameter,   kDVKCoreNoMemory,        kDVKCoreVersion,
+        kDVKCoreNoV2,    kDVKCoreReset,          kDVKCoreRefused,         kDVKCoreBusy,
+        kDVKCoreTimeout, kDVKCoreTryAgain,       kDVKCoreSequence,        kDVKCoreBadParameter,
+        kDVKCoreOther,   kDVKCorePrinterRefused, kDVKCoreFileListRefused, kDVKCoreOther,
     };
     if (coreError < 0 || coreError >= int32_t(std::size(kMap))) {
         return kDVKCoreOther;

@@ -13,8 +13,12 @@ using orv::pl::Data;
 
 namespace {
 
-orv::pl::Array* toArray(DVKArray* a) { return reinterpret_cast<orv::pl::Array*>(a); }
-DVKArray* fromArray(orv::pl::Array* a) { return reinterpret_cast<DVKArray*>(a); }
+orv::pl::Array* toArray(DVKArray* a) {
+    return reinterpret_cast<orv::pl::Array*>(a);
+}
+DVKArray* fromArray(orv::pl::Array* a) {
+    return reinterpret_cast<DVKArray*>(a);
+}
 
 // DVK type code -> ticket library placeholder code; 0 when not a known code.
 int32_t tktTypeOf(uint32_t type) {
@@ -78,6 +82,9 @@ orv::pl::Object* element(DVKArray* array, int32_t index) {
 int32_t giveArray(int32_t tktResult, TktLibArray* stored, DVKArray** out) {
     if (tktResult != kTktLibNoErr) {
         return ConvertTktLibError(tktResult);
+    }
+    if (!stored) {
+        return kDVKInternal;
     }
     stored->retain();
     *out = fromArray(stored);
@@ -157,8 +164,8 @@ int32_t DVK_TicketSetBoolean(Ticket* ticket, const char* key, uint8_t value) {
     if (!ticket || !key) {
         return kDVKBadParameter;
     }
-    return ConvertTktLibError(TktLibSetBoolean(toTkt(ticket), key,
-                                               value == 1 ? kTktLibBoolTrue : kTktLibBoolFalse));
+    return ConvertTktLibError(
+        TktLibSetBoolean(toTkt(ticket), key, value == 1 ? kTktLibBoolTrue : kTktLibBoolFalse));
 }
 
 int32_t DVK_TicketSetSInt32Array(Ticket* ticket, const char* key, const int32_t* values,
@@ -216,7 +223,8 @@ int32_t DVK_TicketGetArray(Ticket* ticket, const char* key, DVKArray** out) {
         return kDVKBadParameter;
     }
     TktLibArray* stored = nullptr;
-    return giveArray(TktLibGetCFArray(toTkt(ticket), key, &stored), stored, out);
+    int32_t rc = TktLibGetCFArray(toTkt(ticket), key, &stored);
+    return giveArray(rc, stored, out);
 }
 
 int32_t DVK_TicketGet2ClassCString(Ticket* ticket, const char* classKey, const char* key,
@@ -264,7 +272,8 @@ int32_t DVK_TicketGet2ClassArray(Ticket* ticket, const char* classKey, const cha
         return kDVKBadParameter;
     }
     TktLibArray* stored = nullptr;
-    return giveArray(TktLibGet2ClassCFArray(toTkt(ticket), classKey, key, &stored), stored, out);
+    int32_t rc = TktLibGet2ClassCFArray(toTkt(ticket), classKey, key, &stored);
+    return giveArray(rc, stored, out);
 }
 
 uint32_t DVK_ArrayGetCount(DVKArray* array) {
@@ -281,8 +290,8 @@ int32_t DVK_ArrayGetCString(DVKArray* array, int32_t index, char* buffer, uint32
     if (!data) {
         return kDVKBadParameter;
     }
-    return ConvertTktLibError(TktLibConvertCFDataToCString(
-        data, buffer, int32_t(std::min<uint32_t>(length, INT32_MAX))));
+    return ConvertTktLibError(
+        TktLibConvertCFDataToCString(data, buffer, int32_t(std::min<uint32_t>(length, INT32_MAX))));
 }
 
 int32_t DVK_ArrayGetSInt32(DVKArray* array, int32_t index, int32_t* out) {

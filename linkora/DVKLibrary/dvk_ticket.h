@@ -6,7 +6,11 @@
 
 namespace dvk {
 
-inline TktLibTicket* toTkt(Ticket* t) { return reinterpret_cast<TktLibTicket*>(t); }
-inline Ticket* fromTkt(TktLibTicket* t) { return reinterpret_cast<Ticket*>(t); }
+inline TktLibTicket* toTkt(Ticket* t) {
+    return reinterpret_cast<TktLibTicket*>(t);
+}
+inline Ticket* fromTkt(TktLibTicket* t) {
+    return reinterpret_cast<Ticket*>(t);
+}
 
 } // namespace dvk

@@ -26,14 +26,14 @@ using Clock = std::chrono::steady_clock;
 
 // Echo request: the 20-byte packet header with no data.
 constexpr uint8_t kEchoRequest[20] = {
-    0xCD, 0xCA,             // magic
-    0x10,                   // protocol version
-    0x04,                   // flags: request
-    0x00, 0x01,             // opcode 1, Echo
-    0x00, 0x01,             // sequence number 1
-    0x00, 0x00,             // data length
-    0, 0, 0, 0, 0, 0, 0, 0, // two caller words
-    0x00, 0x00,             // status
+    0xCD, 0xCA,                   // magic
+    0x10,                         // protocol version
+    0x04,                         // flags: request
+    0x00, 0x01,                   // opcode 1, Echo
+    0x00, 0x01,                   // sequence number 1
+    0x00, 0x00,                   // data length
+    0,    0,    0, 0, 0, 0, 0, 0, // two caller words
+    0x00, 0x00,                   // status
 };
 constexpr size_t kReplyMinBytes = 20;
 constexpr size_t kReplyReadBytes = 32;

@@ -51,7 +51,7 @@ std::vector<uint8_t> txt(std::initializer_list<std::string> entries) {
 // service that resolves (or never does).
 class ScriptedSource final : public dvk::DNSSDSource {
 public:
-    std::map<std::string, std::vector<std::string>> names; // by type
+    std::map<std::string, std::vector<std::string>> names;               // by type
     std::map<std::string, std::optional<dvk::ResolvedService>> services; // by type + name
     std::vector<std::string> resolveLog;
 
@@ -145,9 +145,8 @@ TEST(BonjourSearch, AddressChoiceAndRecords) {
     const uint32_t lo = if_nametoindex("lo");
     ScriptedSource src;
     src.names["_printer._tcp."] = {"Both", "V6 only", "Unreachable"};
-    src.services["_printer._tcp.Both"] =
-        dvk::ResolvedService{{}, {}, {}, txt({"product=(Model A)"}),
-                             {v6("fe80::1", lo), v4("192.168.1.20")}};
+    src.services["_printer._tcp.Both"] = dvk::ResolvedService{
+        {}, {}, {}, txt({"product=(Model A)"}), {v6("fe80::1", lo), v4("192.168.1.20")}};
     src.services["_printer._tcp.V6 only"] =
         dvk::ResolvedService{{}, {}, {}, txt({"product=(Model B)"}), {v6("fe80::1", lo)}};
     src.services["_printer._tcp.Unreachable"] =
@@ -192,9 +191,8 @@ TEST(BonjourSearch, StalledResolutionEndsTheChainAndDuplicatesMerge) {
     // "A" under both types with equal data is reported once.
     ASSERT_EQ(records->size(), 1u);
     EXPECT_EQ(field(*records, 0, "PrinterAddress"), "net:127.0.0.2");
-    EXPECT_EQ(std::count(src.resolveLog.begin(), src.resolveLog.end(),
-                         "_printer._tcp.Never reached"),
-              0);
+    EXPECT_EQ(
+        std::count(src.resolveLog.begin(), src.resolveLog.end(), "_printer._tcp.Never reached"), 0);
 }
 
 TEST(BonjourSearch, NothingFoundAndSingleResolution) {

@@ -87,8 +87,8 @@ TEST(PrinterList, UsbKeysMatchCaseSensitiveSubstrings) {
     } cases[] = {
         {{"Model"}, {"Model A|usb://Maker/Model A?serial=AB123"}},
         {{"", std::string(256, 'M')}, {}},
-        {{"A", "Model"}, {"Model A|usb://Maker/Model A?serial=AB123",
-                          "MODEL A|usb://Maker/MODEL A?serial=CD456"}},
+        {{"A", "Model"},
+         {"Model A|usb://Maker/Model A?serial=AB123", "MODEL A|usb://Maker/MODEL A?serial=CD456"}},
     };
     for (const auto& c : cases) {
         DVKSearchKeyList* keys = nullptr;
@@ -202,8 +202,7 @@ TEST(PrinterAddress, FormsByKind) {
     CLibPrinterAddress* a = nullptr;
     EXPECT_EQ(DVK_PrinterAddressCreate("Rendezvous", "Printer", nullptr, "local.", &a),
               kDVKBadParameter);
-    EXPECT_EQ(DVK_PrinterAddressCreate("FireWire", "x", nullptr, nullptr, &a),
-              kDVKIOMNotSupported);
+    EXPECT_EQ(DVK_PrinterAddressCreate("FireWire", "x", nullptr, nullptr, &a), kDVKIOMNotSupported);
     EXPECT_EQ(DVK_PrinterAddressCreate("PWL_LPR", "\xff\xfe", nullptr, nullptr, &a), kDVKNoMemory);
 }
 
@@ -265,7 +264,9 @@ TEST(PrinterAddress, ArchiveDecodingIsStrict) {
     const struct {
         orv::pl::Dictionary* object;
         bool accepted;
-    } cases[] = {{good.get(), true}, {evilClass.get(), false}, {wrongKind.get(), false},
+    } cases[] = {{good.get(), true},
+                 {evilClass.get(), false},
+                 {wrongKind.get(), false},
                  {nested.get(), false}};
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes;
@@ -279,9 +280,9 @@ TEST(PrinterAddress, ArchiveDecodingIsStrict) {
         }
     }
     const char junk[] = "not an archive";
-    EXPECT_EQ(CLibPrinterAddress::initWithArchive(reinterpret_cast<const uint8_t*>(junk),
-                                                  sizeof junk),
-              nullptr);
+    EXPECT_EQ(
+        CLibPrinterAddress::initWithArchive(reinterpret_cast<const uint8_t*>(junk), sizeof junk),
+        nullptr);
 }
 
 TEST(IOMList, NamesInOrder) {

@@ -24,8 +24,9 @@ TEST_F(DVKTicket, TypeCodesAndPlaceholders) {
     struct Case {
         uint32_t type;
         int32_t rc;
-    } cases[] = {{1, 0}, {2, 0}, {4, 0}, {8, 0}, {257, 0}, {258, 0}, {260, 0}, {264, 0},
-                 {0, 10553}, {3, 10553}, {5, 10553}, {6, 10553}, {7, 10553}, {256, 10553}};
+    } cases[] = {{1, 0},     {2, 0},     {4, 0},     {8, 0},      {257, 0},
+                 {258, 0},   {260, 0},   {264, 0},   {0, 10553},  {3, 10553},
+                 {5, 10553}, {6, 10553}, {7, 10553}, {256, 10553}};
     for (const auto& c : cases) {
         EXPECT_EQ(DVK_TicketSetAttribute(t, ("k" + std::to_string(c.type)).c_str(), c.type), c.rc)
             << c.type;
