@@ -210,16 +210,19 @@ TEST(SpectralConversion, SeveralSamplesInOneCall) {
                            g_dcmf_10degree_data, &out),
               0);
     ASSERT_EQ(out, g_cimoutdata);
+    // Every conversion starts from a fresh buffer, so take the results out
+    // before the single conversions below.
+    const std::vector<double> all(out, out + 9);
+    procfree();
+    EXPECT_EQ(g_cimoutdata, nullptr);
     for (int s = 0; s < 3; ++s) {
         const std::vector<double> one(values.begin() + s * kCount,
                                       values.begin() + (s + 1) * kCount);
         const Triple alone = convert(CC_ILLUMINANT_A, CC_OBSERVER_10DEG, CC_OUTPUT_LAB, one);
         for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(out[s * 3 + k], alone.v[k]) << "sample " << s;
+            EXPECT_EQ(all[s * 3 + k], alone.v[k]) << "sample " << s;
         }
     }
-    procfree();
-    EXPECT_EQ(g_cimoutdata, nullptr);
 
     ASSERT_EQ(spectr_trans(CC_ILLUMINANT_D65, CC_OUTPUT_XYZ, 0, kStart, kEnd, kStep, nullptr,
                            g_dcmf_2degree_data, &out),
