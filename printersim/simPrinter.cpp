@@ -29,7 +29,10 @@ std::vector<uint8_t> peerBytes(const void* peer, unsigned length) {
 }
 
 // Binds a socket of `type` to address:port; -1 with a reason on failure.
-int bindSocket(int type, const std::string& address, uint16_t port, std::string* error) {
+// A shared socket (the broadcast address, which every simulated printer
+// listens on) also allows other sockets on the same port.
+int bindSocket(int type, const std::string& address, uint16_t port, std::string* error,
+               bool shared = false) {
     int fd = ::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         *error = std::string("socket: ") + std::strerror(errno);
@@ -37,6 +40,9 @@ int bindSocket(int type, const std::string& address, uint16_t port, std::string*
     }
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (shared) {
+        setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    }
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
@@ -102,8 +108,12 @@ bool SimPrinter::start(std::string* error) {
         if (udp_ >= 0) {
             listener_ = bindSocket(SOCK_STREAM, config_.address, config_.tcpPort, &reason);
         }
+        if (listener_ >= 0 && !config_.broadcastAddress.empty()) {
+            broadcast_ =
+                bindSocket(SOCK_DGRAM, config_.broadcastAddress, config_.udpPort, &reason, true);
+        }
     }
-    if (udp_ < 0 || listener_ < 0) {
+    if (udp_ < 0 || listener_ < 0 || (!config_.broadcastAddress.empty() && broadcast_ < 0)) {
         stop();
         if (error) {
             *error = reason;
@@ -122,7 +132,7 @@ void SimPrinter::stop() {
         [[maybe_unused]] ssize_t n = ::write(wake_[1], &c, 1);
         thread_.join();
     }
-    for (int* fd : {&udp_, &listener_, &wake_[0], &wake_[1]}) {
+    for (int* fd : {&udp_, &broadcast_, &listener_, &wake_[0], &wake_[1]}) {
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
@@ -144,8 +154,10 @@ void SimPrinter::run() {
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(o.due - now).count();
             timeoutMs = std::min<int>(timeoutMs, int(std::max<long>(0, ms)));
         }
-        std::vector<pollfd> fds = {
-            {wake_[0], POLLIN, 0}, {udp_, POLLIN, 0}, {listener_, POLLIN, 0}};
+        std::vector<pollfd> fds = {{wake_[0], POLLIN, 0},
+                                   {udp_, POLLIN, 0},
+                                   {listener_, POLLIN, 0},
+                                   {broadcast_, POLLIN, 0}};
         for (const auto& c : clients_) {
             fds.push_back({c.fd, POLLIN, 0});
         }
@@ -154,12 +166,15 @@ void SimPrinter::run() {
             break;
         }
         if (fds[1].revents & POLLIN) {
-            onDatagram();
+            onDatagram(udp_);
         }
         if (fds[2].revents & POLLIN) {
             onAccept();
         }
-        for (size_t i = 3; i < fds.size(); ++i) {
+        if (fds[3].revents & POLLIN) {
+            onDatagram(broadcast_);
+        }
+        for (size_t i = 4; i < fds.size(); ++i) {
             if (!fds[i].revents) {
                 continue;
             }
@@ -186,13 +201,14 @@ void SimPrinter::run() {
     }
 }
 
-// Reads every waiting datagram; one request per datagram.
-void SimPrinter::onDatagram() {
+// Reads every waiting datagram of `fd`; one request per datagram. Answers
+// always leave from the printer's own address.
+void SimPrinter::onDatagram(int fd) {
     std::vector<uint8_t> buffer(kMaxDatagram);
     for (;;) {
         sockaddr_in peer{};
         socklen_t peerLength = sizeof peer;
-        ssize_t n = ::recvfrom(udp_, buffer.data(), buffer.size(), 0,
+        ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), 0,
                                reinterpret_cast<sockaddr*>(&peer), &peerLength);
         if (n < 0) {
             return;
@@ -292,6 +308,10 @@ std::vector<std::vector<uint8_t>> SimPrinter::applyFaults(const WireRequest& req
         if (f.count == 0 || (f.opcode != 0 && f.opcode != request.opcode) || packets.empty()) {
             continue;
         }
+        if (f.after > 0) {
+            --f.after;
+            continue;
+        }
         if (f.count > 0) {
             --f.count;
         }
@@ -336,6 +356,15 @@ std::vector<std::vector<uint8_t>> SimPrinter::applyFaults(const WireRequest& req
                 p.resize(p.size() > f.bytes ? p.size() - f.bytes : 0);
             }
             break;
+        case Kind::Duplicate: {
+            std::vector<std::vector<uint8_t>> twice;
+            for (auto& p : packets) {
+                twice.push_back(p);
+                twice.push_back(std::move(p));
+            }
+            packets = std::move(twice);
+            break;
+        }
         }
     }
     return packets;

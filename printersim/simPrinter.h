@@ -28,10 +28,12 @@ struct FaultRule {
         NoStatusFlag,  // the reply with flag bit 0 clear
         Pad,           // the reply followed by `bytes` extra bytes in its datagram
         Truncate,      // the reply cut short by `bytes` bytes
+        Duplicate,     // every reply sent twice
     };
     Kind kind = Kind::DropReply;
     uint16_t opcode = 0;
     int count = 1;
+    int after = 0; // matching requests answered normally before the fault applies
     int delayMs = 0;
     size_t bytes = 0;
 };
@@ -40,6 +42,9 @@ struct PrinterConfig {
     std::string address = "127.0.0.2";
     uint16_t udpPort = 47545;
     uint16_t tcpPort = 9007;
+    // When set (e.g. "127.255.255.255"), requests sent to this broadcast
+    // address are answered too, from the printer's own address.
+    std::string broadcastAddress;
     int replyCacheMs = 15000; // how long a reply is kept for a resend
     ModelConfig model;
     std::vector<FaultRule> faults;
@@ -115,7 +120,7 @@ private:
     };
 
     void run();
-    void onDatagram();
+    void onDatagram(int fd);
     void onAccept();
     bool onStreamReadable(StreamClient& client);
     void handle(const std::vector<uint8_t>& bytes, const WireRequest& request, int fd,
@@ -134,6 +139,7 @@ private:
     std::vector<Outgoing> pending_;
     std::vector<StreamClient> clients_;
     int udp_ = -1;
+    int broadcast_ = -1;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     std::atomic<bool> running_{false};

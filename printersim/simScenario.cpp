@@ -47,6 +47,9 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
     p->address = address->value();
     p->udpPort = uint16_t(integer(d, "UDPPort", p->udpPort));
     p->tcpPort = uint16_t(integer(d, "TCPPort", p->tcpPort));
+    if (const auto* b = pl::as<pl::String>(d.get("BroadcastAddress"))) {
+        p->broadcastAddress = b->value();
+    }
     p->replyCacheMs = int(integer(d, "ReplyCacheMs", p->replyCacheMs));
     p->model.protocolVersion = uint8_t(integer(d, "ProtocolVersion", p->model.protocolVersion));
     p->model.unknownStatus = uint16_t(integer(d, "UnknownStatus", p->model.unknownStatus));
@@ -83,6 +86,7 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
         {"NoStatusFlag", FaultRule::Kind::NoStatusFlag},
         {"Pad", FaultRule::Kind::Pad},
         {"Truncate", FaultRule::Kind::Truncate},
+        {"Duplicate", FaultRule::Kind::Duplicate},
     };
     for (const auto* f : dictionaries(d, "Faults")) {
         const auto* kind = pl::as<pl::String>(f->get("Kind"));
@@ -95,6 +99,7 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
         rule.kind = it->second;
         rule.opcode = uint16_t(integer(*f, "Opcode", 0));
         rule.count = int(integer(*f, "Count", 1));
+        rule.after = int(integer(*f, "After", 0));
         rule.delayMs = int(integer(*f, "DelayMs", 0));
         rule.bytes = size_t(integer(*f, "Bytes", 0));
         p->faults.push_back(rule);
