@@ -132,27 +132,35 @@ int32_t spectr_trans(int32_t illuminant, int32_t kind, uint32_t count, uint16_t 
     }
     const uint32_t n = spectrcount_per_line(start, end, step);
 
-    // A checked grid has at most 41 values, so the illuminant and observer
-    // columns live on the stack: a conversion then makes one allocation, the
-    // output buffer, instead of five.
-    // Every one of the n entries used is written before it is read.
-    double S[kMaxValues];
-    double xbar[kMaxValues];
-    double ybar[kMaxValues];
-    double zbar[kMaxValues];
     g_cimoutdata =
         count == 1
             ? oneSample
             : static_cast<double*>(std::calloc(static_cast<size_t>(count) * 3 + 1, sizeof(double)));
-    if (g_cimoutdata == nullptr || set_cmfdata(cmf, start, step, n, xbar, ybar, zbar) < 0) {
+    if (g_cimoutdata == nullptr) {
         procfree();
         return static_cast<int32_t>(CC_NO_MEMORY);
     }
-    set_lightdata(illuminant, start, step, n, S);
+
+    // Samples after the first are weighted from working copies of the
+    // illuminant and observer columns. A checked grid has at most 41 values,
+    // so they live on the stack; a single sample needs no copies at all.
+    double S[kMaxValues];
+    double xbar[kMaxValues];
+    double ybar[kMaxValues];
+    double zbar[kMaxValues];
+    if (count > 1) {
+        set_lightdata(illuminant, start, step, n, S);
+        if (set_cmfdata(cmf, start, step, n, xbar, ybar, zbar) < 0) {
+            procfree();
+            return static_cast<int32_t>(CC_NO_MEMORY);
+        }
+    }
 
     // White of the same rows (the perfect reflecting diffuser) and the first
-    // sample's sums are taken in one pass; each sum still runs in index order.
-    const double* R0 = values;
+    // sample's sums, in one pass straight from the table rows; each sum runs
+    // in index order.
+    const uint32_t r0 = table_row(start);
+    const uint32_t stride = row_stride(step);
     double Wx = 0.0;
     double Wy = 0.0;
     double Wz = 0.0;
@@ -160,15 +168,16 @@ int32_t spectr_trans(int32_t illuminant, int32_t kind, uint32_t count, uint16_t 
     double Y0 = 0.0;
     double Z0 = 0.0;
     for (uint32_t i = 0; i < n; ++i) {
-        Wx += S[i] * xbar[i];
-        Wy += S[i] * ybar[i];
-        Wz += S[i] * zbar[i];
-        if (count > 0) {
-            const double p = S[i] * R0[i];
-            X0 += p * xbar[i];
-            Y0 += p * ybar[i];
-            Z0 += p * zbar[i];
-        }
+        const uint32_t row = r0 + stride * i;
+        const double Si = g_dlight_data[row][illuminant];
+        const double* c = cmf[row];
+        Wx += Si * c[1];
+        Wy += Si * c[2];
+        Wz += Si * c[3];
+        const double p = Si * (count > 0 ? values[i] : 0.0);
+        X0 += p * c[1];
+        Y0 += p * c[2];
+        Z0 += p * c[3];
     }
     const double Xn = Wx / Wy * 100.0;
     const double Yn = Wy / Wy * 100.0;
