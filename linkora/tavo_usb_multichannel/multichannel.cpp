@@ -122,12 +122,19 @@ int32_t zReceiveFor(UsbDeviceContext* ctx, uint8_t wanted, std::vector<uint8_t>*
             return kUsbResultOK;
         }
         if (!transaction && p[kMcOffPsid] == p[kMcOffSsid]) {
+            // The packet was read whole, so one too long for its channel is
+            // refused without leaving the stream out of step.
+            MultichannelRecord* owner = zOpenChannel(ctx, p[kMcOffPsid]);
+            bool fits = owner && len <= owner->receivePacketSize;
             if (p[kMcOffPsid] == wanted) {
+                if (!fits) {
+                    return kUsbResultNoCause;
+                }
                 *length = len;
                 return kUsbResultOK;
             }
-            if (MultichannelRecord* other = zOpenChannel(ctx, p[kMcOffPsid])) {
-                zKeepForChannel(other, p, len);
+            if (fits) {
+                zKeepForChannel(owner, p, len);
             }
         }
         if (zCheckTimeOut(start, ctx->operationTimeout) != kUsbResultOK) {
