@@ -1,6 +1,7 @@
 // CIEDE2000 and spectrum-to-L*a*b* against Little CMS doing the same work in
 // the same run; after the runs the ratio (Little CMS time / our time) is
 // printed for each pair, above 1 meaning ours is faster.
+#include "bench_ratio.h"
 #include "colorconv.h"
 
 #include <benchmark/benchmark.h>
@@ -105,40 +106,13 @@ void BM_SpectrumToLab_LittleCms(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumToLab_LittleCms)->Repetitions(5);
 
-// Console output as usual, plus the best CPU time per iteration of every
-// benchmark over its repetitions (CPU time and the best run, because the
-// machine may be shared and anything else measures the neighbours too).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-                const double t = r.cpu_accumulated_time / r.iterations;
-                const auto it = times.find(r.run_name.function_name);
-                if (it == times.end() || t < it->second) {
-                    times[r.run_name.function_name] = t;
-                }
-            }
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    std::vector<orv::bench::RatioPair> pairs;
     for (const char* pair : {"DeltaE2000", "SpectrumToLab"}) {
         const std::string name(pair);
-        const auto ours = reporter.times.find("BM_" + name + "_Ours");
-        const auto lcms = reporter.times.find("BM_" + name + "_LittleCms");
-        if (ours != reporter.times.end() && lcms != reporter.times.end() && ours->second > 0) {
-            std::printf("%s: Little CMS / ours = %.2f\n", pair, lcms->second / ours->second);
-        }
+        pairs.push_back({name, "BM_" + name + "_Ours", "BM_" + name + "_LittleCms", "Little CMS"});
     }
-    return 0;
+    return orv::bench::runWithRatios(argc, argv, pairs);
 }

@@ -1,6 +1,7 @@
 // The colour store of a CGATS instance: all-or-nothing Set, bounded Get,
 // spectral grids, n-colorant rows, the sensor record and the C boundary.
 #include "c_cgats.h"
+#include "cgats_instance.h"
 #include "lmxcdl.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,6 @@
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-struct Instance {
-    Instance() : h(LMXCDL_CreateCGATSInstance()) {}
-    ~Instance() { LMXCDL_DeleteCGATSInstance(h); }
-    LMXCDL_CGATS h;
-};
 
 size_t countRGB(LMXCDL_CGATS h) {
     size_t n = 99;
