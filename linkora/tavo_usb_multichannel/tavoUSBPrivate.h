@@ -94,3 +94,8 @@ struct UsbTransportHandle {
     UsbDeviceContext* context = nullptr;
     uint8_t channel = 0;
 };
+
+// The address text with its percent escapes decoded (malformed ones kept as text).
+std::string LocalDecodeUsbAddress(const char* text);
+// How many printers the transport's context cache holds now.
+size_t LocalUsbContextsInUse();

@@ -81,7 +81,9 @@ TEST(TavoDispatch, PrefixesAreExactAndCaseSensitive) {
     EXPECT_EQ(tavoCreate("notuse:host/"), nullptr);
     EXPECT_EQ(tavoCreate("USB://x"), nullptr);
     EXPECT_EQ(tavoCreate(nullptr), nullptr);
-    EXPECT_EQ(tavoCreate("usb://x"), nullptr); // no USB transport is built in yet
+    TavoObject* usb = tavoCreate("usb://x"); // made without looking for the printer
+    EXPECT_NE(usb, nullptr);
+    tavoDestroy(usb);
     TavoObject* net = tavoCreate("net:127.0.0.1");
     ASSERT_NE(net, nullptr);
     tavoDestroy(net);
