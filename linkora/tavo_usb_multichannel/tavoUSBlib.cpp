@@ -187,37 +187,35 @@ int32_t tavoUSBlibOpen(void* h, int32_t mode, uint32_t port, uint8_t flag, void*
     return r;
 }
 
-int32_t tavoUSBlibRead(void* h, uint32_t, uint8_t* buffer, uint64_t* length, int64_t timeoutCs) {
+// Runs a channel read or write on the handle: *length in and out, checked
+// and converted to the channel layer's signed count.
+template <class F>
+static int32_t zTransfer(void* h, void* buffer, uint64_t* length, int64_t timeoutCs, F&& op) {
     auto* handle = static_cast<UsbTransportHandle*>(h);
     if (!handle || !handle->context || !buffer || !length ||
         *length > uint64_t(std::numeric_limits<int64_t>::max())) {
         return kTavoErrNoCause;
     }
     int64_t n = int64_t(*length);
-    int32_t r = zUnderOperationLock(handle->context, timeoutCs, [&] {
-        return MultichannelRead(handle, buffer, &n, timeoutCs);
-    });
+    int32_t r = zUnderOperationLock(handle->context, timeoutCs, [&] { return op(handle, &n); });
     if (r == kTavoOK) {
         *length = uint64_t(n);
     }
     return r;
 }
 
+int32_t tavoUSBlibRead(void* h, uint32_t, uint8_t* buffer, uint64_t* length, int64_t timeoutCs) {
+    return zTransfer(h, buffer, length, timeoutCs, [&](UsbTransportHandle* handle, int64_t* n) {
+        return MultichannelRead(handle, buffer, n, timeoutCs);
+    });
+}
+
 int32_t tavoUSBlibWrite(void* h, uint32_t, const uint8_t* buffer, uint64_t* length,
                         int64_t timeoutCs) {
-    auto* handle = static_cast<UsbTransportHandle*>(h);
-    if (!handle || !handle->context || !buffer || !length ||
-        *length > uint64_t(std::numeric_limits<int64_t>::max())) {
-        return kTavoErrNoCause;
-    }
-    int64_t n = int64_t(*length);
-    int32_t r = zUnderOperationLock(handle->context, timeoutCs, [&] {
-        return MultichannelWrite(handle, buffer, &n, timeoutCs);
-    });
-    if (r == kTavoOK) {
-        *length = uint64_t(n);
-    }
-    return r;
+    return zTransfer(h, const_cast<uint8_t*>(buffer), length, timeoutCs,
+                     [&](UsbTransportHandle* handle, int64_t* n) {
+                         return MultichannelWrite(handle, buffer, n, timeoutCs);
+                     });
 }
 
 int32_t tavoUSBlibClose(void* h, uint32_t) {
