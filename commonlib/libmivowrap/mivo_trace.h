@@ -1,8 +1,7 @@
 // Trace lines of the media-information wrapper.
 //
 // The wrapper writes its entry, exit, warning and failure lines through the
-// suite's trace log when the build has it; otherwise the lines are dropped,
-// which is also what the shipped log does with them.
+// suite's trace log (silent as shipped). A build without the log drops them.
 #pragma once
 
 #include <cstdint>

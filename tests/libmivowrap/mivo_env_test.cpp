@@ -168,3 +168,20 @@ TEST_F(MivoEnv, MediaFolderFollowsTheOverride) {
 }
 
 } // namespace
+
+#include "tracelog.h"
+
+namespace {
+
+TEST_F(MivoEnv, OperationsTraceEntryExitAndFailures) {
+    trace_level(0x01); // standard output, every severity
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(env_.model2type("nobody"), c_mivo_exception);
+    std::string out = testing::internal::GetCapturedStdout();
+    trace_level(0x51); // silent again, as shipped
+    EXPECT_NE(out.find("Info:model2type in"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error:model2type :GetPrivateProfileInt"), std::string::npos) << out;
+    EXPECT_NE(out.find("Info:model2type out"), std::string::npos) << out;
+}
+
+} // namespace
