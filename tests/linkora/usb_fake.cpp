@@ -151,6 +151,16 @@ void Peer1284::inject(const std::vector<uint8_t>& bytes) {
     cv_.notify_all();
 }
 
+void Peer1284::deliver(uint8_t channel, const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lk(m_);
+    auto it = open_.find(channel);
+    if (it == open_.end()) {
+        return;
+    }
+    it->second.outgoing.insert(it->second.outgoing.end(), bytes.begin(), bytes.end());
+    flushChannel(channel);
+}
+
 std::vector<std::vector<uint8_t>> Peer1284::received() {
     std::lock_guard<std::mutex> lk(m_);
     return received_;

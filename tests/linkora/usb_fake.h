@@ -75,6 +75,8 @@ public:
     void setCreditGrant(uint16_t grant);
     // Puts raw bytes before everything this printer sends next.
     void inject(const std::vector<uint8_t>& bytes);
+    // Sends data on an open channel, as credit allows (from any thread).
+    void deliver(uint8_t channel, const std::vector<uint8_t>& bytes);
     // Every packet received, whole.
     std::vector<std::vector<uint8_t>> received();
 
