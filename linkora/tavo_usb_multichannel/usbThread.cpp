@@ -23,6 +23,8 @@ namespace {
 constexpr int64_t kMinTransferTimeoutCs = 1;
 // Pause between attempts to claim an interface held by another client.
 constexpr auto kBusyRetryPause = std::chrono::seconds(1);
+// Pause between attempts after any other failure to claim.
+constexpr auto kRetryPause = std::chrono::milliseconds(10);
 
 // Device-ID keys.
 constexpr const char* kIdManufacturer = "MANUFACTURER:";
@@ -288,11 +290,11 @@ static int32_t zClaim(const UsbInterfaceInfo& intf, int64_t timeoutCs, UsbIOBloc
         if (zCheckTimeOut(start, timeoutCs) != kUsbResultOK) {
             return kUsbResultBusy;
         }
-        if (st == kUsbErrBusy || st == kUsbErrTimeout) {
-            // Held by another client: wait a second, but never past the time-out.
-            auto left = start + zCs(timeoutCs) - UsbClock::now();
-            std::this_thread::sleep_for(std::min<UsbClock::duration>(kBusyRetryPause, left));
-        }
+        // Held by another client: wait a second; any other failure: a short
+        // pause, so the retries do not spin. Never past the time-out.
+        auto pause = (st == kUsbErrBusy || st == kUsbErrTimeout) ? kBusyRetryPause : kRetryPause;
+        auto left = start + zCs(timeoutCs) - UsbClock::now();
+        std::this_thread::sleep_for(std::min<UsbClock::duration>(pause, left));
     }
 }
 
