@@ -104,3 +104,25 @@ TEST_P(HrmpOverTransports, EchoOnManagementAndResourceChannels) {
 
 INSTANTIATE_TEST_SUITE_P(NetAndUsb, HrmpOverTransports, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "usb" : "net"; });
+
+// Job data goes out on channel 0x10 in packets of the size the printer allows.
+TEST(HrmpOverUsb, JobDataArrivesWhole) {
+    Backend be;
+    BackendScope scope(&be);
+    auto peer = std::make_shared<Peer1284>();
+    be.addPrinter("MFG:Maker;MDL:Model A;SERN:X1;", peer);
+    SimBridge bridge(*peer, orv::test::loopbackAddress(3));
+    TavoObject* t = tavoCreate("usb://Maker/Model A?serial=X1");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(tavoOpen(t, kTavoModeJob, 0xFFFFFFFF, 0, nullptr, nullptr, 500), kTavoOK);
+    Bytes job(150000);
+    for (size_t i = 0; i < job.size(); ++i) {
+        job[i] = uint8_t(i * 31 + 7);
+    }
+    uint64_t len = job.size();
+    ASSERT_EQ(tavoWrite(t, 0, job.data(), &len, 500), kTavoOK);
+    EXPECT_EQ(len, job.size());
+    EXPECT_EQ(bridge.jobBytes(), job);
+    EXPECT_EQ(tavoClose(t, 0), kTavoOK);
+    tavoDestroy(t);
+}

@@ -9,6 +9,7 @@
 namespace usbfake {
 namespace {
 
+constexpr uint8_t kJobChannel = 0x10;
 constexpr uint8_t kManagementChannel = 0x20;
 constexpr uint8_t kResourceChannel = 0x30;
 constexpr size_t kPacketHeader = 20;
@@ -51,7 +52,17 @@ SimBridge::SimBridge(Peer1284& peer, const std::string& address, uint16_t udpPor
         send(tcp_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         return std::vector<uint8_t>();
     });
+    peer_.setService(kJobChannel, [this](const std::vector<uint8_t>& bytes) {
+        std::lock_guard<std::mutex> lk(jobLock_);
+        job_.insert(job_.end(), bytes.begin(), bytes.end());
+        return std::vector<uint8_t>();
+    });
     thread_ = std::thread([this] { run(); });
+}
+
+std::vector<uint8_t> SimBridge::jobBytes() {
+    std::lock_guard<std::mutex> lk(jobLock_);
+    return job_;
 }
 
 SimBridge::~SimBridge() {
