@@ -1,0 +1,40 @@
+// The one modal alert every error and question of the programs goes through,
+// and the help pages.
+#pragma once
+
+#include "ac_app_context.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace orv::app {
+
+// Answers of the alert: the first (default) button and the second.
+inline constexpr int64_t kAlertFirstButtonReturn = 1000;
+inline constexpr int64_t kAlertSecondButtonReturn = 1001;
+
+class ErrorMessageDialog {
+public:
+    // Shows `message` (already localised) with the buttons and style of
+    // `type` (0-6; anything else behaves as 0) and returns the button
+    // pressed: 1000 for the first, 1001 for the second.
+    static int64_t displayErrorMessage(const QString& message, int32_t type);
+};
+
+// Status codes of the help call.
+inline constexpr int32_t kHelpFileNotFound = -43;
+inline constexpr int32_t kHelpBadParameter = -50;
+
+class HelpOperator {
+public:
+    // Opens `pageName` of the running program's help book at `anchorName`.
+    // 0 when opened; -43 without a bundle, help book name or page; -50 when
+    // the help book name is not a text.
+    static int32_t GotoHelpPage(const QString& pageName, const QString& anchorName);
+    // The same for the program described by `app`.
+    static int32_t GotoHelpPage(const AppContext& app, const QString& pageName,
+                                const QString& anchorName);
+};
+
+} // namespace orv::app

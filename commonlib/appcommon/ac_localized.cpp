@@ -1,0 +1,51 @@
+#include "ac_localized.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace orv::app {
+namespace {
+
+// clang-format off
+const struct {
+    const char* key;
+    const char* text;
+} kEnglish[] = {
+    // Buttons of the common error dialog.
+    {"WID004", "OK"},
+    {"WID005", "Yes"},
+    {"WID006", "No"},
+    {"WID007", "Continue"},
+    {"WID008", "Cancel"},
+};
+// clang-format on
+
+QMutex g_mutex;
+QHash<QString, QString>* g_installed = nullptr;
+
+const QHash<QString, QString>& builtInTable() {
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> t;
+        for (const auto& e : kEnglish) {
+            t.insert(QString::fromLatin1(e.key), QString::fromUtf8(e.text));
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QString localizedString(const QString& key) {
+    QMutexLocker lock(&g_mutex);
+    const QHash<QString, QString>& table = g_installed ? *g_installed : builtInTable();
+    return table.value(key, key);
+}
+
+void installStringTable(const QHash<QString, QString>& table) {
+    QMutexLocker lock(&g_mutex);
+    delete g_installed;
+    g_installed = table.isEmpty() ? nullptr : new QHash<QString, QString>(table);
+}
+
+} // namespace orv::app

@@ -1,0 +1,105 @@
+// Text controls of the console and the wizard: fields that cut their text to
+// a length depending on whether it is half-width and remember whether the
+// user changed it, and a numeric field kept in step with a stepper.
+#pragma once
+
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace orv::app {
+
+// A one-line field for names: at most 127 half-width or 63 other characters.
+class CustomTextField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CustomTextField(QWidget* parent = nullptr);
+    // Limits for half-width text and for any other text (UTF-16 units).
+    void setLimitedCharSize(int halfCharSize, int bigCharSize);
+    // True once the user has changed the text.
+    bool isChanged() const { return isChange_; }
+
+private:
+    void textDidChange();
+
+    bool isChange_ = false;
+    int halfCharSize_ = 127;
+    int bigCharSize_ = 63;
+};
+
+// A multi-line view for comments: at most 255 half-width or 127 other characters.
+class CustomTextView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit CustomTextView(QWidget* parent = nullptr);
+    // Shows `text` as the starting text: neither cut nor counted as a change.
+    void setTextUnchanged(const QString& text);
+    bool isChanged() const { return isChange_; }
+
+private:
+    void didChangeText();
+
+    bool isChange_ = false;
+    bool applying_ = false;
+};
+
+// A field that takes only non-negative decimal numbers of a given shape
+// ("#", "#.0", "#.00"), always with "." as the decimal mark.
+class OnlyNumberTextField : public QLineEdit {
+    Q_OBJECT
+public:
+    // What formmatedStringValue() gives for an empty field or a lone ".".
+    static constexpr const char* kNoValue = "-2147483648";
+
+    explicit OnlyNumberTextField(QWidget* parent = nullptr);
+    // Pattern (empty for none), most characters, most digits after ".".
+    void setFormat(const QString& pattern, uint16_t inputLength, uint16_t pointLen);
+    // Keeps `stepper` in step with the field (not owned).
+    void setSynchronizeStepper(QDoubleSpinBox* stepper);
+    // Parses `text` and moves the stepper there (0 when it does not parse).
+    void setStepperValue(const QString& text);
+    // Shows the stepper's value (its action).
+    void takeDoubleValueFrom(QDoubleSpinBox* stepper);
+    // The text normalised for reading.
+    QString formmatedStringValue() const;
+    // 1 when the last number lay above the stepper's maximum, -1 below its
+    // minimum, 0 inside.
+    int32_t outOfRange() const { return outofrange_; }
+
+    // The input filter: may `newText` replace the field's text?
+    bool shouldAccept(const QString& newText) const;
+
+private:
+    class Filter;
+    bool hasFormatter() const { return hasFormatter_; }
+    // The pattern's text of `value` (rounded down to two places).
+    QString formatted(double value) const;
+    // The display form: the pattern's text, "0" before a leading ".", "0" when empty.
+    QString displayForm(double value) const;
+    // `text` as a number with "."; 0 when it does not parse.
+    static double parse(const QString& text, bool* ok = nullptr);
+    void moveStepperTo(double value);
+    void textShouldEndEditing();
+
+    bool hasFormatter_ = false;
+    QString formatString_;
+    int patternDecimals_ = 0;
+    uint16_t maxLen_ = 0;
+    uint16_t pointLen_ = 0;
+    QPointer<QDoubleSpinBox> targetStepper_;
+    int32_t outofrange_ = 0;
+};
+
+// Open panel: starts in `path` (when given), offers `exts` (when given) and
+// returns the dialog's answer.
+int runModalWithExts(QFileDialog& panel, const QStringList& exts, const QString& path);
+// Save panel: starts in `path` with the name `file` (each when given).
+int runModalWithPath(QFileDialog& panel, const QString& path, const QString& file);
+
+} // namespace orv::app
