@@ -1,0 +1,295 @@
+#include "ts_task_list.h"
+
+#include "ts_xml.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace orv::taskstore {
+namespace {
+
+// The process's generator for identifiers, seeded once.
+uint32_t drawRandom() {
+    static std::mutex m;
+    static std::mt19937 gen(uint32_t(std::random_device{}()) ^
+                            uint32_t(std::chrono::system_clock::now().time_since_epoch().count()));
+    std::lock_guard<std::mutex> lock(m);
+    return gen();
+}
+
+std::string folderOf(const std::string& path) {
+    return fs::path(path).parent_path().string();
+}
+
+// Copies the regular files (never links) directly in `from` whose extension
+// is exactly `ext`; false at the first copy that fails.
+bool copyWithFilter(const fs::path& from, const fs::path& to, const std::string& ext) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(from, ec)) {
+        const fs::path& p = entry.path();
+        if (entry.symlink_status().type() != fs::file_type::regular ||
+            p.extension().string() != "." + ext) {
+            continue;
+        }
+        if (!fs::copy_file(p, to / p.filename(), ec)) {
+            return false;
+        }
+    }
+    return !ec;
+}
+
+// Copies every regular file with extension `ext` anywhere below `from` into
+// `to` under its own name (folders flattened); false at the first failure.
+bool copyTreeWithFilter(const fs::path& from, const fs::path& to, const std::string& ext) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (it->symlink_status().type() != fs::file_type::regular ||
+            it->path().extension().string() != "." + ext) {
+            continue;
+        }
+        if (!fs::copy_file(it->path(), to / it->path().filename(), ec)) {
+            return false;
+        }
+    }
+    return !ec;
+}
+
+} // namespace
+
+bool isInsideFolder(const std::string& root, const std::string& path) {
+    if (root.empty() || path.empty()) {
+        return false;
+    }
+    std::error_code ec;
+    const fs::path r = fs::weakly_canonical(root, ec);
+    if (ec) {
+        return false;
+    }
+    const fs::path p = fs::weakly_canonical(path, ec);
+    if (ec) {
+        return false;
+    }
+    auto rel = p.lexically_relative(r);
+    return !rel.empty() && *rel.begin() != ".." && rel != ".";
+}
+
+c_task_list::~c_task_list() = default;
+
+void c_task_list::clear_tasks() {
+    tasks_.reset();
+}
+
+void c_task_list::load_tasks(const std::vector<QDomElement>& nodes) {
+    TaskVector tasks;
+    for (const QDomElement& node : nodes) {
+        auto record = std::make_unique<c_measure_task_operator>();
+        QDomNode id = xml::findFirst(node, QStringLiteral("task_id"));
+        if (!id.isNull()) {
+            record->setText(kTaskId, xml::textOf(id).toStdString());
+        }
+        QDomNode log = xml::findFirst(node, QStringLiteral("log_path"));
+        if (!log.isNull()) {
+            const std::string path = xml::textOf(log).toStdString();
+            // A list file is outside input: a task file it names outside the
+            // store is never read, written or deleted through it.
+            if (!isInsideFolder(storeRoot_, path)) {
+                continue;
+            }
+            record->setTaskFilePath(path);
+            record->load_xml(); // a missing or broken task file keeps the defaults
+        }
+        tasks.push_back(std::move(record));
+    }
+    tasks_ = std::move(tasks);
+}
+
+int c_task_list::load_xml() {
+    QDomDocument doc;
+    int rc = xml::parseFile(listFilePath_, &doc);
+    if (rc != xml::kDone) {
+        return rc;
+    }
+    QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("printer")) {
+        return xml::kNotParsable;
+    }
+    std::vector<QDomElement> nodes;
+    QDomNode taskList = xml::findFirst(doc, QStringLiteral("/printer/task_list"));
+    for (QDomElement e = taskList.firstChildElement(QStringLiteral("measure_task")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("measure_task"))) {
+        nodes.push_back(e);
+    }
+    load_tasks(nodes);
+    return xml::kDone;
+}
+
+int c_task_list::save_xml() {
+    QDomDocument doc = xml::newDocument(QStringLiteral("printer"));
+    QDomElement root = doc.documentElement();
+    xml::appendTextElement(doc, root, QStringLiteral("name"), QString::fromStdString(name_));
+    QDomElement list = doc.createElement(QStringLiteral("task_list"));
+    root.appendChild(list);
+    if (tasks_) {
+        for (const auto& t : *tasks_) {
+            QDomElement entry = doc.createElement(QStringLiteral("measure_task"));
+            xml::appendTextElement(doc, entry, QStringLiteral("task_id"),
+                                   QString::fromStdString(t->text(kTaskId)));
+            xml::appendTextElement(doc, entry, QStringLiteral("log_path"),
+                                   QString::fromStdString(t->taskFilePath()));
+            list.appendChild(entry);
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(folderOf(listFilePath_), ec);
+    if (ec) {
+        return xml::kNoFolder;
+    }
+    return xml::writeAtomically(doc, listFilePath_);
+}
+
+bool c_task_list::get_new_task_id(std::string* out) {
+    time_t now = time(nullptr);
+    struct tm today {};
+    localtime_r(&now, &today);
+    const fs::path listFolder = folderOf(listFilePath_);
+    auto candidate = [&](uint32_t n) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04d_%02d_%02d_%04X", today.tm_year + 1900,
+                      today.tm_mon + 1, today.tm_mday, n);
+        return std::string(buf);
+    };
+    auto isFree = [&](const std::string& id) {
+        if (tasks_) {
+            for (const auto& t : *tasks_) {
+                if (t->text(kTaskId) == id) {
+                    return false;
+                }
+            }
+        }
+        // Trimmed and removed tasks keep their folders: an identifier whose
+        // folder exists would mix this run with an old one's files.
+        std::error_code ec;
+        return !fs::exists(listFolder / id, ec) && !ec;
+    };
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        std::string id = candidate(drawRandom() % 1000);
+        if (isFree(id)) {
+            *out = id;
+            return true;
+        }
+    }
+    // Crowded day: look for whatever is still free instead of drawing forever.
+    const uint32_t start = drawRandom() % 1000;
+    for (uint32_t k = 0; k < 1000; ++k) {
+        std::string id = candidate((start + k) % 1000);
+        if (isFree(id)) {
+            *out = id;
+            return true;
+        }
+    }
+    return false;
+}
+
+void c_task_list::setAsideBrokenListFile() {
+    std::error_code ec;
+    std::string target = listFilePath_ + ".bad";
+    for (int n = 1; fs::exists(target, ec) && n < 1000; ++n) {
+        target = listFilePath_ + ".bad." + std::to_string(n);
+    }
+    fs::rename(listFilePath_, target, ec);
+}
+
+int c_task_list::add_task(std::unique_ptr<c_measure_task_operator> record) {
+    if (!tasks_) {
+        int rc = load_xml();
+        if (rc == xml::kNotParsable) {
+            setAsideBrokenListFile();
+        }
+        if (!tasks_) {
+            tasks_ = TaskVector();
+        }
+    }
+    tasks_->push_back(std::move(record));
+    if (isHistory_) {
+        std::stable_sort(tasks_->begin(), tasks_->end(), [](const auto& a, const auto& b) {
+            return a->date(kTaskStartDate) > b->date(kTaskStartDate);
+        });
+    } else {
+        std::stable_sort(tasks_->begin(), tasks_->end(), [](const auto& a, const auto& b) {
+            return a->text(kTaskName) < b->text(kTaskName);
+        });
+    }
+    adjust_task_list();
+    return save_xml();
+}
+
+void c_task_list::adjust_task_list() {
+    if (!isHistory_ || !tasks_) {
+        return;
+    }
+    while (tasks_->size() > maxCount_) {
+        tasks_->pop_back(); // its folder stays on disk
+    }
+}
+
+int c_task_list::add_task_from_temp(const c_measure_task_operator& record) {
+    auto copy = std::make_unique<c_measure_task_operator>(record);
+    const fs::path source = folderOf(record.taskFilePath());
+    std::string id;
+    if (!get_new_task_id(&id)) {
+        return xml::kNoFolder;
+    }
+    copy->setText(kTaskId, id);
+    const fs::path taskFolder = fs::path(folderOf(listFilePath_)) / id;
+    copy->setTaskFilePath((taskFolder / (id + ".xml")).string());
+    const std::string internal = fs::path(record.text(kInternalResult)).filename().string();
+    copy->setText(kInternalResult, (taskFolder / internal).string());
+
+    std::error_code ec;
+    if (!fs::create_directories(taskFolder, ec) || ec) {
+        return xml::kNoFolder;
+    }
+    bool copied = copyWithFilter(source, taskFolder, "tif") &&
+                  copyWithFilter(source, taskFolder, "txt") &&
+                  (!copiedJob_ || copyTreeWithFilter(source, taskFolder, "prn"));
+    int rc = copied ? copy->save_xml() : xml::kNotWritable;
+    if (rc != xml::kDone) {
+        // The folder is new (its identifier was checked against the disk):
+        // removing it loses nothing and leaves no half-stored run behind.
+        fs::remove_all(taskFolder, ec);
+        return rc;
+    }
+    return add_task(std::move(copy));
+}
+
+int c_task_list::remove_task(const c_measure_task_operator* record) {
+    if (!tasks_ || tasks_->empty()) {
+        return xml::kDone;
+    }
+    auto it = std::remove_if(tasks_->begin(), tasks_->end(),
+                             [record](const auto& t) { return t.get() == record; });
+    if (it == tasks_->end()) {
+        return xml::kDone;
+    }
+    tasks_->erase(it, tasks_->end());
+    return save_xml();
+}
+
+int c_task_list::get_tasks(const TaskVector** out) {
+    int rc = xml::kDone;
+    if (!tasks_) {
+        rc = load_xml();
+    }
+    *out = tasks_ ? &*tasks_ : nullptr;
+    return rc;
+}
+
+} // namespace orv::taskstore

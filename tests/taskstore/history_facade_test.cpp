@@ -1,0 +1,252 @@
+// The store facade and accessor: dictionaries, the store lock between
+// processes and within one, and the collapsed history.
+#include "lockfile/lk_lockfile.h"
+#include "test_support.h"
+#include "ts_history_accessor.h"
+#include "ts_xml.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace orv::taskstore;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Program {
+    std::string root;
+    std::unique_ptr<HistoryAccessor> accessor;
+    std::string work;
+};
+
+// An accessor as the programs set it up at launch.
+Program launch(const std::string& root,
+               std::chrono::milliseconds wait = std::chrono::milliseconds(0)) {
+    Program s;
+    s.root = root;
+    s.accessor = std::make_unique<HistoryAccessor>(root, 100);
+    s.accessor->facade().setLockWait(wait);
+    auto workRoot = s.accessor->createWorkRootDirectory("/work");
+    EXPECT_TRUE(workRoot.has_value());
+    EXPECT_TRUE(s.accessor->WorkDirectory(*workRoot, &s.work));
+    s.accessor->createTmpWorkDirectory(s.work, true);
+    EXPECT_TRUE(fs::is_directory(s.work));
+    return s;
+}
+
+TaskDict runDict(const Program& s, const QString& printer, int day) {
+    TaskDict d;
+    d.insert("kT_LogPath", QString::fromStdString(s.work + "/tasks.xml"));
+    d.insert("kT_FriendlyName", printer);
+    d.insert("kT_ModelName", "SC-P9500");
+    d.insert("kT_TaskName", "Weekly");
+    d.insert("kT_TaskStartDate", QDateTime(QDate(2024, 5, day), QTime(10, 0, 0)));
+    d.insert("kT_TaskEndDate", QDateTime(QDate(2024, 5, day), QTime(10, 20, 5)));
+    d.insert("kT_InternalResult", "resultchart.txt");
+    d.insert("kT_ExecMode", 0u);
+    return d;
+}
+
+size_t historyCount(HistoryAccessor& a, const std::string& printer) {
+    QList<TaskDict> tasks;
+    EXPECT_TRUE(a.reloadPrinter(printer, true));
+    EXPECT_TRUE(a.Tasks(&printer, 0, true, &tasks));
+    return size_t(tasks.size());
+}
+
+} // namespace
+
+TEST(HistoryFacade, DictionaryRoundTrip) {
+    const Program s = launch(orv::test::makeTempDir("dict") + "/LmxQVCA");
+    TaskDict in = runDict(s, "P", 6);
+    in.insert("kT_RollWidth", qulonglong(1118));
+    in.insert("kT_PaperTypeId", 0x10007u); // kept in its low 16 bits
+    in.insert("kT_ApplyLabel", false);
+    in.insert("kT_CertificationMaxDeltaE", 2.5);
+    in.insert("kT_PreviewImage", "ignored.png");
+    in.insert("kT_Unknown", "ignored");
+    c_measure_task_operator r;
+    HistoryManager::setTaskDict(in, &r);
+    EXPECT_EQ(1118u, r.u64(kRollWidth));
+    EXPECT_EQ(7u, r.u16(kPaperTypeId));
+    EXPECT_FALSE(r.boolean(kApplyLabel));
+    EXPECT_TRUE(r.boolean(kUseDryFan)); // absent keys keep the defaults
+    EXPECT_EQ("", r.text(kPreviewImage));
+    EXPECT_EQ(s.work + "/tasks.xml", r.taskFilePath());
+
+    TaskDict out = HistoryManager::taskDict(r);
+    EXPECT_EQ("00:20:05", out.value("kT_SpendingTime").toString());
+    EXPECT_FALSE(out.contains("kT_PreviewImage"));
+    EXPECT_FALSE(out.contains("kT_Unknown"));
+    EXPECT_EQ(78 - 2, out.size()); // every key but kT_PreviewImage and kT_ManyStartDates
+    for (auto it = in.begin(); it != in.end(); ++it) {
+        if (it.key() == "kT_PreviewImage" || it.key() == "kT_Unknown" ||
+            it.key() == "kT_PaperTypeId") {
+            continue;
+        }
+        EXPECT_EQ(it.value(), out.value(it.key())) << it.key().toStdString();
+    }
+    EXPECT_EQ("01:02:05",
+              HistoryManager::IntervalDateString(QDateTime::fromSecsSinceEpoch(0),
+                                                 QDateTime::fromMSecsSinceEpoch(3725900)));
+}
+
+TEST(HistoryFacade, StoreListFilterAndFavourites) {
+    Program s = launch(orv::test::makeTempDir("flow") + "/LmxQVCA");
+    std::ofstream(s.work + "/resultchart.txt") << "result";
+    TaskDict run = runDict(s, "P", 6);
+    ASSERT_TRUE(s.accessor->addTaskFromTemp(run, true, false));
+    run.insert("kT_ExecMode", 1u);
+    ASSERT_TRUE(s.accessor->addTaskFromTemp(run, true, false));
+    ASSERT_TRUE(s.accessor->saveHistory());
+
+    const std::string printer = "P";
+    QList<TaskDict> only0;
+    ASSERT_TRUE(s.accessor->Tasks(&printer, 1, true, &only0));
+    ASSERT_EQ(1, only0.size());
+    EXPECT_EQ(0u, only0[0].value("kT_ExecMode").toUInt());
+    EXPECT_TRUE(fs::exists(only0[0].value("kT_InternalResult").toString().toStdString()));
+    uint32_t count = 0;
+    ASSERT_TRUE(s.accessor->TaskCountByExecutionMode("P", 1, true, &count));
+    EXPECT_EQ(1u, count);
+    QList<TaskDict> untouched;
+    EXPECT_FALSE(s.accessor->Tasks(nullptr, 0, true, &untouched));
+
+    // Registering a favourite, then replacing it under the same name.
+    TaskDict fav = runDict(s, "P", 7);
+    ASSERT_TRUE(s.accessor->saveTaskXML(fav));
+    std::string found;
+    EXPECT_FALSE(s.accessor->isExistTask(fav, false, &found));
+    ASSERT_TRUE(s.accessor->addTaskFromTemp(fav, false, false));
+    ASSERT_TRUE(s.accessor->saveRegisterd());
+    ASSERT_TRUE(s.accessor->isExistTask(fav, false, &found));
+    fav.insert("kT_LogPath", QString::fromStdString(found));
+    fav.insert("kT_TaskComment", "replaced");
+    ASSERT_TRUE(s.accessor->updateTask(fav, false));
+    TaskDict reread = HistoryManager::TaskDictWithLogPath(found);
+    EXPECT_EQ("replaced", reread.value("kT_TaskComment").toString());
+    EXPECT_FALSE(reread.value("kT_TaskId").toString().isEmpty());
+
+    // Paths from a dictionary are confined to the store too.
+    TaskDict outside = fav;
+    outside.insert("kT_LogPath", QString::fromStdString(orv::test::makeTempDir("o") + "/t.xml"));
+    EXPECT_FALSE(s.accessor->saveTaskXML(outside));
+    EXPECT_FALSE(s.accessor->updateTask(outside, false));
+}
+
+TEST(HistoryFacade, BusyStoreIsReportedNotDone) {
+    Program s = launch(orv::test::makeTempDir("busy") + "/LmxQVCA");
+    const std::string lockPath = s.accessor->facade().lockPath();
+    ASSERT_FALSE(lockPath.empty());
+    {
+        // Another request of this very process holds the lock.
+        orv::lockfile::LockFile holder(lockPath);
+        ASSERT_EQ(orv::lockfile::Result::Acquired, holder.tryLock());
+        EXPECT_EQ(xml::kBusy,
+                  s.accessor->facade().addTaskFromTemp(runDict(s, "P", 6), true, false));
+        EXPECT_FALSE(s.accessor->addTaskFromTemp(runDict(s, "P", 6), true, false));
+        std::string path = "stale";
+        EXPECT_FALSE(s.accessor->isExistTask(runDict(s, "P", 6), false, &path));
+        EXPECT_EQ("", path);
+    }
+    // A holder that dies frees the lock.
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    pid_t child = fork();
+    if (child == 0) {
+        orv::lockfile::LockFile holder(lockPath);
+        holder.tryLock();
+        char c = 1;
+        (void)!write(ready[1], &c, 1);
+        pause();
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(1, read(ready[0], &c, 1));
+    EXPECT_FALSE(s.accessor->addTaskFromTemp(runDict(s, "P", 6), true, false));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(s.accessor->addTaskFromTemp(runDict(s, "P", 6), true, false));
+    EXPECT_EQ(1u, historyCount(*s.accessor, "P"));
+}
+
+// Two programs storing runs at the same moment: both are kept.
+TEST(HistoryFacade, TwoProcessesStoringAtOnceLoseNothing) {
+    const std::string root = orv::test::makeTempDir("two") + "/LmxQVCA";
+    constexpr int kRuns = 8;
+    auto store = [&](const char* printer) {
+        Program s = launch(root, std::chrono::milliseconds(10000));
+        bool ok = true;
+        for (int i = 0; i < kRuns; ++i) {
+            ok = s.accessor->addTaskFromTemp(runDict(s, printer, 1 + i), true, false) && ok;
+            ok = s.accessor->saveHistory() && ok;
+        }
+        _exit(ok ? 0 : 1);
+    };
+    pid_t a = fork();
+    if (a == 0) {
+        store("A");
+    }
+    pid_t b = fork();
+    if (b == 0) {
+        store("B");
+    }
+    int sa = 0, sb = 0;
+    waitpid(a, &sa, 0);
+    waitpid(b, &sb, 0);
+    ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
+    ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
+    Program check = launch(root);
+    EXPECT_EQ(size_t(kRuns), historyCount(*check.accessor, "A"));
+    EXPECT_EQ(size_t(kRuns), historyCount(*check.accessor, "B"));
+    QDomDocument doc;
+    ASSERT_EQ(0, xml::parseFile(root + "/history/History.xml", &doc));
+    EXPECT_EQ(2, doc.documentElement().elementsByTagName("printer").size());
+}
+
+TEST(HistoryAccessor, CollapsesEqualSettings) {
+    QLocale::setDefault(QLocale::c());
+    auto entry = [](int day, const char* comment, const char* name = "Weekly", unsigned paper = 1) {
+        TaskDict d;
+        d.insert("kT_TaskName", name);
+        d.insert("kT_PaperTypeId", paper);
+        d.insert("kT_TaskStartDate", QDateTime(QDate(2024, 5, day), QTime(9, 0)));
+        d.insert("kT_TaskComment", comment);
+        d.insert("kT_LogPath", QString("/store/%1.xml").arg(day));
+        d.insert("kT_TestResult", unsigned(day % 2));
+        return d;
+    };
+    const QString may6 = QLocale().toString(QDate(2024, 5, 6), QLocale::ShortFormat);
+    const QString may9 = QLocale().toString(QDate(2024, 5, 9), QLocale::ShortFormat);
+
+    auto three = HistoryAccessor::HistoryFilterList({entry(9, "B"), entry(8, "A"), entry(6, "A")});
+    ASSERT_TRUE(three && three->size() == 1);
+    EXPECT_EQ(QString("(3)%1-%2").arg(may6, may9),
+              (*three)[0].value("kT_ManyStartDates").toString());
+    EXPECT_EQ(QDateTime(QDate(2024, 5, 6), QTime(9, 0)), (*three)[0].value("kT_TaskStartDate"));
+    EXPECT_EQ("", (*three)[0].value("kT_TaskComment").toString());
+    EXPECT_FALSE((*three)[0].contains("kT_LogPath"));
+
+    auto apart = HistoryAccessor::HistoryFilterList(
+        {entry(9, "A"), entry(8, "B", "Weekly", 2), entry(6, "A")});
+    ASSERT_TRUE(apart && apart->size() == 2);
+    EXPECT_EQ("A", (*apart)[0].value("kT_TaskComment").toString());
+    EXPECT_TRUE((*apart)[0].contains("kT_ManyStartDates"));
+    EXPECT_EQ(2u, (*apart)[1].value("kT_PaperTypeId").toUInt());
+
+    auto names = HistoryAccessor::HistoryFilterList({entry(9, "A"), entry(8, "A", "Other")});
+    ASSERT_TRUE(names);
+    EXPECT_EQ(2, names->size());
+
+    auto single = HistoryAccessor::HistoryFilterList({entry(9, "A")});
+    ASSERT_TRUE(single && single->size() == 1);
+    EXPECT_EQ(entry(9, "A"), (*single)[0]);
+    EXPECT_FALSE(HistoryAccessor::HistoryFilterList({}).has_value());
+}
