@@ -21,8 +21,13 @@ constexpr size_t kCompressionCommandSize = 16;
 constexpr size_t kPjlLineSize = 256;
 constexpr size_t kPjlPairLineSize = 1024;
 
-// Copies at most 31 characters of `text` into a 32-byte context field.
+// Copies at most 31 characters of `text` into a 32-byte context field; a
+// null text leaves the field empty.
 void copyShortText(char (&field)[32], const char* text) {
+    if (text == nullptr) {
+        field[0] = '\0';
+        return;
+    }
     size_t length = zr_strnlen(text, sizeof field - 1);
     zr_strncpy(field, sizeof field, text, length);
 }
