@@ -8,13 +8,18 @@ set_property(GLOBAL PROPERTY ORVANE_NEXT_TEST_NET 1)
 
 # orvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|ui|e2e]
 #                 [FIXTURES fixture...] [RESOURCE_LOCK lock...] [ENVIRONMENT K=V...]
-#                 [TIMEOUT seconds])
+#                 [TIMEOUT seconds] [NETNS])
 # Builds one GoogleTest executable run by the shared test main, which gives
 # every test its own XDG folders and imports the environment of the private
-# services named by FIXTURES.
+# services named by FIXTURES (see tests/services: dbus, cupsd, avahi).
+# NETNS runs the executable inside the avahi fixture's network namespace
+# (and requires that fixture).
 function(orvane_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCE_LOCK;ENVIRONMENT"
+    cmake_parse_arguments(T "NETNS" "TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCE_LOCK;ENVIRONMENT"
                           ${ARGN})
+    if(T_NETNS AND NOT "avahi" IN_LIST T_FIXTURES)
+        list(APPEND T_FIXTURES avahi)
+    endif()
     if(NOT T_LABELS)
         set(T_LABELS unit)
     endif()
@@ -37,7 +42,12 @@ function(orvane_add_test name)
     endforeach()
     list(JOIN services ":" services)
 
-    add_test(NAME ${name} COMMAND ${name})
+    if(T_NETNS)
+        add_test(NAME ${name} COMMAND "${PROJECT_SOURCE_DIR}/tests/services/in-netns"
+                                      "${ORVANE_SERVICES_DIR}/avahi.env" $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES
         LABELS "${T_LABELS}"
         TIMEOUT ${T_TIMEOUT}

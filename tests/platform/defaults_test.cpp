@@ -90,10 +90,12 @@ TEST(Defaults, SetGetRemoveKeepsOtherKeysAndPersists) {
     ASSERT_TRUE(df::set(domain, "SplitViewLayout", *list, &err)) << err;
     list->append(pl::str("changed after storing")); // the domain keeps its own copy
 
-    auto* b = pl::as<pl::Boolean>(df::get(domain, "SyncSystemPrinter").get());
+    auto sync = df::get(domain, "SyncSystemPrinter");
+    auto* b = pl::as<pl::Boolean>(sync.get());
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->value());
-    auto* n = pl::as<pl::Integer>(df::get(domain, "DryingFunMaxTime").get());
+    auto drying = df::get(domain, "DryingFunMaxTime");
+    auto* n = pl::as<pl::Integer>(drying.get());
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->value(), -2147483648LL);
     auto stored = df::get(domain, "SplitViewLayout");

@@ -9,12 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -23,18 +32,30 @@ namespace {
 
 std::string g_root;
 int g_caseCounter = 0;
+// Fixture name -> empty when its environment was imported, else why not.
+std::map<std::string, std::string> g_services;
 
 std::string envOr(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
     return (v && *v) ? v : fallback;
 }
 
-// Reads KEY=VALUE lines of one fixture's environment file into the process.
+// Reads KEY=VALUE lines of one fixture's environment file into the process;
+// without one, records why the fixture did not run (its .skip file).
 void importServiceEnv(const std::string& path) {
+    std::string fixture = fs::path(path).stem().string();
     std::ifstream in(path);
     if (!in) {
-        return; // the fixture skipped itself (not root, service missing)
+        std::string why = "private service '" + fixture + "' did not start";
+        std::ifstream skip(fs::path(path).replace_extension(".skip"));
+        std::string reason;
+        if (std::getline(skip, reason) && !reason.empty()) {
+            why += ": " + reason;
+        }
+        g_services[fixture] = why;
+        return;
     }
+    g_services[fixture] = "";
     std::string line;
     while (std::getline(in, line)) {
         auto eq = line.find('=');
@@ -56,9 +77,9 @@ void setUpPrivateRoot() {
     const struct {
         const char* var;
         const char* sub;
-    } dirs[] = {{"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
-                {"XDG_CACHE_HOME", "cache"},   {"XDG_RUNTIME_DIR", "runtime"},
-                {"TMPDIR", "tmp"},             {"HOME", "home"}};
+    } dirs[] = {
+        {"XDG_CONFIG_HOME", "config"},  {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},
+        {"XDG_RUNTIME_DIR", "runtime"}, {"TMPDIR", "tmp"},         {"HOME", "home"}};
     for (const auto& d : dirs) {
         fs::path p = fs::path(g_root) / d.sub;
         fs::create_directories(p);
@@ -69,7 +90,9 @@ void setUpPrivateRoot() {
 
 } // namespace
 
-const std::string& privateRoot() { return g_root; }
+const std::string& privateRoot() {
+    return g_root;
+}
 
 std::string makeTempDir(const std::string& hint) {
     fs::path p = fs::path(g_root) / "cases" / (hint + "-" + std::to_string(++g_caseCounter));
@@ -84,9 +107,104 @@ std::string loopbackAddress(int host) {
     return s.str();
 }
 
-std::string sourceDir() { return envOr("ORVANE_SOURCE_DIR", "."); }
+std::string sourceDir() {
+    return envOr("ORVANE_SOURCE_DIR", ".");
+}
 
-bool runningAsRoot() { return geteuid() == 0; }
+bool runningAsRoot() {
+    return geteuid() == 0;
+}
+
+std::string serviceSkipReason(const std::string& fixture) {
+    auto it = g_services.find(fixture);
+    if (it == g_services.end()) {
+        return "the test does not list the fixture '" + fixture + "' (orvane_add_test FIXTURES)";
+    }
+    return it->second;
+}
+
+bool insideServiceNetns() {
+    const char* ns = std::getenv("ORVANE_NETNS");
+    if (!ns || !*ns) {
+        return false;
+    }
+    struct stat mine {
+    }, theirs{};
+    std::string path = std::string("/run/netns/") + ns;
+    return stat("/proc/self/ns/net", &mine) == 0 && stat(path.c_str(), &theirs) == 0 &&
+           mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+namespace {
+
+// Starts argv with stdout and stderr on `outFd` (or /dev/null when -1).
+pid_t spawn(const std::vector<std::string>& argv, int outFd) {
+    if (argv.empty()) {
+        return -1;
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (outFd >= 0) {
+        posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+        posix_spawn_file_actions_adddup2(&fa, outFd, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    }
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
+
+} // namespace
+
+int runProgram(const std::vector<std::string>& argv, std::string* output) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    pid_t pid = spawn(argv, fds[1]);
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) {
+            out.append(buf, size_t(n));
+        }
+    }
+    close(fds[0]);
+    if (output) {
+        *output = out;
+    }
+    if (pid < 0) {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t startProgram(const std::vector<std::string>& argv) {
+    return spawn(argv, -1);
+}
+
+void stopProgram(pid_t pid) {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
 
 } // namespace orv::test
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace orv::test {
 
@@ -23,4 +25,34 @@ std::string sourceDir();
 // True when running as root (needed for network namespaces and cupsd).
 bool runningAsRoot();
 
+// Empty when the private-service fixture `fixture` ("dbus", "cupsd",
+// "avahi") runs and its environment was imported; otherwise why not (the
+// reason its setup recorded, e.g. "needs root"). Use ORV_REQUIRE_SERVICE.
+std::string serviceSkipReason(const std::string& fixture);
+
+// True when this process runs inside the avahi fixture's network namespace
+// (tests added with orvane_add_test(... NETNS)).
+bool insideServiceNetns();
+
+// Runs `argv` (no shell) to its end; its stdout and stderr go to *output.
+// Returns the exit status, or -1 when it could not be started or was killed.
+int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// Starts `argv` (no shell) in the background with its output discarded;
+// -1 when it could not be started. End it with stopProgram.
+pid_t startProgram(const std::vector<std::string>& argv);
+
+// Ends a program started by startProgram (SIGTERM) and reaps it.
+void stopProgram(pid_t pid);
+
 } // namespace orv::test
+
+// Skips the current test, with the fixture's reason, unless the named
+// private-service fixture runs.
+#define ORV_REQUIRE_SERVICE(fixture)                                                               \
+    do {                                                                                           \
+        std::string orvSkipWhy_ = ::orv::test::serviceSkipReason(fixture);                         \
+        if (!orvSkipWhy_.empty()) {                                                                \
+            GTEST_SKIP() << orvSkipWhy_;                                                           \
+        }                                                                                          \
+    } while (0)
