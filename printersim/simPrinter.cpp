@@ -288,22 +288,23 @@ void SimPrinter::handle(const std::vector<uint8_t>& bytes, const WireRequest& re
                               request.sequence, bytes, replies});
         }
     }
-    int delayMs = 0;
-    replies = applyFaults(request, std::move(replies), &delayMs);
-    if (replies.empty()) {
+    std::vector<Timed> timed = applyFaults(request, std::move(replies));
+    if (timed.empty()) {
         log({SimEvent::Kind::Dropped, request.opcode, request.sequence, stream, {}});
     }
-    for (auto& r : replies) {
-        pending_.push_back({now + std::chrono::milliseconds(delayMs), fd, peerKey, std::move(r),
-                            request.opcode, request.sequence});
+    for (auto& t : timed) {
+        pending_.push_back({now + std::chrono::milliseconds(t.delayMs), fd, peerKey,
+                            std::move(t.bytes), request.opcode, request.sequence});
     }
 }
 
 // Applies the faults that match this request to its framed replies.
-std::vector<std::vector<uint8_t>> SimPrinter::applyFaults(const WireRequest& request,
-                                                          std::vector<std::vector<uint8_t>> packets,
-                                                          int* delayMs) {
+std::vector<SimPrinter::Timed> SimPrinter::applyFaults(const WireRequest& request,
+                                                       std::vector<std::vector<uint8_t>> packets) {
     using Kind = FaultRule::Kind;
+    int delayMs = 0;
+    int repeat = 1;
+    int everyMs = 0;
     for (auto& f : config_.faults) {
         if (f.count == 0 || (f.opcode != 0 && f.opcode != request.opcode) || packets.empty()) {
             continue;
@@ -320,7 +321,7 @@ std::vector<std::vector<uint8_t>> SimPrinter::applyFaults(const WireRequest& req
             packets.clear();
             break;
         case Kind::Delay:
-            *delayMs = std::max(*delayMs, f.delayMs);
+            delayMs = std::max(delayMs, f.delayMs);
             break;
         case Kind::ForeignFirst:
             packets.insert(packets.begin(), withForeignSequence(packets.front()));
@@ -335,6 +336,8 @@ std::vector<std::vector<uint8_t>> SimPrinter::applyFaults(const WireRequest& req
             for (auto& p : packets) {
                 p = withForeignSequence(std::move(p));
             }
+            repeat = std::max(1, f.repeat);
+            everyMs = f.everyMs;
             break;
         case Kind::NoStatusFlag:
             for (auto& p : packets) {
@@ -367,7 +370,13 @@ std::vector<std::vector<uint8_t>> SimPrinter::applyFaults(const WireRequest& req
         }
         }
     }
-    return packets;
+    std::vector<Timed> out;
+    for (int i = 0; i < repeat; ++i) {
+        for (const auto& p : packets) {
+            out.push_back({delayMs + i * everyMs, p});
+        }
+    }
+    return out;
 }
 
 // Sends one datagram or stream write.

@@ -24,7 +24,8 @@ struct FaultRule {
         Delay,         // send after delayMs
         ForeignFirst,  // a packet with another sequence, then the reply
         BadMagicFirst, // a packet with a wrong magic, then the reply
-        ForeignOnly,   // only a packet with another sequence
+        ForeignOnly,   // only packets with another sequence: `repeat` of them,
+                       // `everyMs` apart
         NoStatusFlag,  // the reply with flag bit 0 clear
         Pad,           // the reply followed by `bytes` extra bytes in its datagram
         Truncate,      // the reply cut short by `bytes` bytes
@@ -36,6 +37,8 @@ struct FaultRule {
     int after = 0; // matching requests answered normally before the fault applies
     int delayMs = 0;
     size_t bytes = 0;
+    int repeat = 1;
+    int everyMs = 0;
 };
 
 struct PrinterConfig {
@@ -125,9 +128,13 @@ private:
     bool onStreamReadable(StreamClient& client);
     void handle(const std::vector<uint8_t>& bytes, const WireRequest& request, int fd,
                 const void* peer, unsigned peerLength, bool stream);
-    std::vector<std::vector<uint8_t>> applyFaults(const WireRequest& request,
-                                                  std::vector<std::vector<uint8_t>> packets,
-                                                  int* delayMs);
+    // A framed packet and how long after the request it goes out.
+    struct Timed {
+        int delayMs = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Timed> applyFaults(const WireRequest& request,
+                                   std::vector<std::vector<uint8_t>> packets);
     void sendNow(const Outgoing& out);
     void log(SimEvent event);
 

@@ -102,6 +102,8 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
         rule.after = int(integer(*f, "After", 0));
         rule.delayMs = int(integer(*f, "DelayMs", 0));
         rule.bytes = size_t(integer(*f, "Bytes", 0));
+        rule.repeat = int(integer(*f, "Repeat", 1));
+        rule.everyMs = int(integer(*f, "EveryMs", 0));
         p->faults.push_back(rule);
     }
     return true;

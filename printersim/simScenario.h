@@ -9,7 +9,7 @@
 //     Resources (array): Id, Data (data), ChunkSize
 //     Faults (array): Kind (DropReply, Delay, ForeignFirst, BadMagicFirst,
 //                     ForeignOnly, NoStatusFlag, Pad, Truncate), Opcode,
-//                     Count, DelayMs, Bytes
+//                     Count, DelayMs, Bytes, Repeat, EveryMs
 #pragma once
 
 #include "simPrinter.h"

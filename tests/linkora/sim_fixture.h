@@ -1,0 +1,62 @@
+// A simulated printer on one of this executable's loopback addresses, and a
+// codec session bound to it with a short budget so failure paths run in
+// milliseconds.
+#pragma once
+
+#include "hrmpUtil.h"
+#include "simPrinter.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace linkora_test {
+
+// 60 cs budget, 10 cs per read and write.
+inline HrmpTiming fastTiming() {
+    HrmpTiming t;
+    t.budgetCs = 60;
+    t.ioTimeoutCs = 10;
+    t.openTimeoutCs = 100;
+    return t;
+}
+
+class SimSession : public ::testing::Test {
+protected:
+    // Starts a printer on loopback host `host` and binds a management session.
+    void startPrinter(int host, printersim::PrinterConfig config = {}) {
+        address_ = orv::test::loopbackAddress(host);
+        config.address = address_;
+        printer_ = std::make_unique<printersim::SimPrinter>(config);
+        std::string error;
+        ASSERT_TRUE(printer_->start(&error)) << error;
+        uri_ = "net:" + address_;
+        transport_ = tavoCreate(uri_.c_str());
+        ASSERT_NE(transport_, nullptr);
+        HrmpBindRequest request;
+        request.transportUri = uri_.c_str();
+        request.transport = transport_;
+        uint16_t family = kHrmpFamilyNet;
+        int reserved = 0;
+        HrmpTiming timing = fastTiming();
+        ASSERT_EQ(HRMP_Bind(&request, &family, &reserved, &session_, &timing), 1);
+    }
+
+    void TearDown() override {
+        HRMP_Unbind(session_);
+        tavoDestroy(transport_);
+        if (printer_) {
+            printer_->stop();
+        }
+    }
+
+    std::string address_;
+    std::string uri_;
+    std::unique_ptr<printersim::SimPrinter> printer_;
+    TavoObject* transport_ = nullptr;
+    HrmpSession* session_ = nullptr;
+};
+
+} // namespace linkora_test
