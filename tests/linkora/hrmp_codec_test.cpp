@@ -3,6 +3,7 @@
 
 #include "sim_fixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -111,9 +112,19 @@ TEST_F(CodecExchange, FaultsOfThePrinter) {
         SCOPED_TRACE(r.name);
         startPrinter(host++);
         printer_->addFault(r.fault);
+        auto started = std::chrono::steady_clock::now();
         Outcome o = exchange(session_, 1, {'a', 'b', 'c'});
-        EXPECT_EQ(o.exchange, r.exchange);
-        EXPECT_EQ(o.status, r.status);
+        // Never past the budget by more than the last read and some slack.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+        if (r.fault.kind == K::ForeignOnly && o.exchange == 4156) {
+            // A stalled machine can end the budget on a read time-out
+            // between two foreign packets instead of on a foreign packet;
+            // either way no foreign reply is taken.
+            EXPECT_EQ(o.status, 12);
+        } else {
+            EXPECT_EQ(o.exchange, r.exchange);
+            EXPECT_EQ(o.status, r.status);
+        }
         EXPECT_LE(printer_->executed(1), 1u); // resends come from the reply cache
         for (const auto& req : printer_->requests(1)) {
             EXPECT_EQ(req, printer_->requests(1).front()); // resent unchanged
