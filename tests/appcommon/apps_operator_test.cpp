@@ -1,0 +1,187 @@
+// Process coordination over a private session bus: real companion processes
+// (the test poster) post to an AppsOperator playing the console.
+#include "ac_apps_operator.h"
+#include "ac_identifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace orv::app;
+
+namespace {
+
+QCoreApplication& qtApp() {
+    static int argc = 1;
+    static char name[] = "apps_operator_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// Runs the event loop until `done` holds or a generous deadline passes.
+bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// One running test companion.
+std::unique_ptr<QProcess> runPoster(const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral(NOTIFY_POSTER), args);
+    EXPECT_TRUE(p->waitForStarted(5000));
+    return p;
+}
+
+// Lets a holding poster go on to its next commands and waits for its end.
+void release(QProcess& p) {
+    p.closeWriteChannel();
+    EXPECT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(0, p.exitCode());
+}
+
+class AppsOperatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
+            << "no session bus (run under the dbus fixture or dbus-run-session)";
+        console = std::make_unique<AppsOperator>(AppContext{});
+        console->addExpectedExecutable(QStringLiteral(NOTIFY_POSTER));
+        QObject::connect(console.get(), &AppsOperator::changeMeasureResource,
+                         [this] { events.push_back("measure"); });
+        QObject::connect(console.get(), &AppsOperator::changeManagerResource,
+                         [this](const QVariantMap& info) {
+                             events.push_back(info.isEmpty() ? "manager" : "manager+info");
+                             lastManagerInfo = info;
+                         });
+        QObject::connect(console.get(), &AppsOperator::changeHistory,
+                         [this] { events.push_back("history"); });
+    }
+
+    std::unique_ptr<AppsOperator> console;
+    std::vector<std::string> events;
+    QVariantMap lastManagerInfo;
+};
+
+} // namespace
+
+TEST_F(AppsOperatorTest, WizardStartThenFinish) {
+    auto wizard = runPoster({"start", "0", "PRN1", "hold", "finish", "0", "PRN1"});
+    ASSERT_TRUE(waitFor([&] { return console->appsDicts().size() == 1; }));
+    EXPECT_EQ(1, console->ProcessCount(kProcessTypeWizard));
+    EXPECT_EQ(0, console->ProcessCount(kProcessTypeCalibration));
+    EXPECT_EQ(wizard->processId(), console->appsDicts()[0].value(AppsProcessId).toLongLong());
+    release(*wizard);
+    ASSERT_TRUE(waitFor([&] { return events.size() == 3; }));
+    EXPECT_EQ((std::vector<std::string>{"measure", "measure", "manager"}), events);
+    EXPECT_TRUE(console->appsDicts().isEmpty());
+}
+
+TEST_F(AppsOperatorTest, RunnerFinishCarriesItsRecordOnlyWhenWholeSized) {
+    auto runner = runPoster({"start", "1", "PRN2", "hold", "finish", "1", "PRN2", "388"});
+    ASSERT_TRUE(waitFor([&] { return events.size() == 1; }));
+    release(*runner);
+    ASSERT_TRUE(waitFor([&] { return events.size() == 3; }));
+    EXPECT_EQ((std::vector<std::string>{"manager", "measure", "manager+info"}), events);
+    EXPECT_EQ(388, lastManagerInfo.value(AppsProcessCalibInfo).toByteArray().size());
+    EXPECT_EQ("PRN2", lastManagerInfo.value(AppsProcessPrinterId).toString());
+
+    // A short record is not a record: the finish still counts, without it.
+    events.clear();
+    auto shortOne = runPoster({"finish", "1", "PRN2", "100", "hold"});
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+    EXPECT_EQ("manager+info", events[1]);
+    EXPECT_FALSE(lastManagerInfo.contains(AppsProcessCalibInfo));
+    release(*shortOne);
+}
+
+TEST_F(AppsOperatorTest, CountsCompanionsAndDropsGoneOnes) {
+    auto first = runPoster({"start", "0", "PRN", "hold"});
+    auto second = runPoster({"start", "0", "PRN", "hold", "finish", "0", "PRN"});
+    auto runner = runPoster({"start", "1", "PRN", "hold"});
+    ASSERT_TRUE(waitFor([&] { return console->appsDicts().size() == 3; }));
+    release(*second);
+    ASSERT_TRUE(waitFor([&] { return console->appsDicts().size() == 2; }));
+    EXPECT_EQ(1, console->ProcessCount(kProcessTypeWizard));
+    EXPECT_TRUE(console->isExistProcess("PRN", kProcessTypeWizard));
+    EXPECT_FALSE(console->isExistProcess("OTHER", kProcessTypeWizard));
+
+    // Killed companions post no finish; the next count drops them all.
+    first->kill();
+    runner->kill();
+    ASSERT_TRUE(first->waitForFinished(5000));
+    ASSERT_TRUE(runner->waitForFinished(5000));
+    EXPECT_EQ(0, console->ProcessCount(kProcessTypeCalibration));
+    EXPECT_TRUE(console->appsDicts().isEmpty());
+    EXPECT_FALSE(console->isExistProcess("PRN", kProcessTypeWizard));
+}
+
+TEST_F(AppsOperatorTest, ForgedSendersAreIgnored) {
+    // A companion naming another process (here: us) as the poster.
+    auto forger = runPoster({"forge-start", "0", "FORGED", "hold"});
+    // A process that is no companion executable, posting truthfully.
+    ASSERT_TRUE(AppsOperator::postStarted(kProcessTypeWizard, "STRANGER"));
+    ASSERT_TRUE(AppsOperator::postCreatedHistory("STRANGER"));
+    // Then a genuine one; everything before it has been delivered by then.
+    auto genuine = runPoster({"start", "0", "REAL", "history", "REAL", "hold"});
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+    ASSERT_EQ(1, console->appsDicts().size());
+    EXPECT_EQ("REAL", console->appsDicts()[0].value(AppsProcessPrinterId).toString());
+    EXPECT_EQ((std::vector<std::string>{"measure", "history"}), events);
+    release(*forger);
+    release(*genuine);
+}
+
+TEST_F(AppsOperatorTest, QuitOnlyFromTheSuite) {
+    QuitRequestListener listener{AppContext{}};
+    listener.addTrustedExecutable(QStringLiteral(NOTIFY_POSTER));
+    int quits = 0;
+    QObject::connect(&listener, &QuitRequestListener::quitRequested, [&] { ++quits; });
+    ASSERT_TRUE(AppsOperator::quitApps());     // from this test program: not trusted
+    auto poster = runPoster({"quit", "hold"}); // the console posts it and stays
+    ASSERT_TRUE(waitFor([&] { return quits > 0; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(1, quits);
+    release(*poster);
+}
+
+TEST_F(AppsOperatorTest, RunningProgramSeenByItsBusName) {
+    const std::string id = kVendorPrefix + ".TestCompanion";
+    EXPECT_FALSE(AppsOperator::isTargetAppRunning(id));
+    auto poster = runPoster({"announce", QString::fromStdString(id), "hold"});
+    ASSERT_TRUE(waitFor([&] { return AppsOperator::isTargetAppRunning(id); }));
+    release(*poster);
+    EXPECT_TRUE(waitFor([&] { return !AppsOperator::isTargetAppRunning(id); }));
+}
+
+TEST(AppsOperatorPid, EndedChildIsNotRunningEvenBeforeReaped) {
+    EXPECT_TRUE(AppsOperator::isExistTargetPID(getpid()));
+    EXPECT_FALSE(AppsOperator::isExistTargetPID(0));
+    EXPECT_FALSE(AppsOperator::isExistTargetPID(-1));
+    pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    ASSERT_TRUE(waitFor([&] { return !AppsOperator::isExistTargetPID(child); }));
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_FALSE(AppsOperator::isExistTargetPID(child));
+}
