@@ -3,6 +3,7 @@
 #include "simModel.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace printersim {
@@ -40,9 +41,108 @@ std::vector<WirePacket> PrinterModel::answer(const WireRequest& request,
         return unreserve(request);
     case kOpAcquireResource:
         return acquire(request);
+    case kOpGet2:
+        return get2(request);
     default:
         return statusOnly(config_.unknownStatus);
     }
+}
+
+// The attributes of one plausible printer.
+AttributeStore defaultAttributes() {
+    AttributeStore store;
+    // 101/1056 ComponentModel: u16 character set (3, US-ASCII), Pascal string.
+    std::string model = "Orvane Model A";
+    std::vector<uint8_t> value;
+    appendU16(value, 3);
+    appendU8(value, uint8_t(model.size()));
+    value.insert(value.end(), model.begin(), model.end());
+    store[101][1056] = value;
+    // 601/282 component state: state 3, reason 0, one detail code, primary
+    // code, online byte 1.
+    value.clear();
+    appendU8(value, 3);
+    appendU8(value, 0);
+    appendU8(value, 1);
+    appendU32(value, 0x02000000);
+    appendU32(value, 0x02000000);
+    appendU8(value, 1);
+    store[601][282] = value;
+    return store;
+}
+
+// Get2: u16 reply limit, u8 selector flag, u8 selector length, selector,
+// u16 object count, object ids, u16 attribute count, attribute ids. The
+// reply: u16 answered count, then per object u32 id, u16 attribute count,
+// per attribute u16 id, u16 length, value; as many whole objects as fit in
+// the limit, at least one.
+std::vector<WirePacket> PrinterModel::get2(const WireRequest& request) const {
+    const auto& p = request.payload;
+    if (p.size() < 4) {
+        return statusOnly(config_.unknownStatus);
+    }
+    size_t limit = readU16(p.data());
+    size_t at = 4 + p[3];
+    if (p.size() < at + 2) {
+        return statusOnly(config_.unknownStatus);
+    }
+    size_t objectCount = readU16(p.data() + at);
+    at += 2;
+    if (p.size() < at + 4 * objectCount + 2) {
+        return statusOnly(config_.unknownStatus);
+    }
+    std::vector<uint32_t> objects;
+    for (size_t i = 0; i < objectCount; ++i, at += 4) {
+        objects.push_back(readU32(p.data() + at));
+    }
+    size_t attributeCount = readU16(p.data() + at);
+    at += 2;
+    if (p.size() != at + 2 * attributeCount) {
+        return statusOnly(config_.unknownStatus);
+    }
+    std::vector<uint16_t> attributes;
+    for (size_t i = 0; i < attributeCount; ++i, at += 2) {
+        attributes.push_back(readU16(p.data() + at));
+    }
+    for (uint32_t object : objects) {
+        auto forced = config_.objectStatus.find(object);
+        if (forced != config_.objectStatus.end()) {
+            return statusOnly(forced->second);
+        }
+        if (!config_.attributes.count(object)) {
+            return statusOnly(config_.missingObjectStatus);
+        }
+    }
+    WirePacket reply;
+    appendU16(reply.data, 0);
+    uint16_t answered = 0;
+    for (uint32_t object : objects) {
+        const auto& values = config_.attributes.at(object);
+        std::vector<uint8_t> record;
+        appendU32(record, object);
+        appendU16(record, 0);
+        uint16_t present = 0;
+        for (uint16_t a : attributes) {
+            auto v = values.find(a);
+            if (v == values.end()) {
+                continue;
+            }
+            appendU16(record, a);
+            appendU16(record, uint16_t(v->second.size()));
+            record.insert(record.end(), v->second.begin(), v->second.end());
+            ++present;
+        }
+        record[4] = uint8_t(present >> 8);
+        record[5] = uint8_t(present & 0xFF);
+        if (answered > 0 && reply.data.size() + record.size() > limit) {
+            break;
+        }
+        reply.data.insert(reply.data.end(), record.begin(), record.end());
+        ++answered;
+    }
+    reply.data[0] = uint8_t(answered >> 8);
+    reply.data[1] = uint8_t(answered & 0xFF);
+    return {reply};
 }
 
 // Echo: no data asks for the protocol version, the v2 question gets the

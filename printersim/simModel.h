@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ constexpr uint16_t kOpEcho = 1;
 constexpr uint16_t kOpReserve = 2;
 constexpr uint16_t kOpAcquireResource = 49;
 constexpr uint16_t kOpUnreserve = 63;
+constexpr uint16_t kOpGet2 = 102;
 
 // A canned answer: requests with this opcode whose payload begins with
 // `match` get these packets.
@@ -32,8 +34,19 @@ struct Resource {
     size_t chunkSize = 1024;
 };
 
+// Attribute values by object and attribute id, as they go on the wire.
+using AttributeStore = std::map<uint32_t, std::map<uint16_t, std::vector<uint8_t>>>;
+
+// The attributes of one plausible printer: its model name and a state.
+AttributeStore defaultAttributes();
+
 struct ModelConfig {
     uint8_t protocolVersion = 16;
+    AttributeStore attributes = defaultAttributes();
+    // Get2 answers for batches with an object the printer does not know
+    // (33 "no such object"); objects listed here answer their own status.
+    uint16_t missingObjectStatus = 33;
+    std::map<uint32_t, uint16_t> objectStatus;
     std::string v2Answer = "yes";
     uint16_t unknownStatus = 5; // answer to requests nobody scripted
     std::vector<ScriptedReply> replies;
@@ -60,6 +73,7 @@ private:
     std::vector<WirePacket> reserve(const WireRequest& request, const DataEndpoint& ep) const;
     std::vector<WirePacket> unreserve(const WireRequest& request) const;
     std::vector<WirePacket> acquire(const WireRequest& request) const;
+    std::vector<WirePacket> get2(const WireRequest& request) const;
 
     ModelConfig config_;
 };

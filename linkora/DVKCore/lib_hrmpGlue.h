@@ -1,0 +1,153 @@
+// The protocol glue: the protocol session (the one management connection an
+// administration block holds to a printer), its fixed opening handshake,
+// and the request loops that turn the codec's single exchanges into whole
+// answers: Get2 object batches with halving, the attribute reader with its
+// fallbacks, and the GetListElement, ListObjects2 and ListEx continuation
+// loops; plus Set2, ExecuteMethod and the job and file operations.
+//
+// Every function returns a glue result: 0, 15850 bad parameter, 15851 no
+// memory, 15831 version not 16, 15832 no v2 operations, 27 a handle could
+// not be grown (or a listing did not end), -1 a transport URI without
+// endpoint family, a protocol status, or a transport error.
+#pragma once
+
+#include "hrmpOperations.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t kGlueOK = 0;
+constexpr int32_t kGlueErrParam = kHrmpErrBadParam;
+constexpr int32_t kGlueErrMemory = kHrmpErrNoMemory;
+constexpr int32_t kGlueErrVersionNot16 = 15831;
+constexpr int32_t kGlueErrNoV2Operations = 15832;
+constexpr int32_t kGlueErrHandle = 27;
+
+constexpr uint16_t kGlueReplyLimit = 492;
+constexpr uint16_t kGlueListExReplyLimit = 512;
+constexpr uint8_t kGlueProtocolVersion = 16;
+constexpr const char* kGlueV2Question = "Support HRMP v2 Operations?";
+constexpr const char* kGlueV2Answer = "yes";
+
+// The printer object and its attributes and methods used here.
+constexpr uint32_t kObjectDevice = 101;
+constexpr uint32_t kObjectPrinter = 601;
+constexpr uint16_t kAttrComponentModel = 1056;
+constexpr uint16_t kAttrComponentState = 282;
+constexpr uint16_t kMethodTestPrint = 103;
+constexpr uint16_t kMethodHeadCleaning = 104;
+constexpr uint16_t kMethodTestPrint2 = 16419;
+constexpr uint16_t kMethodIndicateSuspendedJob = 16414;
+constexpr uint8_t kTestPrint2Start = 142;
+
+// The user id the printer expects on the two test prints it reserves for
+// service (kinds 1 and 131); a protocol value, not a secret of ours.
+constexpr uint32_t kServiceTestPrintUserId = 0xFFFF0001;
+
+// Detail codes of the component state.
+constexpr uint32_t kDetailCodeIgnored = 0x01060100;
+constexpr uint32_t kDetailCodeLimit = 0x4FFFFFF;
+
+// How many continuation replies a listing may take before it is given up,
+// and how many times a Get2 answered with status 0 is asked again.
+constexpr int kGlueMaxContinuations = 4096;
+constexpr int kGlueMaxGet2Repeats = 3;
+
+// Support caches of the session (filled by the support queries).
+struct GlueSupportCache {
+    bool loaded = false;
+    uint8_t bits[8192] = {}; // one bit per attribute or operation number
+};
+
+// The protocol session.
+struct GlueSession {
+    HrmpBindRequest* bind = nullptr;
+    HrmpSession* codec = nullptr;
+    uint32_t callerWord1 = 0;
+    uint32_t callerWord2 = 0;
+    uint8_t protocolVersion = 0;
+    Pwl_Mem_Handle jobAttributes = nullptr;
+    Pwl_Mem_Handle binderAttributes = nullptr;
+    Pwl_Mem_Handle documentAttributes = nullptr;
+    uint8_t componentState = 1;
+    uint8_t stateReason = 0;
+    uint8_t online = 1;
+    uint32_t detailCode = 0;
+    uint8_t modelName[256] = {};
+    GlueSupportCache jobAttributeSupport;
+    GlueSupportCache printerAttributeSupport;
+    GlueSupportCache fileBoxAttributeSupport;
+    GlueSupportCache jobOperationSupport;
+    int listExPauseMs = 100; // between ListEx replies for key 9
+    int maxContinuations = kGlueMaxContinuations;
+};
+
+// Transport URI prefixes and endpoint families.
+const char* zGetIOSignatureFromVbrdUri(const char* transportUri);
+int32_t VbrdUriToEndpointFamily(const char* transportUri, char** prefixOut);
+
+// Session.
+int32_t glue_hrmpOpen(const char* transportUri, TavoObject* transport, uint8_t bindMode,
+                      GlueSession** out, const HrmpTiming* timing = nullptr);
+int32_t glue_hrmpClose(GlueSession** session);
+int32_t glue_hrmpEcho(GlueSession* s, void* data, uint64_t* length, uint8_t* version);
+
+// Request loops.
+int32_t glue_hrmpGet2(GlueSession* s, uint16_t objectCount, const uint32_t* objects,
+                      uint16_t attributeCount, const uint16_t* attributes, Pwl_Mem_Handle out,
+                      uint32_t* size, uint16_t* answered);
+int32_t glue_hrmpGet2_ForObjCount(GlueSession* s, uint16_t objectCount, uint16_t batchLimit,
+                                  const uint32_t* objects, uint16_t attributeCount,
+                                  const uint16_t* attributes, Pwl_Mem_Handle out, uint32_t* size,
+                                  uint16_t* answered);
+int32_t glue_hrmpGetListElement(GlueSession* s, uint32_t object, uint16_t attribute,
+                                Pwl_Mem_Handle out, uint64_t* size, uint16_t* count);
+int32_t glue_hrmpListObjects2(GlueSession* s, uint16_t objectClass, uint8_t kind,
+                              uint32_t argument1, uint32_t argument2, Pwl_Mem_Handle out,
+                              uint64_t* size, uint16_t* count);
+int32_t glue_hrmpListEx_ushort(GlueSession* s, uint32_t object, uint16_t key, uint16_t* word,
+                               Pwl_Mem_Handle out, uint64_t* size, uint16_t* count);
+int32_t glue_hrmpListAttributesOpen(GlueSession* s, uint32_t object, uint16_t attributeCount,
+                                    const uint16_t* attributes, Pwl_Mem_Handle out, uint32_t* size,
+                                    uint16_t* count);
+int32_t glue_hrmpListAttributesOpen2(GlueSession* s, uint32_t object, uint16_t attributeCount,
+                                     const uint16_t* attributes, Pwl_Mem_Handle out, uint32_t* size,
+                                     uint16_t* count, uint64_t* path);
+int32_t glue_hrmpListAttributesOpenGetListElement(GlueSession* s, uint32_t object,
+                                                  uint16_t attributeCount,
+                                                  const uint16_t* attributes, Pwl_Mem_Handle out,
+                                                  uint32_t* size, uint16_t* count);
+int32_t glue_hrmpSet2(GlueSession* s, uint32_t object, uint16_t attribute, const void* value,
+                      uint16_t valueLength, const uint32_t* selector);
+int32_t glue_hrmpExecuteMethod(GlueSession* s, uint32_t object, uint16_t method, const void* input,
+                               const uint16_t* inputLength, void* output, uint64_t* outputLength);
+int32_t glue_hrmpExecuteMethodbyUserID(GlueSession* s, uint32_t object, uint16_t method,
+                                       const void* input, const uint16_t* inputLength,
+                                       uint32_t userId, void* output, uint64_t* outputLength);
+
+// Session-open getters.
+int32_t glue_hrmpGetComponentModel(GlueSession* s, uint8_t model[256]);
+int32_t glue_hrmpGetComponentState2(GlueSession* s, uint8_t* state, uint8_t* reason,
+                                    uint8_t* online, uint32_t* detail);
+// Decodes a component-state value (bounded by `length`); false when short.
+bool glueDecodeComponentState(const uint8_t* value, size_t length, uint8_t* state, uint8_t* reason,
+                              uint8_t* online, uint32_t* detail);
+
+// Job and file operations.
+int32_t glue_hrmpHeadCleaning(GlueSession* s, uint8_t cleaning, uint8_t count,
+                              const uint8_t* markers);
+int32_t glue_hrmpTestPrint(GlueSession* s, uint8_t kind);
+int32_t glue_hrmpTestPrint2(GlueSession* s, uint8_t kind);
+int32_t glue_hrmpTestPrintEx(GlueSession* s, uint8_t kind);
+int32_t glue_hrmpIndicateSuspendedJob(GlueSession* s, uint32_t job, uint8_t value);
+int32_t glue_hrmpCancelJob(GlueSession* s, uint32_t job);
+int32_t glue_hrmpDelete(GlueSession* s, uint32_t object);
+int32_t glue_hrmpPauseJob(GlueSession* s, uint32_t job);
+int32_t glue_hrmpResumeJob(GlueSession* s, uint32_t job);
+int32_t glue_hrmpPromoteJob(GlueSession* s, uint32_t job);
+int32_t glue_hrmpExecuteFile2_setCopy(GlueSession* s, uint32_t file, uint16_t copies);
+int32_t glue_hrmpDeleteFiles(GlueSession* s, uint64_t* count, uint32_t* ids, uint32_t password);
+int32_t glue_hrmpReplaceFiles(GlueSession* s, uint64_t* count, uint32_t* ids, uint32_t box,
+                              uint32_t password1, uint32_t password2);
+int32_t glue_hrmpChangeFileBoxPassword(GlueSession* s, uint32_t box, uint32_t word1, uint32_t word2,
+                                       uint32_t word3, uint8_t flags);
