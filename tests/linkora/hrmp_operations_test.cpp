@@ -471,7 +471,7 @@ TEST_F(HrmpExchange, VersionProbeAndPrinterStatus) {
     HrmpGet2Request r;
     r.objectCount = 1;
     r.objects = &object;
-    EXPECT_EQ(HRMP_Get2(session_, nullptr, &r, &get2), 5); // nobody scripted it
+    EXPECT_EQ(HRMP_Get2(session_, nullptr, &r, &get2), 33); // an object the printer lacks
     EXPECT_EQ(HRMP_Get2(nullptr, nullptr, &r, &get2), 15850);
 }
 
