@@ -3,15 +3,12 @@
 
 #include "mivo_env.h"
 
+#include "defaults/df_defaults.h"
 #include "mivo_trace.h"
 #include "plist/pl_codec.h"
 
 #include <charconv>
 #include <cstdlib>
-
-#ifndef ORV_MIVO_DIR
-#define ORV_MIVO_DIR "/usr/share/orvane/volq/"
-#endif
 
 namespace orv::mivo {
 namespace {
@@ -116,13 +113,8 @@ std::string cut_utf8(const std::string& text, size_t maxBytes) {
 
 std::string c_mivo_env::get_mivo_path() const {
     MIVO_TRACE_SCOPE("get_mivo_path");
-    // Tests and relocated installs point at another folder of media files.
-    const char* over = std::getenv("ORVANE_MIVO_DIR");
-    std::string dir = (over && *over) ? over : ORV_MIVO_DIR;
-    if (dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
+    // The printer driver's frameworks folder under the maker's folder.
+    return defaults::makerRoot() + "/VOLQ/Frameworks/";
 }
 
 std::string c_mivo_env::langid2str(mivo_lang lang) const {

@@ -160,11 +160,9 @@ TEST_F(MivoEnv, MakerPrefixIsStrippedOnlyAtTheStart) {
 }
 
 TEST_F(MivoEnv, MediaFolderFollowsTheOverride) {
-    setenv("ORVANE_MIVO_DIR", "/some/where", 1);
-    EXPECT_EQ(env_.get_mivo_path(), "/some/where/");
-    unsetenv("ORVANE_MIVO_DIR");
-    std::string built = env_.get_mivo_path();
-    EXPECT_EQ(built.back(), '/');
+    setenv("ORVANE_MAKER_ROOT", "/some/where", 1);
+    EXPECT_EQ(env_.get_mivo_path(), "/some/where/VOLQ/Frameworks/");
+    unsetenv("ORVANE_MAKER_ROOT");
 }
 
 } // namespace

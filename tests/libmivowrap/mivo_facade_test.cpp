@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 using namespace orv::mivo;
@@ -38,12 +39,14 @@ class MivoFacade : public ::testing::Test {
 protected:
     void SetUp() override {
         plistDir_ = orv::test::makeTempDir("lists");
-        mediaDir_ = orv::test::makeTempDir("media");
+        makerRoot_ = orv::test::makeTempDir("maker");
+        mediaDir_ = makerRoot_ + "/VOLQ/Frameworks";
+        std::filesystem::create_directories(mediaDir_);
         writeFixture(plistDir_, mediaDir_);
-        setenv("ORVANE_MIVO_DIR", mediaDir_.c_str(), 1);
+        setenv("ORVANE_MAKER_ROOT", makerRoot_.c_str(), 1);
     }
     void TearDown() override {
-        unsetenv("ORVANE_MIVO_DIR");
+        unsetenv("ORVANE_MAKER_ROOT");
         QLocale::setDefault(QLocale::c());
     }
     std::unique_ptr<libmivowrap_m> open(const char* model, int lang,
@@ -58,7 +61,7 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
-    std::string plistDir_, mediaDir_;
+    std::string plistDir_, makerRoot_, mediaDir_;
 };
 
 TEST_F(MivoFacade, InitialisationFailuresArePrinted) {

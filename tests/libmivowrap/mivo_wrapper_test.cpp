@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace orv::mivo;
 using namespace orv::mivo::test;
@@ -19,16 +20,18 @@ class MivoFixture {
 public:
     MivoFixture() {
         plistDir = orv::test::makeTempDir("lists");
-        mediaDir = orv::test::makeTempDir("media");
+        makerRoot = orv::test::makeTempDir("maker");
+        mediaDir = makerRoot + "/VOLQ/Frameworks";
+        std::filesystem::create_directories(mediaDir);
         writeFixture(plistDir, mediaDir);
-        setenv("ORVANE_MIVO_DIR", mediaDir.c_str(), 1);
+        setenv("ORVANE_MAKER_ROOT", makerRoot.c_str(), 1);
         set_plist_dir(plistDir);
     }
     ~MivoFixture() {
         clear_plist_dir();
-        unsetenv("ORVANE_MIVO_DIR");
+        unsetenv("ORVANE_MAKER_ROOT");
     }
-    std::string plistDir, mediaDir;
+    std::string plistDir, makerRoot, mediaDir;
 };
 
 // One initialised wrapper per fixture model.
