@@ -53,11 +53,11 @@ constexpr uint32_t kDetailCodeLimit = 0x4FFFFFF;
 constexpr int kGlueMaxContinuations = 4096;
 constexpr int kGlueMaxGet2Repeats = 3;
 
-// Support caches of the session (filled by the support queries).
-struct GlueSupportCache {
-    bool loaded = false;
-    uint8_t bits[8192] = {}; // one bit per attribute or operation number
-};
+// Support-cache flags of the session: which support lists were read.
+constexpr uint8_t kSupportJobAttributesAsked = 0x01;
+constexpr uint8_t kSupportJobOperationsAsked = 0x08;
+constexpr uint8_t kSupportPrinterAttributesAsked = 0x20;
+constexpr uint8_t kSupportFileBoxAttributesAsked = 0x80;
 
 // The protocol session.
 struct GlueSession {
@@ -74,10 +74,11 @@ struct GlueSession {
     uint8_t online = 1;
     uint32_t detailCode = 0;
     uint8_t modelName[256] = {};
-    GlueSupportCache jobAttributeSupport;
-    GlueSupportCache printerAttributeSupport;
-    GlueSupportCache fileBoxAttributeSupport;
-    GlueSupportCache jobOperationSupport;
+    uint8_t supportFlags = 0;
+    uint64_t jobAttributeBits = 0;
+    uint64_t jobOperationBits = 0;
+    uint64_t printerAttributeBits = 0;
+    uint64_t fileBoxAttributeBits = 0;
     int listExPauseMs = 100; // between ListEx replies for key 9
     int maxContinuations = kGlueMaxContinuations;
 };
@@ -151,3 +152,24 @@ int32_t glue_hrmpReplaceFiles(GlueSession* s, uint64_t* count, uint32_t* ids, ui
                               uint32_t password1, uint32_t password2);
 int32_t glue_hrmpChangeFileBoxPassword(GlueSession* s, uint32_t box, uint32_t word1, uint32_t word2,
                                        uint32_t word3, uint8_t flags);
+
+// Support queries: 1 when `bits` is 0 or shares a bit with what the
+// printer supports (asked once per session), else 0; 0 for a null session.
+uint8_t glue_hrmpSupportJobAttribute(GlueSession* s, uint64_t bits);
+uint8_t glue_hrmpSupportPrinterAttribute(GlueSession* s, uint64_t bits);
+uint8_t glue_hrmpSupportFileBoxAttribute(GlueSession* s, uint64_t bits);
+uint8_t glue_hrmpSupportExecJobOperation(GlueSession* s, uint64_t bits);
+// The job-attribute support list as numbers (at most `capacity`).
+int32_t z_GetSupportJobAttr(GlueSession* s, uint16_t* count, uint16_t* numbers, uint16_t capacity);
+// The supported job attribute numbers (as u32) in `out`, their number in
+// *count.
+int32_t glue_hrmpSupportJobAttributeList(GlueSession* s, Pwl_Mem_Handle out, int32_t* count);
+// The supported method numbers (as u32) in `out`, their number in *count.
+int32_t glue_hrmpSupportMethodList(GlueSession* s, Pwl_Mem_Handle out, int32_t* count);
+// The monitor function set: four flag bytes.
+int32_t glue_hrmpGetfunc_forMonitor(GlueSession* s, uint8_t flags[4]);
+
+// Reads a binary resource over the data channel (Reserve, bind, the
+// AcquireResource loop, Unreserve) into `out`; *size its length.
+int32_t glue_hrmpBinaryAquireResource(GlueSession* s, uint32_t resourceId, Pwl_Mem_Handle out,
+                                      uint32_t* size);
