@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -168,6 +169,25 @@ TEST(Lzw, HorizontalDifferencing) {
     std::vector<uint8_t> line = {10, 20, 30, 11, 25, 29, 0, 0, 0};
     cdl::lzw::difference_line(line.data(), line.size(), 3);
     EXPECT_EQ(line, (std::vector<uint8_t>{10, 20, 30, 1, 5, 255, 245, 231, 227}));
+}
+
+// The writer codes strips line by line: the same bytes as one call.
+TEST(Lzw, PiecewiseCodingEqualsOneCall) {
+    std::mt19937 rng(11);
+    std::vector<uint8_t> data(200000);
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = (i / 3000) % 2 ? uint8_t(rng() % 4) : uint8_t(i % 251);
+    }
+    cdl::lzw::strip_encoder enc;
+    for (size_t piece : {size_t(1), size_t(7), size_t(21369)}) {
+        enc.restart();
+        for (size_t at = 0; at < data.size(); at += piece) {
+            enc.feed(data.data() + at, std::min(piece, data.size() - at));
+        }
+        EXPECT_EQ(enc.finish(), code(data, data.size() * 2)) << "pieces of " << piece;
+    }
+    enc.restart();
+    EXPECT_EQ(enc.finish(), (std::vector<uint8_t>{0x80, 0x40, 0x40}));
 }
 
 } // namespace

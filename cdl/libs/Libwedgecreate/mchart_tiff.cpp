@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -318,27 +319,6 @@ struct page_file {
     }
 };
 
-// Codes one strip; on a full output buffer codes it again into twice the
-// space. A strip of at least 3 bytes always fits in twice its size.
-static LMXCDL_RESULT code_strip(const uint8_t* in, size_t len, std::vector<uint8_t>& out,
-                                size_t* produced) {
-    size_t capacity = std::max<size_t>(len, 3);
-    out.assign(capacity, 0);
-    size_t size = capacity;
-    if (cdl::lzw::compresslzwstrip(in, len, out.data(), &size) == LMXCDL_OK) {
-        *produced = size;
-        return LMXCDL_OK;
-    }
-    capacity *= 2;
-    out.assign(capacity, 0);
-    size = capacity;
-    if (cdl::lzw::compresslzwstrip(in, len, out.data(), &size) != LMXCDL_OK) {
-        return LMXCDL_CHART_NO_LAYOUT;
-    }
-    *produced = size;
-    return LMXCDL_OK;
-}
-
 LMXCDL_RESULT c_mchart::createtiff(const char* pathBase, uint32_t* pageCount, LMXCDL_PosBar bar,
                                    const cdlChartMargin* margin, LMXCDL_Compression compression) {
     c_lock_guard hold(lock_);
@@ -368,7 +348,9 @@ LMXCDL_RESULT c_mchart::createtiff(const char* pathBase, uint32_t* pageCount, LM
     sizes_valid_ = true;
     total_size_ = 0;
 
-    std::vector<uint8_t> stripIn, stripOut, buffered;
+    cdl::lzw::strip_encoder encoder;
+    std::vector<uint8_t> lineCopy;
+    std::vector<uint8_t> buffered;
     for (uint32_t k = 0; k < pages; ++k) {
         const std::string name = std::string(pathBase) + std::to_string(k) + ".tif";
         page_file f;
@@ -389,9 +371,8 @@ LMXCDL_RESULT c_mchart::createtiff(const char* pathBase, uint32_t* pageCount, LM
         const size_t lineBytes = size_t(L.lineBytes);
         const size_t stripRaw = lineBytes * L.rowsPerStrip;
         uint32_t linesInStrip = 0;
-        if (compression != LMXCDL_COMPRESSION_NONE) {
-            stripIn.assign(stripRaw, 0);
-        }
+        encoder.restart();
+        lineCopy.resize(lineBytes);
         buffered.clear();
         if (::lseek(f.fd, off_t(L.dataOffset), SEEK_SET) < 0) {
             return LMXCDL_CHART_WRITE_FAILED;
@@ -401,30 +382,36 @@ LMXCDL_RESULT c_mchart::createtiff(const char* pathBase, uint32_t* pageCount, LM
             buffered.clear();
             return ok;
         };
-        auto writeStrip = [&](const uint8_t* raw, size_t len) -> LMXCDL_RESULT {
-            size_t produced = 0;
-            if (LMXCDL_RESULT rc = code_strip(raw, len, stripOut, &produced); rc != LMXCDL_OK) {
-                return rc;
+        // Ends the strip in the coder. Its code is the one an output buffer of
+        // the raw strip size (or, when that is full, of twice the size)
+        // would receive; more than twice the raw size cannot happen for a
+        // strip of 3 bytes or more and is refused as an internal failure.
+        auto writeStrip = [&](size_t rawLen) -> LMXCDL_RESULT {
+            const std::vector<uint8_t>& coded = encoder.finish();
+            if (coded.size() >= 2 * std::max<size_t>(rawLen, 3)) {
+                return LMXCDL_CHART_NO_LAYOUT;
             }
-            stripBytes.push_back(produced);
-            buffered.insert(buffered.end(), stripOut.begin(), stripOut.begin() + long(produced));
+            stripBytes.push_back(coded.size());
+            buffered.insert(buffered.end(), coded.begin(), coded.end());
+            encoder.restart();
             return LMXCDL_OK;
         };
         auto emit = [&](const uint8_t* line) -> LMXCDL_RESULT {
             if (compression == LMXCDL_COMPRESSION_NONE) {
                 buffered.insert(buffered.end(), line, line + lineBytes);
             } else if (compression == LMXCDL_COMPRESSION_LZW) {
-                std::memcpy(&stripIn[linesInStrip * lineBytes], line, lineBytes);
+                encoder.feed(line, lineBytes);
                 if (++linesInStrip == L.rowsPerStrip) {
                     linesInStrip = 0;
-                    if (LMXCDL_RESULT rc = writeStrip(stripIn.data(), stripRaw); rc != LMXCDL_OK) {
+                    if (LMXCDL_RESULT rc = writeStrip(stripRaw); rc != LMXCDL_OK) {
                         return rc;
                     }
                 }
             } else {
-                std::memcpy(stripIn.data(), line, lineBytes);
-                cdl::lzw::difference_line(stripIn.data(), lineBytes, L.samples);
-                if (LMXCDL_RESULT rc = writeStrip(stripIn.data(), lineBytes); rc != LMXCDL_OK) {
+                std::memcpy(lineCopy.data(), line, lineBytes);
+                cdl::lzw::difference_line(lineCopy.data(), lineBytes, L.samples);
+                encoder.feed(lineCopy.data(), lineBytes);
+                if (LMXCDL_RESULT rc = writeStrip(lineBytes); rc != LMXCDL_OK) {
                     return rc;
                 }
             }
@@ -438,8 +425,7 @@ LMXCDL_RESULT c_mchart::createtiff(const char* pathBase, uint32_t* pageCount, LM
             return rc;
         }
         if (compression == LMXCDL_COMPRESSION_LZW && linesInStrip > 0) {
-            if (LMXCDL_RESULT rc = writeStrip(stripIn.data(), linesInStrip * lineBytes);
-                rc != LMXCDL_OK) {
+            if (LMXCDL_RESULT rc = writeStrip(linesInStrip * lineBytes); rc != LMXCDL_OK) {
                 return rc;
             }
         }
