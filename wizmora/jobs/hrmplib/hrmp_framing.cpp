@@ -174,6 +174,8 @@ const char* encodingOf(int32_t codePage) {
         return "CP949";
     case kCodePageCyrillic:
         return "CP1251";
+    case kCodePageUtf8:
+        return "UTF-8";
     default:
         return "UTF-8";
     }
