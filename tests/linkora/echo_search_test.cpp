@@ -67,9 +67,13 @@ std::unique_ptr<SimPrinter> startPrinter(const std::string& address, bool broadc
     return sim;
 }
 
+// Short enough for a quick test, long enough for a loaded machine: every
+// printer here answers at once or not at all.
+constexpr uint64_t kCollectMs = 1000;
+
 dvk::EchoSearchTiming fast() {
     dvk::EchoSearchTiming t;
-    t.confirmTimeoutMs = 300;
+    t.confirmTimeoutMs = kCollectMs;
     return t;
 }
 
@@ -77,7 +81,7 @@ TEST(EchoSearch, SubnetBroadcastFindsEveryPrinter) {
     auto a = startPrinter(orv::test::loopbackAddress(2));
     auto b = startPrinter(orv::test::loopbackAddress(3));
     auto records = orv::pl::make<orv::pl::Array>();
-    auto p = params(300, 1, kLoopbackBroadcast);
+    auto p = params(kCollectMs, 1, kLoopbackBroadcast);
     ASSERT_EQ(dvk::SearchLPRPrinterAddressList(&p, records.get(), fast()), dvk::kSearchOK);
     EXPECT_EQ(found(*records), (std::vector<std::string>{orv::test::loopbackAddress(2),
                                                          orv::test::loopbackAddress(3)}));
@@ -122,7 +126,7 @@ TEST(EchoSearch, RepliesThatAreNotAnswers) {
         auto a = startPrinter(orv::test::loopbackAddress(2));
         a->addFault(c.fault);
         auto records = orv::pl::make<orv::pl::Array>();
-        auto p = params(300, 1, kLoopbackBroadcast);
+        auto p = params(kCollectMs, 1, kLoopbackBroadcast);
         ASSERT_EQ(dvk::SearchLPRPrinterAddressList(&p, records.get(), fast()), dvk::kSearchOK);
         EXPECT_EQ(found(*records).size(), c.expect.size());
         EXPECT_EQ(a->requests(kEcho).size(), c.echoes);
@@ -217,10 +221,10 @@ TEST(EchoSearchNamespaces, BroadcastsReachAPrinterOnAnotherHost) {
         DVKLPRSearchParameters p;
         const char* what;
     } cases[] = {
-        {params(400, 1, pair.net + "255"), "subnet broadcast"},
-        {params(400, 0, pair.net + "77"), "use-address 0 broadcasts anyway"},
-        {params(400, 1, "255.255.255.255"), "limited broadcast"},
-        {params(400, 1, "0.0.0.0"), "all-zero address broadcasts"},
+        {params(kCollectMs, 1, pair.net + "255"), "subnet broadcast"},
+        {params(kCollectMs, 0, pair.net + "77"), "use-address 0 broadcasts anyway"},
+        {params(kCollectMs, 1, "255.255.255.255"), "limited broadcast"},
+        {params(kCollectMs, 1, "0.0.0.0"), "all-zero address broadcasts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
