@@ -524,7 +524,9 @@ bool ExternalParamManager::setDryingFunMaxTime(int32_t value) const {
 std::string ExternalParamManager::wavPath(const char* userKey, const char* listKey,
                                           bool skipUser) const {
     if (!skipUser) {
-        if (auto* s = pl::as<pl::String>(userValue(QVCACommonIdentifier, userKey).get())) {
+        // Keep the value alive while it is read.
+        pl::Ref<pl::Object> stored = userValue(QVCACommonIdentifier, userKey);
+        if (auto* s = pl::as<pl::String>(stored.get())) {
             return s->value();
         }
     }
@@ -571,7 +573,8 @@ bool ExternalParamManager::setDisplayWizardTopView(bool value) const {
 
 bool ExternalParamManager::isMiliUnitType(bool skipUser) const {
     if (!skipUser) {
-        if (auto* s = pl::as<pl::String>(userValue(QVCACommonIdentifier, "UnitType").get())) {
+        pl::Ref<pl::Object> stored = userValue(QVCACommonIdentifier, "UnitType");
+        if (auto* s = pl::as<pl::String>(stored.get())) {
             if (s->value() == "mm") {
                 return true;
             }

@@ -355,7 +355,8 @@ TEST(ExternalParamManager, CommonDomainWriteKeepsOtherKeys) {
     M m(makeSuite().wizardApp());
     ASSERT_TRUE(defaults::set(QVCACommonIdentifier, "SomeoneElses", *pl::str("kept")));
     ASSERT_TRUE(m.setDryingFunMaxTime(33));
-    auto* kept = pl::as<pl::String>(defaults::get(QVCACommonIdentifier, "SomeoneElses").get());
+    auto keptValue = defaults::get(QVCACommonIdentifier, "SomeoneElses");
+    auto* kept = pl::as<pl::String>(keptValue.get());
     ASSERT_NE(nullptr, kept);
     EXPECT_EQ("kept", kept->value());
     EXPECT_EQ(33, m.dryingFunMaxTime(false));
