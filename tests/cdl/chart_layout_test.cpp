@@ -188,4 +188,34 @@ TEST(ChartLayout, OrderMaps) {
     EXPECT_EQ(cdl::chart::order_mode(8, 2), -1);
 }
 
+TEST(ChartExports, EveryExportRefusesNullHandle) {
+    cdlRGB rgb{};
+    cdlCMYK cmyk{};
+    double v[4] = {};
+    cdlMChartStruct rec{};
+    uint32_t n = 0;
+    uint64_t size = 0;
+    cdlPosition band{0, 0, 1};
+    uint8_t byte = 0;
+    const std::vector<std::function<LMXCDL_RESULT()>> calls = {
+        [&] { return LMXCDL_SetMChartSetting(nullptr, area(1)); },
+        [&] { return LMXCDL_SetMChartData_RGB(nullptr, &rgb, 1); },
+        [&] { return LMXCDL_SetMChartData_CMYK(nullptr, &cmyk, 1); },
+        [&] { return LMXCDL_SetMChartData_CMYK_ALPHA(nullptr, v, 4, 1); },
+        [&] { return LMXCDL_GetMChartData(nullptr, &rec, 0); },
+        [&] { return LMXCDL_GetPatchWCountByWidth(nullptr, 6100, 116, 300, &n); },
+        [&] { return LMXCDL_CalcTiffWidthInfo(nullptr, 6100, 116, 300, 0, &rec); },
+        [&] { return LMXCDL_CalcTiffHeightInfo(nullptr, 3000, 110, 10, 5, 300, 0, 1, &n, &rec); },
+        [&] { return LMXCDL_CalcTiffInfoEx(nullptr, area(1), 0, 1, &n, &rec, nullptr); },
+        [&] { return LMXCDL_GetPageSize(nullptr, 0, &size); },
+        [&] { return LMXCDL_CreateTiffEx(nullptr, "/tmp/x", &n, 1, nullptr, 0); },
+        [&] { return LMXCDL_CreateTiff_M(nullptr, nullptr, &size, &n, 1); },
+        [&] { return LMXCDL_CreateChartToBuffer(nullptr, 1, nullptr, &band, &byte, &n); },
+    };
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i](), LMXCDL_CHART_BAD_ARGUMENT) << "call " << i;
+    }
+    LMXCDL_DeleteMChartInstance(nullptr); // ignored
+}
+
 } // namespace
