@@ -12,6 +12,9 @@
 
 namespace {
 
+// Keeps the values read, so the reads are not optimised away.
+volatile int64_t g_sink;
+
 // A wizard bundle of our own under the temporary folder.
 const std::string& resourcesFolder() {
     static const std::string dir = [] {
@@ -40,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orv::app::AppContext app{std::filesystem::path(res).parent_path().parent_path().string(),
                              orv::app::ColorVerifyIdentifier};
     orv::app::ExternalParamManager m(app);
-    volatile int64_t sink = 0;
+    int64_t sink = 0;
     sink += m.supportChartCountMax() + m.jobSendSleepTime() + m.labelWidth();
     sink += m.printerGroupIndexFromPrinterName("Group");
     for (const std::string& key : m.QVCATargetPrinters()) {
@@ -49,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sink += m.isAutoCloseForTlqCheck() + m.custumSizeHeight(true);
     sink += int64_t(m.wavFilePathForMeasure(true).size());
-    (void)sink;
+    g_sink = sink;
     return 0;
 }
