@@ -125,6 +125,12 @@ int c_history_manager::loadIndex(bool isHistory) {
         if (findList(name, isHistory)) {
             continue; // already known (found by name before the index was read)
         }
+        if (log.empty()) {
+            // Without a list file path the list would put its task folders
+            // at the top of the file system; it lives where its name says.
+            get_printer(name, isHistory);
+            continue;
+        }
         addList(name, log, isHistory);
     }
     return xml::kDone;

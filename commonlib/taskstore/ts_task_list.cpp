@@ -241,6 +241,9 @@ void c_task_list::adjust_task_list() {
 }
 
 int c_task_list::add_task_from_temp(const c_measure_task_operator& record) {
+    if (listFilePath_.empty()) {
+        return xml::kNoFolder; // no list folder to hold the task folder
+    }
     auto copy = std::make_unique<c_measure_task_operator>(record);
     const fs::path source = folderOf(record.taskFilePath());
     std::string id;

@@ -198,13 +198,17 @@ TEST(TaskList, PathsOutsideTheStoreAreRefused) {
                                            "</task_list></printer>");
     touch(s.root + "/history/History.xml",
           "<history><printer><friendly_name>Evil</friendly_name><log_path>" + outside +
-              "</log_path></printer></history>");
+              "</log_path></printer><printer><friendly_name>NoPath</friendly_name></printer>"
+              "</history>");
     ASSERT_EQ(0, s.m->load_history());
     const TaskVector* tasks = nullptr;
     ASSERT_EQ(0, s.m->get_tasks("P", true, &tasks));
     EXPECT_TRUE(tasks->empty());
     // The refused index entry did not make a list that points outside.
     EXPECT_EQ(s.root + "/history/Evil/Evil.xml", s.m->get_printer("Evil", true)->listFilePath());
+    // An entry without a list file path gets the list's own place in the store.
+    EXPECT_EQ(s.root + "/history/NoPath/NoPath.xml",
+              s.m->get_printer("NoPath", true)->listFilePath());
 }
 
 TEST(StoreIndexes, NamesListsAndIndexes) {
