@@ -59,6 +59,15 @@ TEST(StringUtils, TruncationNeverSplitsASurrogatePair) {
     EXPECT_EQ(QString(), truncateUtf16(emoji, 1));
 }
 
+TEST(StringUtils, DatesInTheUsersLocale) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime t(QDate(2024, 5, 6), QTime(9, 7, 59));
+    const QString day = QLocale().toString(QDate(2024, 5, 6), QLocale::ShortFormat);
+    EXPECT_EQ(day, HistoryDateString(t));
+    EXPECT_EQ(day + " 09:07", ResultDateString(t));
+    QLocale::setDefault(QLocale::c());
+}
+
 // A comma-decimal locale must never reach these texts.
 TEST(StringUtils, NumbersIgnoreTheLocale) {
     std::setlocale(LC_ALL, "de_DE.UTF-8");

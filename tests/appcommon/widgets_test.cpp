@@ -292,4 +292,33 @@ TEST(OnlyNumberTextField, EndOfEditingNormalises) {
     EXPECT_EQ("0.00", field.text());
 }
 
+TEST(Panels, StartFolderTypesAndName) {
+    qtApp();
+    const QString dir = QString::fromStdString(test::makeTempDir("panel"));
+    QFileDialog open;
+    open.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList filters;
+    QString start;
+    QTimer::singleShot(0, [&] {
+        filters = open.nameFilters();
+        start = open.directory().absolutePath();
+        open.reject();
+    });
+    EXPECT_EQ(QDialog::Rejected, runModalWithExts(open, {"txt", "csv"}, dir));
+    EXPECT_EQ(QStringList({"(*.txt *.csv)"}), filters);
+    EXPECT_EQ(QDir(dir).absolutePath(), start);
+
+    QFileDialog save;
+    save.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList selected;
+    QTimer::singleShot(0, [&] {
+        selected = save.selectedFiles();
+        save.reject();
+    });
+    EXPECT_EQ(QDialog::Rejected, runModalWithPath(save, dir, "result.txt"));
+    EXPECT_EQ(QFileDialog::AcceptSave, save.acceptMode());
+    ASSERT_EQ(1, selected.size());
+    EXPECT_TRUE(selected[0].endsWith("/result.txt"));
+}
+
 #include "widgets_test.moc"
