@@ -173,3 +173,40 @@ int32_t glue_hrmpGetfunc_forMonitor(GlueSession* s, uint8_t flags[4]);
 // AcquireResource loop, Unreserve) into `out`; *size its length.
 int32_t glue_hrmpBinaryAquireResource(GlueSession* s, uint32_t resourceId, Pwl_Mem_Handle out,
                                       uint32_t* size);
+
+// ---- getters for device, inks, media and trays ----
+
+// Remaining print time (method 16412), fields in reply order.
+struct GluePrintRemainTime {
+    uint16_t page = 0;
+    uint8_t byte1 = 0;
+    uint32_t currentPageTime = 0;
+    uint32_t word2 = 0;
+    uint32_t word3 = 0;
+    uint32_t job = 0;
+    uint8_t byte2 = 0;
+};
+
+int32_t glue_hrmpGetComponentStatus2CodeList(GlueSession* s, Pwl_Mem_Handle codes, int32_t* count);
+int32_t glue_hrmpGetDeviceNumber(GlueSession* s, uint8_t number[256]);
+int32_t glue_hrmpGetStringAttribute(GlueSession* s, uint32_t object, uint16_t attribute,
+                                    uint16_t* charset, uint8_t text[256]);
+int32_t glue_hrmpGetWQDChangeMode(GlueSession* s, uint8_t kind, uint8_t link, uint8_t* result,
+                                  uint8_t* state, uint16_t* port, uint8_t* channel);
+int32_t glue_hrmpGetInktankMaxAmount(GlueSession* s, Pwl_Mem_Handle out, uint32_t* count);
+int32_t glue_hrmpGetWQDPaperAmount(GlueSession* s, uint32_t* amount, uint32_t* a, uint32_t* b,
+                                   uint32_t* selector);
+int32_t glue_hrmpGetWQDLoadedMediaInfo(GlueSession* s, uint8_t* out);
+int32_t glue_hrmpGetWQDLoadedMediaInfo2(GlueSession* s, Pwl_Mem_Handle aliases,
+                                        Pwl_Mem_Handle statuses, Pwl_Mem_Handle codes,
+                                        int32_t* count);
+int32_t glue_hrmpGetWQDPrintRemainTime(GlueSession* s, GluePrintRemainTime* out);
+int32_t glue_hrmpAdministratorPasswordState(GlueSession* s, int32_t* state);
+int32_t glue_hrmpAdminAuthenticationPassword(GlueSession* s, const uint8_t* password,
+                                             int32_t* result);
+int32_t glue_hrmpJobLogPrintSetting(GlueSession* s, uint8_t operation, uint8_t* value);
+int32_t glue_hrmpSupplementalInfo(GlueSession* s, uint8_t type, int32_t* value);
+int32_t glue_hrmpUpdateAvailableState(GlueSession* s, uint8_t* state);
+int32_t glue_hrmpGetWQDJobCompleteInfo(GlueSession* s, uint8_t* state, uint16_t* reason,
+                                       int32_t* job, uint16_t* nameCode, uint8_t name[256],
+                                       uint16_t* detailCode, uint8_t detail[256]);
