@@ -210,3 +210,34 @@ int32_t glue_hrmpUpdateAvailableState(GlueSession* s, uint8_t* state);
 int32_t glue_hrmpGetWQDJobCompleteInfo(GlueSession* s, uint8_t* state, uint16_t* reason,
                                        int32_t* job, uint16_t* nameCode, uint8_t name[256],
                                        uint16_t* detailCode, uint8_t detail[256]);
+
+// ---- getters for calibration and colour check ----
+
+// One calibration list entry.
+struct GlueCalibrationEntry {
+    uint8_t listId = 0;
+    uint8_t type = 0;
+    uint16_t mediumType = 0;
+    uint8_t calibrated = 0;
+    int16_t date[7] = {}; // in the printer's time
+    uint8_t mode = 0;
+};
+// The calibration list: mode, count and the entries (GlueCalibrationEntry
+// records) in a handle the caller owns.
+struct GlueCalibrationList {
+    uint8_t mode = 0;
+    uint8_t count = 0;
+    Pwl_Mem_Handle entries = nullptr;
+};
+
+int32_t glue_hrmpGetWQDCalibrationInfo(GlueSession* s, GlueCalibrationList* list);
+int32_t glue_hrmpWQDCalibrationAdjust(GlueSession* s, uint8_t operation, uint8_t* value,
+                                      int32_t* result);
+int32_t glue_hrmpColorCheckThreshold(GlueSession* s, uint8_t operation, uint8_t* type,
+                                     uint16_t* threshold, uint8_t* result);
+int32_t glue_hrmpColorCheckSchedule(GlueSession* s, uint8_t operation, uint8_t* timing,
+                                    uint32_t* date, uint32_t* time, uint8_t* mode,
+                                    uint8_t* autoCalibration);
+int32_t glue_hrmpGetWQDTestPrint2Status(GlueSession* s, int32_t* status);
+int32_t glue_hrmpWQDTestPrint2Ex(GlueSession* s, uint8_t* kind, uint8_t parameter, uint8_t* status,
+                                 uint8_t* progress);

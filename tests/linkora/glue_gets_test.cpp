@@ -188,3 +188,65 @@ TEST_F(GlueGets, PasswordIsPaddedWithZerosAndOtherSettings) {
     printer_->setScriptedReply(method(16445, {}));
     EXPECT_EQ(glue_hrmpAdministratorPasswordState(session_, &info), 2); // no byte to read
 }
+
+TEST_F(GlueGets, CalibrationAndColourCheck) {
+    // Three calibration entries of 14 bytes each.
+    Bytes list = {2, 3};
+    for (uint8_t i = 1; i <= 3; ++i) {
+        list.insert(list.end(),
+                    {i, 5, 0x01, 0x2C, 1, 0x7E, 0x99, 0x18, 0x00, 0x0E, 0x1F, 0x75, 0x30, 7});
+    }
+    printer_->setScriptedReply(method(16403, list, {1, 0}));
+    GlueCalibrationList calibrations;
+    calibrations.entries = a_;
+    ASSERT_EQ(glue_hrmpGetWQDCalibrationInfo(session_, &calibrations), 0);
+    EXPECT_EQ(calibrations.mode, 2);
+    ASSERT_EQ(calibrations.count, 3);
+    auto* entries = reinterpret_cast<GlueCalibrationEntry*>(a_->block);
+    EXPECT_EQ(entries[2].listId, 3);
+    EXPECT_EQ(entries[2].mediumType, 300);
+    EXPECT_EQ(entries[2].date[0], 2025);
+    EXPECT_EQ(entries[2].date[3], 14); // kept in the printer's time
+    EXPECT_EQ(entries[2].mode, 7);
+    list[1] = 4; // one more entry declared than sent
+    printer_->setScriptedReply(method(16403, list, {1, 0}));
+    EXPECT_EQ(glue_hrmpGetWQDCalibrationInfo(session_, &calibrations), 2);
+    EXPECT_EQ(calibrations.count, 0);
+
+    printer_->setScriptedReply(method(16440, {1, 2, 0x00, 0x96, 1}, {1, 2, 0x00, 0x96}));
+    uint8_t type = 2, result = 0;
+    uint16_t threshold = 150;
+    ASSERT_EQ(glue_hrmpColorCheckThreshold(session_, 1, &type, &threshold, &result), 0);
+    EXPECT_EQ(threshold, 150);
+    EXPECT_EQ(result, 1);
+    Bytes sent = printer_->requests(29).back();
+    EXPECT_EQ(Bytes(sent.begin() + 26, sent.end()), (Bytes{1, 2, 0x00, 0x96, 0, 0}));
+
+    printer_->setScriptedReply(method(16441, {2, 1, 0, 0x13, 0x51, 0x2C, 0, 0, 0x0E, 0x10, 1, 1}));
+    uint8_t timing = 0, mode = 0, autoCalibration = 0;
+    uint32_t date = 0, time = 0;
+    ASSERT_EQ(
+        glue_hrmpColorCheckSchedule(session_, 2, &timing, &date, &time, &mode, &autoCalibration),
+        0);
+    EXPECT_EQ(timing, 1);
+    EXPECT_EQ(date, 0x0013512Cu);
+    EXPECT_EQ(time, 3600u);
+    EXPECT_EQ(autoCalibration, 1);
+
+    printer_->setScriptedReply(method(16438, {1, 2, 0, 0, 0, 1}, {1, 2}));
+    uint8_t value = 9;
+    int32_t adjust = 0;
+    ASSERT_EQ(glue_hrmpWQDCalibrationAdjust(session_, 2, &value, &adjust), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(adjust, 1);
+
+    printer_->setScriptedReply(method(16419, {145, 0, 2, 40}, {145, 0}));
+    uint8_t kind = 145, status = 0, progress = 0;
+    ASSERT_EQ(glue_hrmpWQDTestPrint2Ex(session_, &kind, 0, &status, &progress), 0);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(progress, 40);
+    printer_->setScriptedReply(method(16419, {142, 0, 3}, {142, 0}));
+    int32_t printStatus = 0;
+    ASSERT_EQ(glue_hrmpGetWQDTestPrint2Status(session_, &printStatus), 0);
+    EXPECT_EQ(printStatus, 3);
+}
