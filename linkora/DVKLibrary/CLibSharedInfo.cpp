@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -29,6 +30,10 @@ namespace {
 
 constexpr char kTableLockName[] = "SharedInfo.lock";
 constexpr char kAttachedLockName[] = "Attached.lock";
+
+// Guards g_attached: the state of one process may be set up on one thread
+// while an older one is left on another.
+std::mutex g_attachedMutex;
 
 // Per-process: the shared "Attached" lock, held while any attachment of
 // this process lives. A child made by fork() starts without one.
@@ -125,6 +130,7 @@ std::unique_ptr<CLibSharedInfo> CLibSharedInfo::initWithGroupName(const std::str
 }
 
 bool CLibSharedInfo::openSharedMemory() {
+    std::lock_guard<std::mutex> g(g_attachedMutex);
     std::string folder = storageSubfolder(groupName_, kLockFolder);
     if (folder.empty()) {
         return false;
@@ -185,6 +191,7 @@ CLibSharedInfo::~CLibSharedInfo() {
     }
     munmap(table_, sizeof(SharedTable));
     table_ = nullptr;
+    std::lock_guard<std::mutex> g(g_attachedMutex);
     if (g_attached.mine() && --g_attached.count == 0) {
         close(g_attached.fd);
         g_attached = {};

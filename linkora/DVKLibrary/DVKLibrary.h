@@ -105,3 +105,43 @@ LINKORA_API int32_t DVK_IOMListCreate(DVKIOMList** out);
 LINKORA_API uint32_t DVK_IOMListGetCount(DVKIOMList* list);
 LINKORA_API int32_t DVK_IOMListGetName(DVKIOMList* list, uint32_t index, char* out);
 LINKORA_API void DVK_IOMListDispose(DVKIOMList* list);
+
+/* ------------------------------------------ set-up and administration */
+
+/* An administration or job session on one printer. */
+typedef struct CLibContext CLibContext;
+
+LINKORA_API int32_t DVK_Initialize(void);
+LINKORA_API void DVK_Terminate(void);
+/* The library version: major version in the high byte, minor in the low. */
+LINKORA_API int32_t DVK_GetVersion(void);
+/* For "USB": the USB printers registered by all processes; 0x7fffffff otherwise. */
+LINKORA_API uint32_t DVK_GetConnectionCount(const char* iomName);
+LINKORA_API uint32_t DVK_GetConnectionCountOnSandbox(const char* iomName);
+
+LINKORA_API int32_t DVK_AdminOpen(CLibContext** out, CLibPrinterAddress* address);
+LINKORA_API int32_t DVK_AdminOpenOnSandbox(CLibContext** out, CLibPrinterAddress* address);
+LINKORA_API int32_t DVK_AdminGetInfo(CLibContext* context, Ticket* request, Ticket* response);
+LINKORA_API int32_t DVK_AdminSetInfo(CLibContext* context, Ticket* request, Ticket* response);
+LINKORA_API int32_t DVK_AdminControlInfo(CLibContext* context, Ticket* request, Ticket* response);
+LINKORA_API int32_t DVK_AdminClose(CLibContext* context);
+
+/* ------------------------------------------------------------------ jobs */
+
+/* Status sub-codes of the job functions. */
+enum { kDVKSubCodeOffLine = 1001, kDVKSubCodePrinterError = 1011 };
+
+LINKORA_API int32_t DVK_JobOpen(CLibContext** out, CLibPrinterAddress* address, Ticket* options,
+                                uint32_t* subCode);
+LINKORA_API int32_t DVK_JobOpenOnSandbox(CLibContext** out, CLibPrinterAddress* address,
+                                         Ticket* options, uint32_t* subCode);
+LINKORA_API int32_t DVK_JobOpen2(CLibContext** out, CLibPrinterAddress* address, Ticket* options,
+                                 uint32_t* subCode, int32_t networkPort, int32_t usbChannel);
+LINKORA_API int32_t DVK_JobOpen2OnSandbox(CLibContext** out, CLibPrinterAddress* address,
+                                          Ticket* options, uint32_t* subCode, int32_t networkPort,
+                                          int32_t usbChannel);
+/* *length: bytes offered in, bytes taken out. */
+LINKORA_API int32_t DVK_JobSend(CLibContext* context, const uint8_t* data, uint32_t* length,
+                                uint32_t flag, uint32_t* subCode);
+LINKORA_API int32_t DVK_JobCancel(CLibContext** context);
+LINKORA_API int32_t DVK_JobClose(CLibContext* context, uint8_t abort, uint32_t* subCode);

@@ -1,0 +1,140 @@
+// The administration path of the device-service interface.
+//
+// Departure from the original design: DVK_AdminClose ends this process's
+// own part of the session (the core session of a network printer, the queue
+// use of a USB printer) even when the cross-process locks time out, so
+// neither the session nor its socket nor the worker leaks; only the
+// attachment to the shared record, which needs the locks, stays then.
+
+#include "CLibAdminThread.h"
+#include "DVKLibrary.h"
+#include "dvk_address.h"
+#include "dvk_process.h"
+#include "dvk_result_map.h"
+#include "dvk_ticket.h"
+
+using namespace dvk;
+
+namespace {
+
+int32_t adminOpen(CLibContext** out, CLibPrinterAddress* address) {
+    if (!out || !address) {
+        return kDVKBadParameter;
+    }
+    *out = nullptr;
+    if (!address->deviceURI()) {
+        return kDVKNoDeviceURI;
+    }
+    int32_t rc = LocalAcquireState();
+    if (rc != kDVKSuccess) {
+        return rc;
+    }
+    std::unique_ptr<CLibDeviceInfo> device;
+    rc = LocalAttachDevice(address, &device);
+    if (rc != kDVKSuccess) {
+        LocalReleaseState(0);
+        return rc;
+    }
+    CoreContextRef core = nullptr;
+    if (device->shouldUseQueue()) {
+        rc = LocalStartQueuing(device.get(), address, true);
+        device->unlock();
+    } else {
+        device->unlock();
+        rc = LibConnectorAdminOpen(&core, address);
+    }
+    if (rc != kDVKSuccess) {
+        LocalDetachDevice(device.get());
+        LocalReleaseState(0);
+        return rc;
+    }
+    CLibContext* context = CLibContext::initWithType(kAdminContext, std::move(device), address);
+    context->coreContext = core;
+    *out = context;
+    LocalReleaseState(1);
+    return kDVKSuccess;
+}
+
+using BridgeOperation = int32_t (*)(CoreContextRef, TktLibTicket*, TktLibTicket*);
+
+int32_t adminOperate(CLibContext* context, Ticket* request, Ticket* response, int32_t queueType,
+                     BridgeOperation direct) {
+    if (!context || !request || !response) {
+        return kDVKBadParameter;
+    }
+    if (context->type != kAdminContext) {
+        return kDVKWrongContext;
+    }
+    CLibDeviceInfo* device = context->deviceInfo.get();
+    if (!device->shouldUseQueue()) {
+        return direct(context->coreContext, toTkt(request), toTkt(response));
+    }
+    int32_t rc = device->lock();
+    if (rc != kDeviceOK) {
+        return LocalConvertDeviceInfoError(rc);
+    }
+    double identifier = 0;
+    rc = LocalStartQueuing(device, context->printerAddress, false);
+    if (rc == kDVKSuccess) {
+        rc = LocalEnqueue(queueType, device, toTkt(request), toTkt(response), &identifier);
+    }
+    device->unlock();
+    if (rc != kDVKSuccess) {
+        return rc;
+    }
+    return LocalWaitForTaskComplete(device, toTkt(response), identifier);
+}
+
+} // namespace
+
+LINKORA_API int32_t DVK_AdminOpen(CLibContext** out, CLibPrinterAddress* address) {
+    return adminOpen(out, address);
+}
+
+LINKORA_API int32_t DVK_AdminOpenOnSandbox(CLibContext** out, CLibPrinterAddress* address) {
+    {
+        std::lock_guard<std::mutex> g(processState().mutex);
+        processState().appSandbox = true;
+    }
+    return adminOpen(out, address);
+}
+
+LINKORA_API int32_t DVK_AdminGetInfo(CLibContext* context, Ticket* request, Ticket* response) {
+    return adminOperate(context, request, response, kOperationGet, LibConnectorAdminGetInfo);
+}
+
+LINKORA_API int32_t DVK_AdminSetInfo(CLibContext* context, Ticket* request, Ticket* response) {
+    return adminOperate(context, request, response, kOperationSet, LibConnectorAdminSetInfo);
+}
+
+LINKORA_API int32_t DVK_AdminControlInfo(CLibContext* context, Ticket* request, Ticket* response) {
+    return adminOperate(context, request, response, kOperationControl,
+                        LibConnectorAdminControlInfo);
+}
+
+LINKORA_API int32_t DVK_AdminClose(CLibContext* context) {
+    if (!context) {
+        return kDVKBadParameter;
+    }
+    if (context->type != kAdminContext) {
+        return kDVKWrongContext;
+    }
+    CLibDeviceInfo* device = context->deviceInfo.get();
+    const int32_t locked = LocalLockTableAndDevice(device);
+    int32_t rc = kDVKSuccess;
+    if (device->shouldUseQueue()) {
+        rc = LocalStopQueuing(device, context->printerAddress);
+    } else if (context->coreContext) {
+        rc = LibConnectorAdminClose(context->coreContext);
+        context->coreContext = nullptr; // freed by the close whatever it returned
+    }
+    if (locked == kDVKSuccess) {
+        if (rc == kDVKSuccess) {
+            LocalDetachLocked(device);
+        }
+        LocalUnlockTableAndDevice(device);
+    }
+    delete context;
+    LocalContextClosed();
+    return locked != kDVKSuccess ? locked : rc;
+}
