@@ -285,11 +285,68 @@ TEST_F(Interface, TwoContextsOfOneProcessShareTheWorker) {
     EXPECT_EQ(processState().multiDeviceControlInfo.begin()->second.portCount, 1u);
     Tickets t;
     EXPECT_EQ(DVK_AdminGetInfo(y, t.request, t.response), 0);
+    EXPECT_EQ(DVK_AdminSetInfo(y, t.request, t.response), 0);
+    EXPECT_EQ(DVK_AdminControlInfo(y, t.request, t.response), 0);
     // A USB job while this process owns the queue is refused.
     CLibContext* job = nullptr;
     EXPECT_EQ(DVK_JobOpen2(&job, a, nullptr, nullptr, 9100, 2), kDVKBusy);
     EXPECT_EQ(DVK_AdminClose(y), 0);
     EXPECT_EQ(dvktest::stubPrinter().openSessions, 0);
+    a->release();
+}
+
+// A close whose cross-process locks time out still ends this process's
+// own session and releases the context.
+TEST_F(Interface, CloseEndsTheSessionWhenTheTableLockTimesOut) {
+    auto* a = lpr(11);
+    CLibContext* c = nullptr;
+    ASSERT_EQ(DVK_AdminOpen(&c, a), 0);
+    EXPECT_EQ(dvktest::stubPrinter().openSessions, 1);
+    Child holder([&](Child& self) {
+        auto table = CLibSharedInfo::initWithGroupName(kDefaultGroupName);
+        if (!table || table->lock() != kSharedOK) {
+            return 1;
+        }
+        self.tell('l');
+        self.await();
+        return 0;
+    });
+    ASSERT_EQ(holder.hear(), 'l');
+    dvkTimeouts().tableLock = 0.2;
+    EXPECT_EQ(DVK_AdminClose(c), kDVKBusy);
+    EXPECT_EQ(dvktest::stubPrinter().openSessions, 0);
+    EXPECT_EQ(processState().openCount, 0u);
+    holder.send('x');
+    EXPECT_EQ(holder.wait(), 0);
+    a->release();
+}
+
+TEST_F(Interface, BridgeResults) {
+    auto& p = dvktest::stubPrinter();
+    auto* noScheme = CLibPrinterAddress::initWithConnectionType(kConnectionLPR, "x", "10.0.0.1");
+    auto* a = lpr(12);
+    CoreContextRef core = nullptr;
+    EXPECT_EQ(LibConnectorAdminOpen(&core, noScheme), kDVKNoMemory);
+    const struct {
+        int32_t coreCode;
+        int32_t result;
+    } cases[] = {{13, kDVKCorePrinterRefused},
+                 {14, kDVKCoreFileListRefused},
+                 {99, kDVKCoreOther},
+                 {6, kDVKCoreRefused}};
+    for (const auto& c : cases) {
+        p.openError = c.coreCode;
+        EXPECT_EQ(LibConnectorAdminOpen(&core, a), c.result) << c.coreCode;
+        EXPECT_EQ(core, nullptr);
+    }
+    p.openError = 0;
+    ASSERT_EQ(LibConnectorAdminOpen(&core, a), 0);
+    auto t = orv::pl::make<TktLibTicket>();
+    EXPECT_EQ(LibConnectorAdminGetInfo(core, t.get(), nullptr), kDVKBadParameter);
+    EXPECT_EQ(LibConnectorAdminClose(core), 0);
+    EXPECT_EQ(LibConnectorAdminClose(nullptr), kDVKBadParameter);
+    EXPECT_EQ(p.openSessions, 0);
+    noScheme->release();
     a->release();
 }
 

@@ -201,6 +201,20 @@ TEST_F(QueueTest, CompletionsStopWaitAndExpiry) {
     ASSERT_EQ(device->addCompleteTask(&fresh), kDeviceOK);
     ASSERT_EQ(device->waitForCompleteTask(5e8, &done), kDeviceOK);
     EXPECT_TRUE(fs::is_empty(device->ticketDirectoryForResponse()));
+
+    // Sixteen recent completions nobody collected yet: the list is full.
+    for (auto& c : device->record()->completions) {
+        c.operation.identifier = 0;
+    }
+    const double now = double(time(nullptr)) - 978307200.0;
+    CLibCompleteTask recent;
+    recent.operation.type = kOperationStop;
+    for (int i = 0; i < kSlotCount; ++i) {
+        recent.operation.identifier = now + i;
+        ASSERT_EQ(device->addCompleteTask(&recent), kDeviceOK);
+    }
+    recent.operation.identifier = now + kSlotCount;
+    EXPECT_EQ(device->addCompleteTask(&recent), kDeviceCompletionsFull);
 }
 
 // The worker serves get operations on its session; keys already in the
