@@ -1,0 +1,153 @@
+// Feeds arbitrary printer replies to the protocol session's request loops
+// and getters through a scripted transport: every request is answered with
+// the next reply of the input (a u16 length, then the bytes; the reply's
+// sequence is made to match the request so the parsers behind the reply
+// check are reached).
+
+#include "lib_hrmpGlue.h"
+#include "tavowrapperPrivate.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Script {
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+    std::vector<uint8_t> current; // the datagram being handed out
+    size_t offset = 0;
+    uint16_t sequence = 0;
+};
+
+Script g_script;
+
+void* scriptCreate(const char*) {
+    return &g_script;
+}
+int32_t scriptOpen(void*, int32_t, uint32_t, uint8_t, void*, char**, int64_t) {
+    return 0;
+}
+int32_t scriptClose(void*, uint32_t) {
+    return 0;
+}
+void scriptDestroy(void*) {}
+
+// Each request takes the next reply of the input.
+int32_t scriptWrite(void*, uint32_t, const uint8_t* buffer, uint64_t* length, int64_t) {
+    Script& s = g_script;
+    if (*length >= 8) {
+        s.sequence = uint16_t(buffer[6] << 8 | buffer[7]);
+    }
+    if (s.at + 2 > s.size) {
+        s.current.clear();
+    } else {
+        size_t n =
+            std::min<size_t>(size_t(s.bytes[s.at] << 8 | s.bytes[s.at + 1]), s.size - s.at - 2);
+        s.current.assign(s.bytes + s.at + 2, s.bytes + s.at + 2 + n);
+        s.at += 2 + n;
+        if (s.current.size() >= 8) {
+            s.current[6] = uint8_t(s.sequence >> 8);
+            s.current[7] = uint8_t(s.sequence);
+        }
+    }
+    s.offset = 0;
+    return 0;
+}
+
+// Datagram reads: the current reply, 0 bytes once used, released by a read
+// of zero bytes; with no reply in hand the printer is gone.
+int32_t scriptRead(void*, uint32_t, uint8_t* buffer, uint64_t* length, int64_t) {
+    Script& s = g_script;
+    if (*length == 0) {
+        s.current.clear();
+        return 0;
+    }
+    if (s.current.empty()) {
+        return kTavoErrReset; // nothing more from this printer: ends at once
+    }
+    if (s.offset >= s.current.size()) {
+        *length = 0;
+        return 0;
+    }
+    size_t n = std::min<size_t>(*length, s.current.size() - s.offset);
+    std::memcpy(buffer, s.current.data() + s.offset, n);
+    s.offset += n;
+    *length = n;
+    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    g_script = Script();
+    g_script.bytes = bytes;
+    g_script.size = size;
+    TavoTable table{nullptr,     scriptCreate, scriptOpen,   scriptRead,
+                    scriptWrite, scriptClose,  scriptDestroy};
+    TavoObject* transport = tavoCreateWithTable(table, "script");
+    GlueSession* s = new GlueSession;
+    s->bind = new HrmpBindRequest;
+    s->bind->transportUri = "net:127.0.0.1";
+    s->bind->transport = transport;
+    s->listExPauseMs = 0;
+    s->maxContinuations = 8;
+    uint16_t family = kHrmpFamilyNet;
+    int reserved = 0;
+    HrmpTiming timing;
+    timing.budgetCs = 1;
+    timing.ioTimeoutCs = 0;
+    if (HRMP_Bind(s->bind, &family, &reserved, &s->codec, &timing) != 1) {
+        delete s->bind;
+        delete s;
+        tavoDestroy(transport);
+        return 0;
+    }
+    Pwl_Mem_Handle a = Pwl_Mem_NewHandle(8), b = Pwl_Mem_NewHandle(8), c = Pwl_Mem_NewHandle(8);
+    uint8_t text[256], text2[256], u8a = 0, u8b = 0, u8c = 0, u8d = 0;
+    uint16_t u16a = 0, u16b = 0;
+    uint32_t u32a = 0, u32b = 0, u32c = 0, u32d = 2;
+    int32_t i32 = 0;
+    uint64_t u64 = 0;
+    glue_hrmpGetComponentModel(s, text);
+    glue_hrmpGetComponentState2(s, &u8a, &u8b, &u8c, &u32a);
+    glue_hrmpGetComponentStatus2CodeList(s, a, &i32);
+    glue_hrmpGetStringAttribute(s, 101, 1039, &u16a, text);
+    glue_hrmpGetWQDChangeMode(s, 1, 1, &u8a, &u8b, &u16a, &u8c);
+    glue_hrmpGetWQDLoadedMediaInfo2(s, a, b, c, &i32);
+    glue_hrmpGetInktankMaxAmount(s, a, &u32a);
+    glue_hrmpGetWQDPaperAmount(s, &u32a, &u32b, &u32c, &u32d);
+    glue_hrmpGetWQDJobCompleteInfo(s, &u8a, &u16a, &i32, &u16b, text, &u16a, text2);
+    GluePrintRemainTime remain;
+    glue_hrmpGetWQDPrintRemainTime(s, &remain);
+    GlueCalibrationList calibrations;
+    calibrations.entries = a;
+    glue_hrmpGetWQDCalibrationInfo(s, &calibrations);
+    glue_hrmpColorCheckThreshold(s, 2, &u8a, &u16a, &u8b);
+    glue_hrmpColorCheckSchedule(s, 2, &u8a, &u32a, &u32b, &u8b, &u8c);
+    glue_hrmpWQDTestPrint2Ex(s, &u8a, 0, &u8b, &u8d);
+    glue_hrmpSupportJobAttribute(s, 0x400);
+    glue_hrmpSupportPrinterAttribute(s, 0x1);
+    uint8_t flags[4];
+    glue_hrmpGetfunc_forMonitor(s, flags);
+    const uint32_t objects[3] = {1, 2, 3};
+    const uint16_t attributes[2] = {4, 279};
+    glue_hrmpGet2(s, 3, objects, 2, attributes, a, &u32a, &u16a);
+    uint64_t path = 0;
+    glue_hrmpListAttributesOpen2(s, 601, 2, attributes, a, &u32a, &u16a, &path);
+    glue_hrmpGetListElement(s, 601, 2132, b, &u64, &u16a);
+    glue_hrmpListObjects2(s, 201, 22, 501, 0, c, &u64, &u16a);
+    glue_hrmpListEx_ushort(s, 101, 9, &u16a, c, &u64, &u16b);
+    uint64_t count = 2;
+    uint32_t ids[2] = {1, 2};
+    glue_hrmpDeleteFiles(s, &count, ids, 0);
+    Pwl_Mem_DisposeHandle(a);
+    Pwl_Mem_DisposeHandle(b);
+    Pwl_Mem_DisposeHandle(c);
+    glue_hrmpClose(&s);
+    tavoDestroy(transport);
+    return 0;
+}
