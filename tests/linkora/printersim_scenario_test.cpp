@@ -1,0 +1,52 @@
+// Scenario files of the simulated printer: the shipped example loads, and
+// broken files are refused with a reason.
+
+#include "simScenario.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+TEST(PrinterSimScenario, ShippedExampleLoads) {
+    std::vector<printersim::PrinterConfig> printers;
+    std::string error;
+    ASSERT_TRUE(printersim::loadScenario(
+        orv::test::sourceDir() + "/printersim/scenarios/flaky-printer.plist", &printers, &error))
+        << error;
+    ASSERT_EQ(printers.size(), 1u);
+    const auto& p = printers[0];
+    EXPECT_EQ(p.address, "127.0.0.2");
+    EXPECT_EQ(p.udpPort, 47545);
+    ASSERT_EQ(p.model.resources.size(), 1u);
+    EXPECT_EQ(p.model.resources[0].id, 0x100000u);
+    EXPECT_EQ(p.model.resources[0].data.size(), 10u);
+    EXPECT_EQ(p.model.resources[0].chunkSize, 4u);
+    ASSERT_EQ(p.faults.size(), 1u);
+    EXPECT_EQ(p.faults[0].kind, printersim::FaultRule::Kind::DropReply);
+    EXPECT_EQ(p.faults[0].opcode, 1);
+}
+
+TEST(PrinterSimScenario, BrokenFilesAreRefused) {
+    std::string dir = orv::test::makeTempDir("scenario");
+    struct Row {
+        const char* name;
+        const char* text;
+    } rows[] = {
+        {"not-a-plist", "hello"},
+        {"no-printers", "<plist><dict/></plist>"},
+        {"no-address", "<plist><dict><key>Printers</key><array><dict/></array></dict></plist>"},
+        {"bad-fault",
+         "<plist><dict><key>Printers</key><array><dict><key>Address</key><string>127.0.0.3"
+         "</string><key>Faults</key><array><dict><key>Kind</key><string>Explode</string>"
+         "</dict></array></dict></array></dict></plist>"},
+    };
+    for (const auto& r : rows) {
+        std::string path = dir + "/" + r.name + ".plist";
+        std::ofstream(path) << r.text;
+        std::vector<printersim::PrinterConfig> printers;
+        std::string error;
+        EXPECT_FALSE(printersim::loadScenario(path, &printers, &error)) << r.name;
+        EXPECT_FALSE(error.empty()) << r.name;
+    }
+}
