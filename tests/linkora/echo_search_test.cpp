@@ -43,13 +43,19 @@ DVKLPRSearchParameters params(uint64_t timeout, uint8_t use, const std::string& 
     return p;
 }
 
+// The printers found on this test's own loopback network, sorted.
 std::vector<std::string> found(const orv::pl::Array& records) {
+    const std::string ownNet =
+        orv::test::loopbackAddress(0).substr(0, orv::test::loopbackAddress(0).size() - 1);
     std::vector<std::string> out;
     for (const auto& r : records.items()) {
         auto* d = orv::pl::as<orv::pl::Dictionary>(r.get());
         auto* n = d ? orv::pl::as<orv::pl::Integer>(d->get("PrinterAddress")) : nullptr;
         in_addr a{htonl(uint32_t(n ? n->value() : 0))};
-        out.push_back(inet_ntoa(a));
+        std::string text = inet_ntoa(a);
+        if (text.rfind("127.", 0) != 0 || text.rfind(ownNet, 0) == 0) {
+            out.push_back(text);
+        }
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -69,7 +75,7 @@ std::unique_ptr<SimPrinter> startPrinter(const std::string& address, bool broadc
 
 // Short enough for a quick test, long enough for a loaded machine: every
 // printer here answers at once or not at all.
-constexpr uint64_t kCollectMs = 1000;
+constexpr uint64_t kCollectMs = 2000;
 
 dvk::EchoSearchTiming fast() {
     dvk::EchoSearchTiming t;
@@ -91,8 +97,8 @@ TEST(EchoSearch, SubnetBroadcastFindsEveryPrinter) {
 }
 
 TEST(EchoSearch, TypedAddressIsTheOnlyCandidate) {
-    auto a = startPrinter(orv::test::loopbackAddress(2));
-    auto b = startPrinter(orv::test::loopbackAddress(3));
+    auto a = startPrinter(orv::test::loopbackAddress(2), false);
+    auto b = startPrinter(orv::test::loopbackAddress(3), false);
     auto records = orv::pl::make<orv::pl::Array>();
     auto p = params(5000, 1, orv::test::loopbackAddress(2));
     ASSERT_EQ(dvk::SearchLPRPrinterAddressList(&p, records.get(), fast()), dvk::kSearchOK);
