@@ -352,7 +352,7 @@ int32_t DVKController::dataValue(Ticket* ticket, const char* key, const char* cl
 
 int32_t DVKController::stringValue(Ticket* ticket, const char* key, const char* classKey,
                                    char* buffer, uint32_t length) {
-    if (!ticket || !key || (!buffer && length != 0) || length == 0) {
+    if (!ticket || !key || (!buffer && length != 0)) {
         return kPrinterResultBadArgument;
     }
     int32_t rc = classKey ? DVK_TicketGet2ClassCString(ticket, classKey, key, buffer, length)

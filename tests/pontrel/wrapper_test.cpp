@@ -157,3 +157,23 @@ TEST(Transactions, NoSessionMeansFourAndNothingSent) {
     PrinterStatus orphan(nothing);
     EXPECT_EQ(orphan.valuesFromPrinter(kItemDetailCode, &state), kPrinterResultBadArgument);
 }
+
+TEST(Sessions, ServiceStartAndArgumentChecks) {
+    auto dvk = DVKController::create();
+    ASSERT_NE(dvk, nullptr);
+    dvk->setOpenRetryPause(std::chrono::milliseconds(1));
+    CLibContext* context = reinterpret_cast<CLibContext*>(1);
+    EXPECT_EQ(dvk->executeAdminOpen(nullptr, &context), kPrinterResultNoConnection);
+    EXPECT_EQ(context, nullptr);
+    EXPECT_EQ(dvk->executeAdminOpen(nullptr, nullptr), kPrinterResultBadArgument);
+    EXPECT_EQ(dvk->executeAdminClose(nullptr), 0);
+    EXPECT_EQ(dvk->executeJobOpen2(nullptr, &context, 9100, 0), kPrinterResultNoConnection);
+    EXPECT_EQ(dvk->executeJobClose(nullptr, 0), 0);
+    uint32_t size = 4;
+    EXPECT_EQ(dvk->executeJobSend(nullptr, "data", 1, &size), kPrinterResultBadArgument);
+    Ticket* t = nullptr;
+    ASSERT_EQ(dvk->ticketCreate(&t), 0);
+    EXPECT_EQ(dvk->executeAdminGetInfo(nullptr, t, t), kPrinterResultBadArgument);
+    dvk->disposeTicket(t);
+    EXPECT_TRUE(dvk->canUSBSearch()) << "no USB printer is registered in a fresh test";
+}
