@@ -1,6 +1,8 @@
 // The job builder over the run's task data: two chart jobs printed through a
 // scripted CUPS seam that acts as the capture driver, then the label job.
 #include "capture_job.h"
+#include "fsutil/fs_file.h"
+#include "jobDecode.h"
 #include "job_operator.h"
 #include "run_data_managers.h"
 #include "test_support.h"
@@ -120,6 +122,55 @@ TEST(JobOperator, TwoChartJobsThenTheLabelJob) {
     EXPECT_TRUE(fs::exists(folders.ljobPath));
     task.setPrintLabel(false);
     EXPECT_FALSE(op.createLJob());
+}
+
+TEST(JobOperator, MeasurementJobsNumberChartsAcrossJobs) {
+    const std::string dir = orv::test::makeTempDir("sjobs");
+    RunFolders folders;
+    folders.sjobFolder = dir + "/Tmp/scanjob";
+    TaskDataManager& task = TaskDataManager::sharedDataManager();
+    task.setResolutionID(4);
+    task.setPrintLabel(true);
+    task.setLightSource(2);
+    task.setOptimizeID(5);
+    ImageDataManager& images = ImageDataManager::sharedDataManager();
+    images.setResolution(300);
+    images.setLjobOffsetY(777);
+    LayoutJob job;
+    job.pixelSize = QSizeF(600, 300);
+    job.chartPositions = {QPointF(10.7, 20.2), QPointF(30, 40)};
+    job.posBarPositions = {QPointF(1, 2), QPointF(3, 4)};
+    images.setLayout({job, job, job}, QSizeF(300, 150));
+    StatusDataManager::sharedDataManager().setProceeding(true);
+
+    std::vector<ChartInfo> charts(6);
+    for (uint32_t k = 0; k < 6; ++k)
+        charts[k].patchCount = 100 + k;
+    CapturingCups cups;
+    JobOperator op(cups, folders, "English");
+    ASSERT_TRUE(op.createSJob(charts, 3, 9));
+    for (uint32_t i = 0; i < 3; ++i) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(orv::fsutil::readFile(folders.sjobFolder + "/sjob" + std::to_string(i) + ".prn",
+                                          &bytes, 1 << 24));
+        orv::sim::jobs::DecodedJob decoded;
+        std::string error;
+        ASSERT_TRUE(orv::sim::jobs::decodeJob(bytes.data(), bytes.size(), &decoded, &error))
+            << error;
+        ASSERT_TRUE(decoded.volq.measurement.has_value());
+        const auto& block = *decoded.volq.measurement;
+        ASSERT_EQ(block.charts.size(), 2u);
+        EXPECT_EQ(block.charts[0].number, 2 * i + 1);
+        EXPECT_EQ(block.charts[1].number, 2 * i + 2);
+        EXPECT_EQ(block.charts[1].patchCount, 100 + 2 * i + 1);
+        EXPECT_EQ(block.charts[0].x, 10u);
+        EXPECT_EQ(block.charts[0].lightSource, 3);
+        EXPECT_EQ(block.labelOffset, i == 2 ? 777u : 0u);
+        EXPECT_TRUE(fs::exists(folders.sjobFolder + "/sjob" + std::to_string(i) + ".prn.volq"));
+    }
+    // A layout with more charts than the chart object holds is refused.
+    charts.pop_back();
+    EXPECT_FALSE(op.createSJob(charts, 3, 9));
 }
 
 } // namespace

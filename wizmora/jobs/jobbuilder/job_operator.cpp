@@ -4,6 +4,10 @@
 #include "job_plan.h"
 #include "libcrteljob.h"
 #include "run_data_managers.h"
+#include "sjobcreate.h"
+
+#include <filesystem>
+#include <limits.h>
 
 #include <unistd.h>
 
@@ -83,6 +87,96 @@ bool JobOperator::createPJob() {
     };
     steps.proceeds = proceeds;
     return runPJobs(jobCount, capture, folders_.pjobFolder, steps);
+}
+
+bool JobOperator::createSJob(const std::vector<ChartInfo>& charts, int groupId, int modelId) {
+    const TaskDataManager& task = TaskDataManager::sharedDataManager();
+    const ImageDataManager& images = ImageDataManager::sharedDataManager();
+    const uint32_t jobCount = images.JobCount();
+    std::vector<uint32_t> perJob;
+    for (uint32_t i = 0; i < jobCount; ++i)
+        perJob.push_back(images.ChartCountOfJob(static_cast<int32_t>(i)));
+    // The layout's charts must fit the chart object's records.
+    const auto split = chartsOfJobs(perJob, static_cast<uint32_t>(charts.size()));
+    if (!split)
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folders_.sjobFolder, ec);
+    if (ec)
+        return false;
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof host - 1) != 0)
+        host[0] = '\0';
+    const std::string login = currentLoginName();
+    DryingValues dryValues;
+    dryValues.fanMode = task.FanMode();
+    dryValues.fanDuty = task.FanDuty();
+    dryValues.fanTime = static_cast<uint16_t>(task.FanTime());
+    dryValues.totalDryTime = task.TotalDryTime();
+    dryValues.naturalDryTime = task.NaturalDryTime();
+    dryValues.dryPosition = task.DryPosition();
+    dryValues.applyFanMaxTime = task.ApplyFanMaxTime();
+    const VOLQLib_DryInfo_t drying = dryInfo(dryValues);
+    const uint8_t lightSource = task.LightSource() == 1 ? 2 : task.LightSource() == 2 ? 3 : 0;
+    const std::vector<uint16_t> margin = images.PrinterMargin(); // top, left, right, bottom
+    const int printType = hrmpIdPrintType(task.OptimizeID());
+    for (uint32_t i = 0; i < jobCount; ++i) {
+        if (!proceeds())
+            return true;
+        const JobCharts& job = (*split)[i];
+        std::vector<VOLQLib_MChart_t> records(job.count);
+        for (uint32_t c = 0; c < job.count; ++c) {
+            const uint32_t k = job.first + c;
+            const ChartInfo& info = charts[k];
+            const QPointF at =
+                images.ChartPosition(static_cast<int32_t>(i), static_cast<int32_t>(c));
+            const QPointF bar =
+                images.PosBarPosition(static_cast<int32_t>(i), static_cast<int32_t>(c));
+            VOLQLib_MChart_t& r = records[c];
+            r.chartNumber = static_cast<uint8_t>(k + 1);
+            r.chartX = static_cast<uint32_t>(at.x());
+            r.chartY = static_cast<uint32_t>(at.y());
+            r.patchCount = info.patchCount;
+            r.columns = info.columns;
+            r.rows = info.rows;
+            r.patchWidth = info.patchWidth;
+            r.patchHeight = static_cast<uint16_t>(info.patchHeight);
+            r.uvCut = task.UVCut() != 0 ? 1 : 0;
+            r.patchType = task.PatchType() == 0 ? 1 : 0;
+            r.barX = static_cast<uint32_t>(bar.x());
+            r.barY = static_cast<uint32_t>(bar.y());
+            r.byteA = 2;
+            r.lightSource = lightSource;
+            r.observer = static_cast<uint8_t>(task.ObserverDegree());
+            r.byteB = 0;
+        }
+        VOLQLib_PrintSetting_t setting{};
+        setting.hResolution = sjobResolution(task.ResolutionID());
+        setting.vResolution = setting.hResolution;
+        const QSizeF size = images.JobMiliSize(static_cast<int32_t>(i));
+        setting.paperWidth = static_cast<int32_t>(size.width());
+        setting.paperLength = static_cast<int32_t>(size.height());
+        if (margin.size() >= 4) {
+            setting.topMargin = margin[0];
+            setting.bottomMargin = margin[3];
+            setting.leftMargin = margin[1];
+            setting.rightMargin = margin[2];
+        }
+        const SJobMarks marks =
+            sjobMarks(i, jobCount, task.PrintLabel(), images.LjobOffsetY(), task.CutType(),
+                      images.JobCutFlag(static_cast<int32_t>(i)));
+        const std::string path = folders_.sjobFolder + "/sjob" + std::to_string(i) + ".prn";
+        const std::string title = "Lmx S Job " + std::to_string(i);
+        const long rc = create_sjob(
+            &setting, groupId, modelId, records.empty() ? nullptr : records.data(),
+            static_cast<int>(job.count), &drying, path.c_str(), title.c_str(), login.c_str(), host,
+            marks.colorimetryJobType, marks.cutMode, task.ResolutionQuialityID(),
+            task.MediaTypeLargeHrmpID(), task.MediaTypeHrmpID(), printType, true, marks.labelOffset,
+            sjobLanguage(language_));
+        if (rc != 0)
+            return false;
+    }
+    return true;
 }
 
 bool JobOperator::createLJob() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orv::jobs {
 
@@ -17,6 +18,16 @@ struct RunFolders {
     std::string cachesFolder;    // machine caches folder; captures go under Orvane/VOLQ
     std::string labelBitmap;     // Tmp/labeljob.bmp
     std::string ljobPath;        // Tmp/ljob.prn
+    std::string sjobFolder;      // Tmp/scanjob: sjob<i>.prn (+ ".volq")
+};
+
+// What the chart object tells of one chart of the run (run-wide index).
+struct ChartInfo {
+    uint32_t patchCount = 0;
+    uint16_t columns = 0;
+    uint16_t rows = 0;
+    uint16_t patchWidth = 0;
+    uint32_t patchHeight = 0;
 };
 
 class JobOperator {
@@ -27,6 +38,9 @@ public:
     ChartPrintSettings chartPrintSettings(uint32_t index) const;
     // Prints every job's composite PDF into its capture, keeps the copies.
     bool createPJob();
+    // Writes every job's measurement job; `charts` holds one entry per chart
+    // of the run, and a layout with more charts than that is refused.
+    bool createSJob(const std::vector<ChartInfo>& charts, int groupId, int modelId);
     // Builds the label job from P job 0 and the label bitmap.
     bool createLJob();
 
