@@ -280,7 +280,10 @@ std::string captureNameIn(const std::string& folder, const std::string& path) {
 std::string writeCapture(const std::string& pdfPath, const std::string& folder,
                          const std::string& name, const CaptureSettings& settings) {
     GError* error = nullptr;
-    gchar* uri = g_filename_to_uri(pdfPath.c_str(), nullptr, &error);
+    // Relative names (a filter run by hand) resolve against the working folder.
+    gchar* absolute = g_canonicalize_filename(pdfPath.c_str(), nullptr);
+    gchar* uri = g_filename_to_uri(absolute, nullptr, &error);
+    g_free(absolute);
     if (uri == nullptr) {
         std::string reason = error ? error->message : "bad file name";
         g_clear_error(&error);
