@@ -284,6 +284,72 @@ TEST(LabelJob, RefusesBadBitmapsAndTemplates) {
     EXPECT_EQ(CreateLJob("p", "b", "ljob.prn", &s), LJOB_BAD_ARGUMENT);
 }
 
+// One job packet: header (magic, version, flags, op, length) and data.
+Bytes packet(uint16_t op, const Bytes& data) {
+    Bytes p = {0xCD,
+               0xCA,
+               0x10,
+               0x00,
+               uint8_t(op >> 8),
+               uint8_t(op),
+               0,
+               0,
+               uint8_t(data.size() >> 8),
+               uint8_t(data.size())};
+    p.resize(20, 0);
+    p.insert(p.end(), data.begin(), data.end());
+    return p;
+}
+
+// A template whose raster set-up is exactly `setupBytes` long.
+Bytes templateWithSetup(size_t setupBytes) {
+    const std::string head = "@PJL SET HRESOLUTION=150\n@PJL SET VRESOLUTION=150\n";
+    const std::string tail = "\x1B*t150R\x1B*v6W";
+    std::string setup = head;
+    const size_t fill = setupBytes - head.size() - tail.size() - 6;
+    setup += "@" + std::string(fill - 2, 'x') + "\n";
+    setup += tail;
+    Bytes stream(setup.begin(), setup.end());
+    stream.insert(stream.end(), {2, 3, 0, 8, 8, 8});
+    Bytes job = packet(107, {0, 0});
+    Bytes data{0x01};
+    data.insert(data.end(), stream.begin(), stream.end());
+    const Bytes dataPacket = packet(26, data);
+    job.insert(job.end(), dataPacket.begin(), dataPacket.end());
+    for (const Bytes& p : {packet(25, {}), packet(22, {}), packet(18, {0x01, 0x13, 0, 0, 0, 1}),
+                           packet(18, {0x07, 0xD6, 0, 0, 0, 0}), packet(19, {})})
+        job.insert(job.end(), p.begin(), p.end());
+    return job;
+}
+
+TEST(LabelJob, StreamIsPacketisedIn4075ByteDataPackets) {
+    // A white label adds ESC E and ESC %-12345X (11 bytes) to the set-up.
+    struct Case {
+        size_t composed;
+        std::vector<size_t> packets; // data lengths of the op-26 packets
+    };
+    for (const Case& c : {Case{4075, {4076, 1}}, Case{4076, {4076, 2, 1}}}) {
+        LabelRun r;
+        writeBytes(r.pjob, templateWithSetup(c.composed - 11));
+        ASSERT_EQ(r.run(bmpFile(whiteBitmap(4, 2))), 0) << c.composed;
+        const Bytes out = readBytes(r.ljob);
+        std::vector<size_t> lengths;
+        size_t at = 0;
+        while (at + 20 <= out.size()) {
+            const size_t length = (size_t{out[at + 8]} << 8) | out[at + 9];
+            if (((out[at + 4] << 8) | out[at + 5]) == 26) {
+                lengths.push_back(length);
+                EXPECT_EQ(out[at + 3], length == 1 ? 0x00 : 0x02);
+                EXPECT_EQ(out[at + 6] | out[at + 7], 0);
+            }
+            at += 20 + length;
+        }
+        EXPECT_EQ(at, out.size());
+        EXPECT_EQ(lengths, c.packets) << c.composed;
+        EXPECT_EQ(get32bitValue(out.data() + out.size() - 20 - 4), out.size());
+    }
+}
+
 TEST(LabelJob, ReadersAndSizes) {
     const uint8_t bytes[] = {0x12, 0x34, 0x56, 0x78};
     EXPECT_EQ(get16bitValue(bytes), 0x1234);
