@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TktLib.h"
+#include "lib_hrmpGlue.h"
 
 #include <cstdint>
 
@@ -29,8 +30,7 @@ constexpr int32_t kCoreErrTicket = 15;
 constexpr int32_t kGlueErrVersion = 15831;
 constexpr int32_t kGlueErrNoV2 = 15832;
 constexpr int32_t kGlueErrMismatch = 15834;
-constexpr int32_t kGlueErrParam = 15850;
-constexpr int32_t kGlueErrMemory = 15851;
+// kGlueErrParam (15850) and kGlueErrMemory (15851) come with the glue.
 
 // Control results that differ from the glue codes.
 constexpr int32_t kControlErrRefused = 16001;
