@@ -3,6 +3,7 @@
 // are not answers, the local port range, and (as root) the limited broadcast
 // between two network namespaces joined by a veth pair.
 
+#include "lockfile/lk_lockfile.h"
 #include "lpr_echo_search.h"
 #include "simPrinter.h"
 #include "test_support.h"
@@ -83,7 +84,15 @@ dvk::EchoSearchTiming fast() {
     return t;
 }
 
-TEST(EchoSearch, SubnetBroadcastFindsEveryPrinter) {
+// The loopback broadcast address and the local port range are shared by
+// every test run on this machine, not only by the tests of one run (which
+// a CTest resource lock covers): hold a machine-wide lock while using them.
+struct EchoSearch : ::testing::Test {
+    orv::lockfile::LockFile machineWide{"/tmp/orvane-loopback-broadcast.lock", 0666};
+    void SetUp() override { ASSERT_EQ(machineWide.lock(), orv::lockfile::Result::Acquired); }
+};
+
+TEST_F(EchoSearch, SubnetBroadcastFindsEveryPrinter) {
     auto a = startPrinter(orv::test::loopbackAddress(2));
     auto b = startPrinter(orv::test::loopbackAddress(3));
     auto records = orv::pl::make<orv::pl::Array>();
@@ -96,7 +105,7 @@ TEST(EchoSearch, SubnetBroadcastFindsEveryPrinter) {
     EXPECT_EQ(b->requests(kEcho).size(), 2u);
 }
 
-TEST(EchoSearch, TypedAddressIsTheOnlyCandidate) {
+TEST_F(EchoSearch, TypedAddressIsTheOnlyCandidate) {
     auto a = startPrinter(orv::test::loopbackAddress(2), false);
     auto b = startPrinter(orv::test::loopbackAddress(3), false);
     auto records = orv::pl::make<orv::pl::Array>();
@@ -115,7 +124,7 @@ TEST(EchoSearch, TypedAddressIsTheOnlyCandidate) {
     EXPECT_EQ(dvk::SearchLPRPrinterAddressList(&p, nullptr), dvk::kSearchBadParameter);
 }
 
-TEST(EchoSearch, RepliesThatAreNotAnswers) {
+TEST_F(EchoSearch, RepliesThatAreNotAnswers) {
     const struct {
         const char* name;
         FaultRule fault;
@@ -139,7 +148,7 @@ TEST(EchoSearch, RepliesThatAreNotAnswers) {
     }
 }
 
-TEST(EchoSearch, TakesTheNextFreeLocalPort) {
+TEST_F(EchoSearch, TakesTheNextFreeLocalPort) {
     int busy = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
