@@ -599,11 +599,13 @@ bool ExternalParamManager::setSplitViewLayout(const pl::Object& layout) const {
 }
 
 std::string ExternalParamManager::lastSelectedPrinterName() const {
-    auto* s = pl::as<pl::String>(userValue(ownDomain(), "SelectedPrinterName").get());
+    pl::Ref<pl::Object> stored = userValue(ownDomain(), "SelectedPrinterName");
+    auto* s = pl::as<pl::String>(stored.get());
     return s ? s->value() : std::string();
 }
 std::string ExternalParamManager::lastSelectedPrinterSN() const {
-    auto* s = pl::as<pl::String>(userValue(ownDomain(), "SelectedPrinterSN").get());
+    pl::Ref<pl::Object> stored = userValue(ownDomain(), "SelectedPrinterSN");
+    auto* s = pl::as<pl::String>(stored.get());
     return s ? s->value() : std::string();
 }
 bool ExternalParamManager::setLastSelectedPrinterName(const std::string& name,

@@ -21,7 +21,9 @@ uint32_t buildRequest(HrmpSession* s, uint16_t opcode, const std::vector<uint8_t
     uint16_t sequence = hrmpNextSequence(s);
     hrmp::writeHeader(s->sendBuffer->block,
                       hrmp::requestHeader(opcode, sequence, uint16_t(payload.size())));
-    std::memcpy(s->sendBuffer->block + hrmp::kHeaderSize, payload.data(), payload.size());
+    if (!payload.empty()) {
+        std::memcpy(s->sendBuffer->block + hrmp::kHeaderSize, payload.data(), payload.size());
+    }
     return uint32_t(hrmp::kHeaderSize + payload.size());
 }
 
