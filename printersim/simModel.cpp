@@ -16,12 +16,51 @@ constexpr std::string_view kV2Question = "Support HRMP v2 Operations?";
 constexpr size_t kType1AddressLength = 6;   // 4 address bytes, u16 port
 constexpr size_t kType19AddressLength = 22; // 16 address bytes, u32 scope, u16 port
 
-// A single status-only packet.
 std::vector<WirePacket> statusOnly(uint16_t status) {
-    return {WirePacket{status, false, {}}};
+    return statusReply(status);
 }
 
 } // namespace
+
+// A single status-only packet.
+std::vector<WirePacket> statusReply(uint16_t status) {
+    return {WirePacket{status, false, {}}};
+}
+
+// Builds the model and installs every part's handlers.
+PrinterModel::PrinterModel(ModelConfig config) : config_(std::move(config)) {
+    installDeviceModel(*this);
+    installJobModel(*this);
+    installControlModel(*this);
+}
+
+// Registers the answer to every request with `opcode`.
+void PrinterModel::onRequest(uint16_t opcode, RequestHandler handler) {
+    requestHandlers_[opcode] = std::move(handler);
+}
+
+// Registers the answer to ExecuteMethod of `method` on `object`.
+void PrinterModel::onMethod(uint32_t object, uint16_t method, MethodHandler handler) {
+    methodHandlers_[{object, method}] = std::move(handler);
+}
+
+// ExecuteMethod: u32 object, u16 method, input bytes; unknown methods get
+// the configured status.
+std::vector<WirePacket> PrinterModel::executeMethod(const WireRequest& request) {
+    if (request.payload.size() < 6) {
+        return statusOnly(config_.unknownStatus);
+    }
+    MethodCall call;
+    call.object = readU32(request.payload.data());
+    call.method = readU16(request.payload.data() + 4);
+    call.callerWord1 = request.callerWord1;
+    call.input.assign(request.payload.begin() + 6, request.payload.end());
+    auto it = methodHandlers_.find({call.object, call.method});
+    if (it == methodHandlers_.end()) {
+        return statusOnly(config_.unknownStatus);
+    }
+    return it->second(*this, call);
+}
 
 // The reply packets to one request.
 std::vector<WirePacket> PrinterModel::answer(const WireRequest& request,
@@ -32,7 +71,13 @@ std::vector<WirePacket> PrinterModel::answer(const WireRequest& request,
             return r.packets;
         }
     }
+    auto handler = requestHandlers_.find(request.opcode);
+    if (handler != requestHandlers_.end()) {
+        return handler->second(*this, request, endpoint);
+    }
     switch (request.opcode) {
+    case kOpExecuteMethod:
+        return executeMethod(request);
     case kOpEcho:
         return echo(request);
     case kOpReserve:

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace printersim {
 // Opcodes the model answers by itself.
 constexpr uint16_t kOpEcho = 1;
 constexpr uint16_t kOpReserve = 2;
+constexpr uint16_t kOpExecuteMethod = 29;
 constexpr uint16_t kOpAcquireResource = 49;
 constexpr uint16_t kOpUnreserve = 63;
 constexpr uint16_t kOpGet2 = 102;
@@ -59,14 +61,42 @@ struct DataEndpoint {
     uint16_t port = 9007;
 };
 
+class PrinterModel;
+
+// ExecuteMethod as it came off the wire: u32 object, u16 method, then the
+// method's input bytes.
+struct MethodCall {
+    uint32_t object = 0;
+    uint16_t method = 0;
+    uint32_t callerWord1 = 0;
+    std::vector<uint8_t> input;
+};
+
+// Stateful parts of the model answer through handlers: one per opcode, or
+// one per object and method for ExecuteMethod. A handler may keep its own
+// state (captured) and reads the configuration through the model. Handlers
+// run under the printer's lock.
+using RequestHandler =
+    std::function<std::vector<WirePacket>(PrinterModel&, const WireRequest&, const DataEndpoint&)>;
+using MethodHandler = std::function<std::vector<WirePacket>(PrinterModel&, const MethodCall&)>;
+
 class PrinterModel {
 public:
-    explicit PrinterModel(ModelConfig config) : config_(std::move(config)) {}
+    // Builds the model and installs every part's handlers.
+    explicit PrinterModel(ModelConfig config);
 
-    // The reply packets to one request.
+    // The reply packets to one request: a scripted reply when one matches,
+    // else a handler's answer, else the built-in answers.
     std::vector<WirePacket> answer(const WireRequest& request, const DataEndpoint& endpoint);
 
     ModelConfig& config() { return config_; }
+    const ModelConfig& config() const { return config_; }
+
+    // Registers the answer to every request with `opcode` (replaces an
+    // earlier one).
+    void onRequest(uint16_t opcode, RequestHandler handler);
+    // Registers the answer to ExecuteMethod of `method` on `object`.
+    void onMethod(uint32_t object, uint16_t method, MethodHandler handler);
 
 private:
     std::vector<WirePacket> echo(const WireRequest& request) const;
@@ -74,8 +104,18 @@ private:
     std::vector<WirePacket> unreserve(const WireRequest& request) const;
     std::vector<WirePacket> acquire(const WireRequest& request) const;
     std::vector<WirePacket> get2(const WireRequest& request) const;
+    std::vector<WirePacket> executeMethod(const WireRequest& request);
 
     ModelConfig config_;
+    std::map<uint16_t, RequestHandler> requestHandlers_;
+    std::map<std::pair<uint32_t, uint16_t>, MethodHandler> methodHandlers_;
 };
+
+// Each part of the printer's behaviour installs its handlers here; every
+// part lives in its own source file.
+void installDeviceModel(PrinterModel& model);  // device facts, inks, media, trays
+void installJobModel(PrinterModel& model);     // jobs, documents, file boxes
+void installControlModel(PrinterModel& model); // settings, controls, modes, calibration
+std::vector<WirePacket> statusReply(uint16_t status);
 
 } // namespace printersim
