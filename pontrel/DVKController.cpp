@@ -9,13 +9,6 @@
 
 namespace pontrel {
 
-namespace {
-
-constexpr int32_t kNullArgument = -50;
-constexpr size_t kObjectNameMax = 1023;
-constexpr const char* kBonjourService = "_printer._tcp.";
-constexpr const char* kBonjourDomain = "local.";
-
 // True when `s` is well-formed UTF-8 (lead and continuation bytes only).
 bool isUtf8(const std::string& s) {
     size_t i = 0;
@@ -45,6 +38,13 @@ bool isUtf8(const std::string& s) {
     }
     return true;
 }
+
+namespace {
+
+constexpr int32_t kNullArgument = -50;
+constexpr size_t kObjectNameMax = 1023;
+constexpr const char* kBonjourService = "_printer._tcp.";
+constexpr const char* kBonjourDomain = "local.";
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')

@@ -128,6 +128,9 @@ private:
     friend struct DVKControllerAccess;
 };
 
+// True when `s` is well-formed UTF-8 (lead and continuation bytes only).
+bool isUtf8(const std::string& s);
+
 // Maps the result of an administration get, set or control.
 int32_t mapAdminResult(int32_t dvkResult);
 

@@ -1,0 +1,202 @@
+// The controller's call pattern and a printer's sessions and job connection,
+// over the device-service library with a scripted printer behind it (the
+// simulated printer cannot take part of a block or fail a write on cue).
+
+#include "Controller.h"
+#include "dvk_storage.h"
+#include "dvk_stub_core.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
+#include <vector>
+
+using pontrel::Controller;
+using pontrel::PrinterManager;
+
+namespace {
+
+struct ScriptedPrinter : ::testing::Test {
+    void SetUp() override {
+        setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("pctl").c_str(), 1);
+        auto& t = dvk::dvkTimeouts();
+        t.tableLock = t.bodyLock = t.queueLock = t.completionLock = 2;
+        dvktest::installStubCore();
+        stub().lastJobFlag = -1;
+        controller_ = Controller::create();
+        ASSERT_NE(controller_, nullptr);
+        controller_->dvk().setOpenRetryPause(std::chrono::milliseconds(0));
+        const s_prnConnectionInfo info{"IPv4", "127.0.0.1", "S1", nullptr};
+        ASSERT_EQ(controller_->newPrinter(&info), 0u);
+        printer_ = controller_->printer(0);
+        ASSERT_EQ(printer_->createPrinterAddress(), kPrinterResultSuccess);
+    }
+    void TearDown() override {
+        if (printer_) {
+            printer_->closeAdminPort();
+            uint32_t none = 0;
+            printer_->jobsend(nullptr, &none, kJobSendFlagAbort);
+        }
+        controller_.reset();
+        EXPECT_EQ(stub().openSessions, 0);
+        EXPECT_EQ(stub().openJobs, 0);
+    }
+    static dvktest::StubPrinter& stub() { return dvktest::stubPrinter(); }
+
+    // Whether another thread can take the handle's lock right now.
+    bool lockIsFree() {
+        return std::async(std::launch::async,
+                          [this] {
+                              std::unique_lock<std::recursive_mutex> l(controller_->lock(),
+                                                                       std::try_to_lock);
+                              return l.owns_lock();
+                          })
+            .get();
+    }
+
+    std::unique_ptr<Controller> controller_;
+    PrinterManager* printer_ = nullptr;
+    std::vector<char> block_ = std::vector<char>(1000, 'j');
+};
+
+TEST_F(ScriptedPrinter, PartlyTakenLastBlockKeepsTheJobOpenUntilTheRestIsTaken) {
+    stub().takeLimit = 600;
+    uint32_t size = 1000;
+    EXPECT_EQ(printer_->jobsend(block_.data(), &size, kJobSendFlagLast), kPrinterResultSuccess);
+    EXPECT_EQ(size, 600u);
+    EXPECT_TRUE(printer_->isJobOpen());
+    EXPECT_EQ(stub().openJobs, 1);
+
+    stub().takeLimit = ~0ull;
+    size = 400;
+    EXPECT_EQ(printer_->jobsend(block_.data() + 600, &size, kJobSendFlagLast),
+              kPrinterResultSuccess);
+    EXPECT_EQ(size, 400u);
+    EXPECT_FALSE(printer_->isJobOpen());
+    EXPECT_EQ(stub().openJobs, 0);
+    EXPECT_EQ(stub().bytesWritten, 1000u);
+}
+
+TEST_F(ScriptedPrinter, MoreBlocksShareOneConnectionAndAbortEndsItWithoutSending) {
+    uint32_t size = 300;
+    EXPECT_EQ(printer_->jobsend(block_.data(), &size, kJobSendFlagMore), kPrinterResultSuccess);
+    size = 300;
+    EXPECT_EQ(printer_->jobsend(block_.data(), &size, kJobSendFlagMore), kPrinterResultSuccess);
+    EXPECT_EQ(stub().openJobs, 1);
+    EXPECT_EQ(stub().bytesWritten, 600u);
+
+    size = 300;
+    EXPECT_EQ(printer_->jobsend(block_.data(), &size, kJobSendFlagAbort), kPrinterResultSuccess);
+    EXPECT_FALSE(printer_->isJobOpen());
+    EXPECT_EQ(stub().openJobs, 0);
+    EXPECT_EQ(stub().bytesWritten, 600u);
+}
+
+TEST_F(ScriptedPrinter, AbortWithoutAnOpenJobOpensAndSendsNothing) {
+    uint32_t size = 1000;
+    EXPECT_EQ(printer_->jobsend(block_.data(), &size, kJobSendFlagAbort), kPrinterResultSuccess);
+    EXPECT_EQ(stub().lastJobFlag, -1); // no job was started
+    EXPECT_EQ(stub().bytesWritten, 0u);
+    EXPECT_FALSE(printer_->isJobOpen());
+}
+
+TEST_F(ScriptedPrinter, FailedBlocksAreReportedAndLeaveNoJobOpen) {
+    const struct {
+        const char* what;
+        int32_t jobStartError;
+        int32_t jobWriteError;
+        bool nullData;
+        int32_t result;
+        bool started;
+    } rows[] = {
+        {"write refused", 0, 1, false, kPrinterResultFailed, true},
+        {"job not started", 1, 0, false, kPrinterResultNoConnection, true},
+        {"null block", 0, 0, true, kPrinterResultBadArgument, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        stub().jobStartError = r.jobStartError;
+        stub().jobWriteError = r.jobWriteError;
+        stub().lastJobFlag = -1;
+        uint32_t size = 1000;
+        EXPECT_EQ(printer_->jobsend(r.nullData ? nullptr : block_.data(), &size, kJobSendFlagMore),
+                  r.result);
+        EXPECT_EQ(stub().lastJobFlag != -1, r.started);
+        EXPECT_FALSE(printer_->isJobOpen());
+        EXPECT_EQ(stub().openJobs, 0);
+    }
+    stub().jobStartError = 0;
+    stub().jobWriteError = 0;
+}
+
+TEST_F(ScriptedPrinter, OpeningAgainKeepsTheOneSession) {
+    EXPECT_EQ(printer_->openAdminPort(), kPrinterResultSuccess);
+    EXPECT_EQ(printer_->openAdminPort(), kPrinterResultSuccess);
+    EXPECT_EQ(stub().openSessions, 1);
+    EXPECT_EQ(printer_->closeAdminPort(), kPrinterResultSuccess);
+    EXPECT_EQ(printer_->closeAdminPort(), kPrinterResultSuccess);
+    EXPECT_EQ(stub().openSessions, 0);
+
+    printer_->disposePrinterAddress();
+    EXPECT_EQ(printer_->openAdminPort(), kPrinterResultNoConnection);
+}
+
+TEST_F(ScriptedPrinter, ExceptionInsideTheCallReleasesTheLockAndClosesTheSession) {
+    bool sessionDuringWork = false;
+    const int32_t rc = controller_->withSession(1, [&](PrinterManager& p) -> int32_t {
+        sessionDuringWork = p.isAdminOpen() && stub().openSessions == 1;
+        throw std::runtime_error("printer object failed");
+    });
+    EXPECT_EQ(rc, kPrinterResultException);
+    EXPECT_TRUE(sessionDuringWork);
+    EXPECT_FALSE(printer_->isAdminOpen());
+    EXPECT_EQ(stub().openSessions, 0);
+    EXPECT_TRUE(lockIsFree());
+
+    // Without openflag the same boundary holds, with no session involved.
+    EXPECT_EQ(controller_->withLock([](PrinterManager&) -> int32_t { throw std::bad_alloc(); }),
+              kPrinterResultException);
+    EXPECT_TRUE(lockIsFree());
+}
+
+TEST_F(ScriptedPrinter, SessionThatDoesNotOpenSkipsTheWork) {
+    stub().openError = 1;
+    bool ran = false;
+    EXPECT_EQ(controller_->withSession(1,
+                                       [&](PrinterManager&) {
+                                           ran = true;
+                                           return 0;
+                                       }),
+              kPrinterResultNoConnection);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(printer_->isAdminOpen());
+    EXPECT_TRUE(lockIsFree());
+    stub().openError = 0;
+}
+
+TEST_F(ScriptedPrinter, OneCallSessionLeavesTheCallersSessionOpen) {
+    ASSERT_EQ(printer_->openAdminPort(), kPrinterResultSuccess);
+    EXPECT_EQ(controller_->withSession(1, [](PrinterManager&) { return 0; }), 0);
+    EXPECT_TRUE(printer_->isAdminOpen());
+    EXPECT_EQ(stub().openSessions, 1);
+}
+
+TEST(ControllerWithoutPrinter, AnswersOneWithoutRunningTheWork) {
+    setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("pctl").c_str(), 1);
+    dvktest::installStubCore();
+    auto controller = Controller::create();
+    ASSERT_NE(controller, nullptr);
+    bool ran = false;
+    EXPECT_EQ(controller->withSession(1,
+                                      [&](PrinterManager&) {
+                                          ran = true;
+                                          return 0;
+                                      }),
+              kPrinterResultNoPrinter);
+    EXPECT_FALSE(ran);
+}
+
+} // namespace

@@ -1,0 +1,428 @@
+// The built plug-in, loaded the way the applications load it: by path with
+// dlopen, all 55 functions looked up by name in slot order, then driven
+// through that table alone against a simulated printer.
+
+#include "pontrel/Pontrel.h"
+#include "simPrinter.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The plug-in's function table, filled by name like the loader fills it.
+struct Plugin {
+    void* module = nullptr;
+    int resolved = 0;
+#define PONTREL_SLOT(name) name##_fn name = nullptr;
+    PONTREL_FUNCTION_LIST(PONTREL_SLOT)
+#undef PONTREL_SLOT
+
+    Plugin() {
+        module = dlopen(PONTREL_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            return;
+        }
+#define PONTREL_LOOKUP(name)                                                                       \
+    name = reinterpret_cast<name##_fn>(dlsym(module, #name));                                      \
+    resolved += name ? 1 : 0;
+        PONTREL_FUNCTION_LIST(PONTREL_LOOKUP)
+#undef PONTREL_LOOKUP
+    }
+};
+
+// One table for the executable: the plug-in stays loaded, as in the wizard.
+Plugin& plugin() {
+    static Plugin p;
+    return p;
+}
+
+constexpr unsigned char kUntouched = 0xA5;
+
+// Output memory for any export, filled with a pattern no export writes.
+struct Outputs {
+    alignas(8) unsigned char bytes[2048];
+    Outputs() { std::memset(bytes, kUntouched, sizeof bytes); }
+    template <class T>
+    T* as(size_t offset = 0) {
+        return reinterpret_cast<T*>(bytes + offset);
+    }
+    bool untouched() const {
+        for (unsigned char b : bytes) {
+            if (b != kUntouched) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// One status export called with its outputs in `out`.
+struct StatusCall {
+    const char* name;
+    std::function<PrinterResultCode(PrinterObjectHandle, Outputs&, uint8_t)> call;
+};
+
+// Every export that takes an openflag, with valid output pointers.
+std::vector<StatusCall> statusCalls() {
+    Plugin& p = plugin();
+    return {
+        {"check_all_state",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.check_all_state(h, o.as<s_printerState>(), f);
+         }},
+        {"check_idle_state",
+         [&p](auto h, Outputs& o, uint8_t f) { return p.check_idle_state(h, o.as<int32_t>(), f); }},
+        {"check_printer_status",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.check_printer_status(h, o.as<int32_t>(), f);
+         }},
+        {"printer_detail_code_list",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.printer_detail_code_list(h, o.as<int32_t*>(), o.as<int32_t>(8), f);
+         }},
+        {"check_online_state",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.check_online_state(h, o.as<uint8_t>(), f);
+         }},
+        {"check_mode_state",
+         [&p](auto h, Outputs& o, uint8_t f) { return p.check_mode_state(h, o.as<int32_t>(), f); }},
+        {"check_unit_state",
+         [&p](auto h, Outputs& o, uint8_t f) { return p.check_unit_state(h, o.as<int32_t>(), f); }},
+        {"check_unit_available",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.check_unit_available(h, o.as<uint8_t>(), f);
+         }},
+        {"check_ink_linger",
+         [&p](auto h, Outputs& o, uint8_t f) { return p.check_ink_linger(h, o.as<int32_t>(), f); }},
+        {"get_component_info",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_component_info(h, o.as<int32_t>(), o.as<int32_t>(4), o.as<int32_t>(8), f);
+         }},
+        {"change_mode_on",
+         [&p](auto h, Outputs& o, uint8_t f) { return p.change_mode_on(h, o.as<int32_t>(), f); }},
+        {"change_mode_off",
+         [&p](auto h, Outputs& o, uint8_t f) { return p.change_mode_off(h, o.as<int32_t>(), f); }},
+        {"jobcancel", [&p](auto h, Outputs&, uint8_t f) { return p.jobcancel(h, 7, f); }},
+        {"get_job_info",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_job_info(h, o.as<s_jobInfo*>(), o.as<int32_t>(8), f);
+         }},
+        {"get_job_remain_time",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_job_remain_time(h, o.as<int32_t>(), f);
+         }},
+        {"get_jobsend_complete_info",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_jobsend_complete_info(h, o.as<s_jobCompleteInfo>(), f);
+         }},
+        {"get_colorimetry_data_size",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_colorimetry_data_size(h, o.as<int32_t>(), f);
+         }},
+        {"get_colorimetry_data",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_colorimetry_data(h, o.as<const void*>(), f);
+         }},
+        {"get_printer_basic_info",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_printer_basic_info(h, o.as<s_prnBasicInfo>(), f);
+         }},
+        {"get_sensor_info",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_sensor_info(h, o.as<s_sensorInfo>(), f);
+         }},
+        {"get_load_media_info",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_load_media_info(h, o.as<s_media>(), f);
+         }},
+        {"get_mit_media_info",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_mit_media_info(h, o.as<s_mit_media_info*>(), o.as<int32_t>(8), f);
+         }},
+        {"get_calibration_adjust",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_calibration_adjust(h, o.as<uint8_t>(), f);
+         }},
+        {"calibration", [&p](auto h, Outputs&, uint8_t f) { return p.calibration(h, 1, f); }},
+        {"abort_calibration",
+         [&p](auto h, Outputs&, uint8_t f) { return p.abort_calibration(h, 1, f); }},
+        {"get_calibration_status",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_calibration_status(h, o.as<int32_t>(), o.as<int32_t>(4), f);
+         }},
+        {"get_calibration_info",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_calibration_info(h, 3, 1, 0, o.as<s_calibration>(), f);
+         }},
+        {"set_cchk_deltae_info",
+         [&p](auto h, Outputs&, uint8_t f) {
+             return p.set_cchk_deltae_info(h, s_cchk_deltae{1, 2}, f);
+         }},
+        {"get_cchk_deltae_info",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_cchk_deltae_info(h, o.as<s_cchk_deltae>(), f);
+         }},
+        {"set_cchk_schedule_info",
+         [&p](auto h, Outputs&, uint8_t f) {
+             return p.set_cchk_schedule_info(h, s_cchk_schedule{1, 0, 0, 1, 1}, f);
+         }},
+        {"get_cchk_schedule_info",
+         [&p](auto h, Outputs& o, uint8_t f) {
+             return p.get_cchk_schedule_info(h, o.as<s_cchk_schedule>(), f);
+         }},
+    };
+}
+
+struct PluginTest : ::testing::Test {
+    void SetUp() override {
+        ASSERT_NE(plugin().module, nullptr) << dlerror();
+        ASSERT_EQ(plugin().resolved, kPontrelFunctionCount);
+        setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("pontrel").c_str(), 1);
+        handle_ = plugin().createObjectHandle();
+        ASSERT_NE(handle_, nullptr);
+    }
+    void TearDown() override {
+        plugin().disposePrinterAddress(handle_);
+        plugin().disposeObjectHandle(handle_);
+    }
+    // Adds printer 0 from a connection description.
+    uint64_t addPrinter(const char* type, const char* objectName, const char* serial = "",
+                        const char* uri = nullptr) {
+        const s_prnConnectionInfo info{type, objectName, serial, uri};
+        return plugin().setConnectionInfo(handle_, &info);
+    }
+    PrinterObjectHandle handle_ = nullptr;
+};
+
+TEST(PluginExports, AllFunctionsResolveByNameAndNothingElseIsExported) {
+    Plugin& p = plugin();
+    ASSERT_NE(p.module, nullptr) << dlerror();
+    EXPECT_EQ(p.resolved, 55);
+    std::set<std::string> names;
+#define PONTREL_NAME(name) names.insert(#name);
+    PONTREL_FUNCTION_LIST(PONTREL_NAME)
+#undef PONTREL_NAME
+    EXPECT_EQ(names.size(), 55u);
+    // The controller's own code stays inside the plug-in.
+    EXPECT_EQ(dlsym(p.module, "_ZN7pontrel10Controller6createEv"), nullptr);
+    EXPECT_EQ(dlsym(p.module, "_ZN7pontrel14PrinterManager7jobsendEPKvPjj"), nullptr);
+}
+
+TEST(PluginExports, NullHandleAnswersZeroEverywhere) {
+    Plugin& p = plugin();
+    ASSERT_NE(p.module, nullptr);
+    Outputs o;
+    for (const StatusCall& c : statusCalls()) {
+        EXPECT_EQ(c.call(nullptr, o, 1), 0) << c.name;
+    }
+    uint32_t size = 4;
+    EXPECT_EQ(p.jobsend(nullptr, "abcd", &size, kJobSendFlagLast), 0);
+    EXPECT_EQ(p.setConnectionInfo(nullptr, nullptr), 0u);
+    EXPECT_EQ(p.createPrinterAddress(nullptr), 0);
+    EXPECT_EQ(p.isAddressCreated(nullptr), 0);
+    EXPECT_EQ(p.admin_open(nullptr), 0);
+    EXPECT_EQ(p.get_printer_interface_type(nullptr), 0);
+    EXPECT_EQ(p.get_printer_connect_name(nullptr), nullptr);
+    EXPECT_EQ(p.canUSBSearch(nullptr), 0);
+    EXPECT_EQ(p.create_searchPrinter_info(nullptr, nullptr, &size, nullptr), nullptr);
+    p.bonjour_printer_info(nullptr, o.as<s_bonjour>());
+    p.delete_job_info(nullptr);
+    p.delete_searchPrinter_info(nullptr);
+    p.launch_print_monitor(nullptr, "queue");
+    p.disposeObjectHandle(nullptr);
+    EXPECT_TRUE(o.untouched());
+}
+
+TEST_F(PluginTest, WithoutPrinterStatusCallsAnswerOneAndWriteNothing) {
+    Plugin& p = plugin();
+    for (uint8_t openflag : {1, 0}) {
+        for (const StatusCall& c : statusCalls()) {
+            Outputs o;
+            EXPECT_EQ(c.call(handle_, o, openflag), kPrinterResultNoPrinter) << c.name;
+            EXPECT_TRUE(o.untouched()) << c.name;
+        }
+    }
+    Outputs o;
+    uint32_t size = 4;
+    EXPECT_EQ(p.jobsend(handle_, "abcd", &size, kJobSendFlagLast), kPrinterResultNoPrinter);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(p.createPrinterAddress(handle_), kPrinterResultNoPrinter);
+    EXPECT_EQ(p.admin_open(handle_), kPrinterResultNoPrinter);
+    EXPECT_EQ(p.admin_close(handle_), kPrinterResultNoPrinter);
+    EXPECT_EQ(p.isAddressCreated(handle_), 0);
+    EXPECT_EQ(p.get_printer_interface_type(handle_), 0);
+    EXPECT_EQ(p.get_printer_connect_name(handle_), nullptr);
+    EXPECT_EQ(p.get_printer_object_name(handle_), nullptr);
+    EXPECT_EQ(p.exist_check_use_IPAddress(handle_, 1, 1), 0);
+    EXPECT_EQ(p.exist_check_bonjour_WithIP(handle_, "127.0.0.1", 1, 1), 0);
+    p.bonjour_printer_info(handle_, o.as<s_bonjour>());
+    p.delete_detail_code_list(handle_);
+    p.delete_sensor_info(handle_);
+    p.delete_colorimetry_data(handle_);
+    p.delete_mit_media_info(handle_);
+    p.disposePrinterAddress(handle_);
+    EXPECT_TRUE(o.untouched());
+}
+
+TEST_F(PluginTest, ConnectionDescriptionsNamePrinterZero) {
+    const std::string longName(1500, 'n');
+    const struct {
+        const char* type;
+        const char* objectName;
+        int32_t interfaceType;
+        std::string connectName;
+        std::string objectNameOut;
+    } rows[] = {
+        {"IPv4", "192.0.2.7", kPrinterInterfaceIPv4, "192.0.2.7", "192.0.2.7"},
+        {"IPv6", "fe80::1", kPrinterInterfaceIPv6, "fe80::1", "fe80::1"},
+        {"USB", "Lmx Model A", kPrinterInterfaceUSB, "USB", "Lmx Model A"},
+        {"Bonjour", "Lmx Model A (lab)", kPrinterInterfaceBonjour, "Bonjour", "Lmx Model A (lab)"},
+        {"System_Installed", "ignored", kPrinterInterfaceUnknown, "", ""},
+        {"ipv4", "192.0.2.7", kPrinterInterfaceUnknown, "", ""}, // compared exactly
+        {"USB", nullptr, kPrinterInterfaceUSB, "USB", ""},
+        {"IPv4", longName.c_str(), kPrinterInterfaceIPv4, longName.substr(0, 1024),
+         longName.substr(0, 1024)},
+    };
+    Plugin& p = plugin();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.type);
+        PrinterObjectHandle h = p.createObjectHandle();
+        ASSERT_NE(h, nullptr);
+        const s_prnConnectionInfo info{r.type, r.objectName, nullptr, nullptr};
+        EXPECT_EQ(p.setConnectionInfo(h, &info), 0u);
+        EXPECT_EQ(p.get_printer_interface_type(h), r.interfaceType);
+        EXPECT_EQ(p.get_printer_connect_name(h), r.connectName);
+        EXPECT_EQ(p.get_printer_object_name(h), r.objectNameOut);
+        s_bonjour record;
+        std::memset(&record, 'x', sizeof record);
+        p.bonjour_printer_info(h, &record);
+        EXPECT_EQ(std::string(record.serviceName), r.objectNameOut.substr(0, 1024));
+        EXPECT_STREQ(record.serviceType, "_printer._tcp.");
+        EXPECT_STREQ(record.serviceDomain, "local.");
+        EXPECT_EQ(record.serviceDomain[19], '\0'); // NUL-padded
+        p.disposeObjectHandle(h);
+    }
+}
+
+TEST_F(PluginTest, SecondConnectionIsAppendedButPrinterZeroStays) {
+    EXPECT_EQ(addPrinter("IPv4", "192.0.2.1"), 0u);
+    EXPECT_EQ(addPrinter("USB", "Lmx Model B"), 1u);
+    EXPECT_STREQ(plugin().get_printer_object_name(handle_), "192.0.2.1");
+    EXPECT_EQ(plugin().get_printer_interface_type(handle_), kPrinterInterfaceIPv4);
+}
+
+TEST_F(PluginTest, PrintQueueWithoutDeviceUriHasNoAddress) {
+    addPrinter("System_Installed", nullptr, nullptr, nullptr);
+    EXPECT_EQ(plugin().createPrinterAddress(handle_), kPrinterResultNoConnection);
+    EXPECT_EQ(plugin().isAddressCreated(handle_), 0);
+    Outputs o;
+    EXPECT_EQ(plugin().check_idle_state(handle_, o.as<int32_t>(), 1), kPrinterResultNoConnection);
+    EXPECT_TRUE(o.untouched());
+    EXPECT_EQ(plugin().admin_open(handle_), kPrinterResultNoConnection);
+}
+
+// A simulated printer reached over IPv4 as printer 0 of the handle.
+struct SimulatedPrinter : PluginTest {
+    void SetUp() override {
+        PluginTest::SetUp();
+        printersim::PrinterConfig config;
+        config.address = orv::test::loopbackAddress(5);
+        printer_ = std::make_unique<printersim::SimPrinter>(config);
+        std::string error;
+        ASSERT_TRUE(printer_->start(&error)) << error;
+        addPrinter("IPv4", config.address.c_str());
+        ASSERT_EQ(plugin().createPrinterAddress(handle_), kPrinterResultSuccess);
+        ASSERT_EQ(plugin().isAddressCreated(handle_), 1);
+    }
+    void TearDown() override {
+        plugin().admin_close(handle_);
+        PluginTest::TearDown();
+        if (printer_) {
+            printer_->stop();
+        }
+    }
+    std::unique_ptr<printersim::SimPrinter> printer_;
+};
+
+// Whether the handle's session is open, seen from outside: a call with
+// openflag NO needs one and answers 4 without it.
+bool sessionOpen(PrinterObjectHandle h) {
+    Outputs o;
+    return plugin().check_unit_state(h, o.as<int32_t>(), 0) != kPrinterResultBadArgument;
+}
+
+TEST_F(SimulatedPrinter, EveryStatusCallRunsWithItsOwnSessionOrTheCallersOne) {
+    Plugin& p = plugin();
+    // openflag NO without admin_open: no session to work in.
+    for (const StatusCall& c : statusCalls()) {
+        Outputs o;
+        EXPECT_EQ(c.call(handle_, o, 0), kPrinterResultBadArgument) << c.name;
+    }
+    // openflag YES: a session of its own, opened at the printer and closed again.
+    for (const StatusCall& c : statusCalls()) {
+        const size_t opened = printer_->executed(printersim::kOpEcho);
+        Outputs o;
+        const PrinterResultCode rc = c.call(handle_, o, 1);
+        EXPECT_NE(rc, kPrinterResultBadArgument) << c.name;
+        EXPECT_NE(rc, kPrinterResultException) << c.name;
+        EXPECT_NE(rc, kPrinterResultNoPrinter) << c.name;
+        EXPECT_GT(printer_->executed(printersim::kOpEcho), opened) << c.name;
+        EXPECT_FALSE(sessionOpen(handle_)) << c.name;
+    }
+    // A series between admin_open and admin_close; an openflag YES call in
+    // between works in that session and leaves it open.
+    ASSERT_EQ(p.admin_open(handle_), kPrinterResultSuccess);
+    for (const StatusCall& c : statusCalls()) {
+        Outputs o;
+        const PrinterResultCode rc = c.call(handle_, o, 0);
+        EXPECT_NE(rc, kPrinterResultBadArgument) << c.name;
+        EXPECT_NE(rc, kPrinterResultException) << c.name;
+        EXPECT_NE(rc, kPrinterResultNoPrinter) << c.name;
+        c.call(handle_, o, 1);
+        EXPECT_TRUE(sessionOpen(handle_)) << c.name;
+    }
+    EXPECT_EQ(p.admin_close(handle_), kPrinterResultSuccess);
+    EXPECT_FALSE(sessionOpen(handle_));
+    EXPECT_EQ(p.admin_close(handle_), kPrinterResultSuccess);
+}
+
+TEST_F(SimulatedPrinter, NullOutputsAnswerFour) {
+    Plugin& p = plugin();
+    Outputs o;
+    EXPECT_EQ(p.check_idle_state(handle_, nullptr, 1), kPrinterResultBadArgument);
+    EXPECT_EQ(p.check_all_state(handle_, nullptr, 1), kPrinterResultBadArgument);
+    EXPECT_EQ(p.get_job_info(handle_, nullptr, o.as<int32_t>(), 1), kPrinterResultBadArgument);
+    EXPECT_EQ(p.get_mit_media_info(handle_, nullptr, o.as<int32_t>(), 1),
+              kPrinterResultBadArgument);
+    EXPECT_EQ(p.printer_detail_code_list(handle_, nullptr, o.as<int32_t>(), 1),
+              kPrinterResultBadArgument);
+    uint32_t size = 4;
+    EXPECT_EQ(p.jobsend(handle_, nullptr, &size, kJobSendFlagLast), kPrinterResultBadArgument);
+    EXPECT_EQ(p.jobsend(handle_, "abcd", nullptr, kJobSendFlagLast), kPrinterResultBadArgument);
+    // An abort with no job open has nothing to end.
+    EXPECT_EQ(p.jobsend(handle_, "abcd", &size, kJobSendFlagAbort), kPrinterResultSuccess);
+    EXPECT_FALSE(sessionOpen(handle_));
+}
+
+TEST_F(SimulatedPrinter, AddressAndSearchBufferCalls) {
+    Plugin& p = plugin();
+    EXPECT_STREQ(p.get_printer_connect_name(handle_), orv::test::loopbackAddress(5).c_str());
+    EXPECT_EQ(p.canUSBSearch(handle_), 1); // nothing of this process holds a USB printer
+    p.delete_searchPrinter_info(handle_);
+    p.disposePrinterAddress(handle_);
+    EXPECT_EQ(p.isAddressCreated(handle_), 0);
+    EXPECT_EQ(p.admin_open(handle_), kPrinterResultNoConnection);
+}
+
+} // namespace
