@@ -87,6 +87,11 @@ int32_t PrinterManager::createPrinterAddress() {
         }
     } else {
         address_ = dvk_->createPrinterAddressWithIOM(interface_, objectName_);
+        if (!address_ && interface_ == kPrinterInterfaceUSB) {
+            // A USB model text names no unit the device service can reach:
+            // find the unit with the stored serial among the attached ones.
+            return createPrinterAddressUseListCreate();
+        }
     }
     if (!address_) {
         return kPrinterResultNoConnection;

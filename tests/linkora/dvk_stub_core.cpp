@@ -16,6 +16,12 @@ struct StubContext {
     bool job = false;
 };
 
+// True when `text` ends with `suffix` (a key with a vendor prefix).
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 StubContext* ctx(dvk::CoreContextRef c) {
     return static_cast<StubContext*>(c);
 }
@@ -33,7 +39,17 @@ int32_t operate(dvk::CoreContextRef c, uint32_t kind, TktLibTicket* request,
         return kind <= 2 ? 0 : 1;
     }
     for (const auto& [key, value] : request->items()) {
-        if (key == "ComponentModel") {
+        if (endsWith(key, ".DeviceNumber")) {
+            // The unit's serial: the one its device URI names.
+            const std::string& uri = ctx(c)->uri;
+            const size_t at = uri.find("serial=");
+            const std::string serial = at == std::string::npos ? "" : uri.substr(at + 7);
+            TktLibSetCString(response, key.c_str(), serial.c_str());
+        } else if (endsWith(key, ".ComponentModel")) {
+            TktLibSetCString(response, key.c_str(), "StubModel");
+        } else if (endsWith(key, ".SpectrophotometerState")) {
+            TktLibSetSInt32(response, key.c_str(), 0);
+        } else if (key == "ComponentModel") {
             TktLibSetCString(response, key.c_str(), "StubModel");
         } else if (key == "PrinterOnline") {
             TktLibSetBoolean(response, key.c_str(), p.online ? kTktLibBoolTrue : kTktLibBoolFalse);
@@ -62,6 +78,7 @@ void installStubCore() {
     p.takeLimit = ~0ull;
     p.jobWriteError = 0;
     p.bytesWritten = 0;
+    p.sessionsStarted = 0;
     p.operationDelayMs = 0;
     auto& core = dvk::coreInterface();
     core.createContext = [](const char* uri) -> dvk::CoreContextRef {
@@ -78,6 +95,7 @@ void installStubCore() {
         }
         ctx(c)->admin = true;
         ++stubPrinter().openSessions;
+        ++stubPrinter().sessionsStarted;
         return 0;
     };
     core.adminOperate = operate;

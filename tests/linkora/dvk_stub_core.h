@@ -18,6 +18,7 @@ struct StubPrinter {
     std::atomic<uint64_t> takeLimit{~0ull}; // bytes a write takes at most
     std::atomic<int32_t> jobWriteError{0};
     std::atomic<int> openSessions{0};
+    std::atomic<int> sessionsStarted{0}; // sessions opened since the script was installed
     std::atomic<int> openJobs{0};
     std::atomic<uint64_t> bytesWritten{0};
     std::atomic<uint32_t> lastJobPort{0};
@@ -30,7 +31,10 @@ StubPrinter& stubPrinter();
 
 // Puts the scripted printer behind the bridge and resets its script. A get
 // answers "ComponentModel" ("StubModel"), "PrinterOnline", "PrinterDetailCode"
-// and "ServedBy" (the pid of the process that ran it) for the keys asked.
+// and "ServedBy" (the pid of the process that ran it) for the keys asked; with
+// a vendor prefix, "<prefix>.ComponentModel", "<prefix>.DeviceNumber" (the
+// serial its device URI names after "serial=") and
+// "<prefix>.SpectrophotometerState" (0).
 void installStubCore();
 
 } // namespace dvktest

@@ -6,6 +6,7 @@
 #include "dvk_storage.h"
 #include "dvk_stub_core.h"
 #include "test_support.h"
+#include "usb_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,78 @@ TEST_F(ScriptedPrinter, OneCallSessionLeavesTheCallersSessionOpen) {
     EXPECT_EQ(controller_->withSession(1, [](PrinterManager&) { return 0; }), 0);
     EXPECT_TRUE(printer_->isAdminOpen());
     EXPECT_EQ(stub().openSessions, 1);
+}
+
+// Three attached units of one model, serials S1 to S3, behind the scripted
+// printer; each session answers the serial its unit's address names.
+struct AttachedUnits : ::testing::Test {
+    void SetUp() override {
+        setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("pctl").c_str(), 1);
+        auto& t = dvk::dvkTimeouts();
+        t.tableLock = t.bodyLock = t.queueLock = t.completionLock = 2;
+        dvktest::installStubCore();
+        for (const char* serial : {"S1", "S2", "S3"}) {
+            backend_.addPrinter(std::string("MFG:Orvane;MDL:Lmx Model A;SERN:") + serial + ";");
+        }
+        backend_.addPrinter("MFG:Orvane;MDL:Lmx Model B;SERN:S2;");
+        controller_ = Controller::create();
+        ASSERT_NE(controller_, nullptr);
+        controller_->dvk().setOpenRetryPause(std::chrono::milliseconds(0));
+    }
+    void TearDown() override {
+        controller_.reset();
+        EXPECT_EQ(dvktest::stubPrinter().openSessions, 0);
+    }
+    // A printer for a USB description of model A with `serial`.
+    PrinterManager* usbPrinter(const char* serial) {
+        const s_prnConnectionInfo info{"USB", "Lmx Model A", serial, nullptr};
+        return controller_->printer(controller_->newPrinter(&info));
+    }
+    usbfake::Backend backend_;
+    usbfake::BackendScope scope_{&backend_};
+    std::unique_ptr<Controller> controller_;
+};
+
+TEST_F(AttachedUnits, StoredSerialPicksTheUnitAmongItsModel) {
+    const struct {
+        const char* serial;
+        int32_t result;
+        int sessions; // at least one per unit asked for its serial
+        bool address;
+    } rows[] = {
+        {"S3", kPrinterResultSuccess, 3, true},
+        {"S1", kPrinterResultSuccess, 1, true},
+        {"S9", kPrinterResultNoConnection, 3, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.serial);
+        dvktest::stubPrinter().sessionsStarted = 0;
+        PrinterManager* p = usbPrinter(r.serial);
+        EXPECT_EQ(p->createPrinterAddress(), r.result);
+        EXPECT_GE(dvktest::stubPrinter().sessionsStarted, r.sessions);
+        EXPECT_EQ(p->isAddressCreated(), r.address);
+        EXPECT_EQ(dvktest::stubPrinter().openSessions, 0);
+        if (r.address) {
+            // The kept address reaches that unit: its session answers the serial.
+            ASSERT_EQ(p->openAdminPort(), kPrinterResultSuccess);
+            s_searchPrnterInfo model{};
+            EXPECT_EQ(printerModelAndNumber(p->status(), &model), kPrinterResultSuccess);
+            EXPECT_STREQ(model.serial, r.serial);
+            p->closeAdminPort();
+        }
+    }
+}
+
+TEST_F(AttachedUnits, UsbConnectionInUseStopsTheSearch) {
+    PrinterManager* holder = usbPrinter("S1");
+    ASSERT_EQ(holder->createPrinterAddress(), kPrinterResultSuccess);
+    ASSERT_EQ(holder->openAdminPort(), kPrinterResultSuccess);
+    dvktest::stubPrinter().sessionsStarted = 0;
+    PrinterManager* other = usbPrinter("S2");
+    EXPECT_EQ(other->createPrinterAddress(), kPrinterResultUSBInUse);
+    EXPECT_EQ(dvktest::stubPrinter().sessionsStarted, 0);
+    EXPECT_FALSE(other->isAddressCreated());
+    holder->closeAdminPort();
 }
 
 TEST(ControllerWithoutPrinter, AnswersOneWithoutRunningTheWork) {
