@@ -20,12 +20,19 @@ using pontrel::PrinterManager;
 
 namespace {
 
+// Private device-service storage, short lock waits and the scripted core.
+void useScriptedCore() {
+    setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("pctl").c_str(), 1);
+    auto& t = dvk::dvkTimeouts();
+    t.tableLock = t.bodyLock = t.queueLock = t.completionLock = 2;
+    dvktest::installStubCore();
+}
+
+// A controller whose printer 0 is an IPv4 printer with an address, behind
+// the scripted core.
 struct ScriptedPrinter : ::testing::Test {
     void SetUp() override {
-        setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("pctl").c_str(), 1);
-        auto& t = dvk::dvkTimeouts();
-        t.tableLock = t.bodyLock = t.queueLock = t.completionLock = 2;
-        dvktest::installStubCore();
+        useScriptedCore();
         stub().lastJobFlag = -1;
         controller_ = Controller::create();
         ASSERT_NE(controller_, nullptr);
@@ -189,10 +196,7 @@ TEST_F(ScriptedPrinter, OneCallSessionLeavesTheCallersSessionOpen) {
 // printer; each session answers the serial its unit's address names.
 struct AttachedUnits : ::testing::Test {
     void SetUp() override {
-        setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("pctl").c_str(), 1);
-        auto& t = dvk::dvkTimeouts();
-        t.tableLock = t.bodyLock = t.queueLock = t.completionLock = 2;
-        dvktest::installStubCore();
+        useScriptedCore();
         for (const char* serial : {"S1", "S2", "S3"}) {
             backend_.addPrinter(std::string("MFG:Orvane;MDL:Lmx Model A;SERN:") + serial + ";");
         }
@@ -258,8 +262,7 @@ TEST_F(AttachedUnits, UsbConnectionInUseStopsTheSearch) {
 }
 
 TEST(ControllerWithoutPrinter, AnswersOneWithoutRunningTheWork) {
-    setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("pctl").c_str(), 1);
-    dvktest::installStubCore();
+    useScriptedCore();
     auto controller = Controller::create();
     ASSERT_NE(controller, nullptr);
     bool ran = false;
