@@ -59,6 +59,33 @@ constexpr uint8_t kSupportJobOperationsAsked = 0x08;
 constexpr uint8_t kSupportPrinterAttributesAsked = 0x20;
 constexpr uint8_t kSupportFileBoxAttributesAsked = 0x80;
 
+// One job attribute record of the session's job-list chain (the printer's
+// jobs as last fetched). Pascal strings are a length byte and its bytes.
+struct GlueJobAttr {
+    uint32_t handle = 0;
+    uint8_t name[33] = {};
+    uint32_t nameCharset = 0;
+    uint8_t detailName[256] = {};
+    uint32_t detailNameCharset = 0;
+    uint8_t owner[33] = {};
+    uint32_t ownerCharset = 0;
+    uint8_t clientJobNumber[33] = {};
+    uint8_t clientJobId[64] = {};
+    uint8_t status = 0;
+    uint8_t reason = 0;
+    uint8_t stateThird = 0;
+    uint32_t detailCode = 0;
+    uint16_t value2007 = 0;
+    uint32_t reserved = 0;
+    uint32_t impressions = 0;
+    uint32_t completedImpressions = 0;
+    uint32_t dataSize = 0;
+    int16_t time[7] = {};         // year, month, day, hour, minute, second, weekday
+    uint32_t values2018[16] = {}; // zero-terminated
+    uint32_t values2027[16] = {}; // zero-terminated
+    GlueJobAttr* next = nullptr;
+};
+
 // The protocol session.
 struct GlueSession {
     HrmpBindRequest* bind = nullptr;
@@ -81,6 +108,7 @@ struct GlueSession {
     uint64_t fileBoxAttributeBits = 0;
     int listExPauseMs = 100; // between ListEx replies for key 9
     int maxContinuations = kGlueMaxContinuations;
+    GlueJobAttr* jobList = nullptr; // head of the job-list chain, null when empty
 };
 
 // Transport URI prefixes and endpoint families.

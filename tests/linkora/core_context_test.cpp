@@ -160,14 +160,19 @@ TEST_F(FastSessions, AdminLifecycleAgainstThePrinter) {
     EXPECT_EQ(CoreAdminStart(c), kCoreNoErr);
     EXPECT_EQ(printer_->requests(kOpEcho).size(), echoes);
 
-    TktLibTicket* t = reinterpret_cast<TktLibTicket*>(c); // placeholders never read it
+    TktLibTicket* t = nullptr;
+    ASSERT_EQ(TktLibCreateTicket(&t), kTktLibNoErr);
     EXPECT_EQ(CoreAdminOperate(c, 3, t, t), kCoreErrParam);
     EXPECT_EQ(CoreAdminOperate(c, kCoreOperateGet, nullptr, t), kCoreErrParam);
     EXPECT_EQ(CoreAdminOperate(c, kCoreOperateGet, t, nullptr), kCoreErrParam);
-    // The dispatchers are not served yet: every kind answers 12.
-    for (uint32_t kind : {kCoreOperateGet, kCoreOperateSet, kCoreOperateControl}) {
+    // An empty get request is answered with nothing.
+    EXPECT_EQ(CoreAdminOperate(c, kCoreOperateGet, t, t), kCoreNoErr);
+    EXPECT_EQ(t->size(), 0u);
+    // The set and control dispatchers are not served yet: they answer 12.
+    for (uint32_t kind : {kCoreOperateSet, kCoreOperateControl}) {
         EXPECT_EQ(CoreAdminOperate(c, kind, t, t), kCoreErrOther) << kind;
     }
+    TktLibDisposeTicket(t);
     closeAdmin(c);
 }
 

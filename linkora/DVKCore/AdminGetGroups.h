@@ -1,0 +1,129 @@
+// The key groups of the administration get dispatcher. Each group function
+// looks for its keys in the request, asks the printer when one is present,
+// and stores the answers; it returns 0 to let the request go on, or the
+// core error code that ends it. AdminGetInfo runs them in their fixed order.
+#pragma once
+
+#include "AdminCommon.h"
+#include "AdminKeys.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+// One get request being answered.
+struct AdminGetCall {
+    GlueSession* session = nullptr;
+    TktLibTicket* request = nullptr;
+    TktLibTicket* response = nullptr;
+};
+
+using AdminGetGroup = int32_t (*)(AdminGetCall& call);
+
+// ---- shared by the groups (AdminGetInfo.cpp) ----
+
+// Probes: the ticket result of reading `key` as the kind (0 when present).
+int32_t AdminProbeSInt32(TktLibTicket* ticket, const char* key);
+int32_t AdminProbeBoolean(TktLibTicket* ticket, const char* key);
+int32_t AdminProbeCString(TktLibTicket* ticket, const char* key);
+int32_t AdminProbeData(TktLibTicket* ticket, const char* key);
+int32_t AdminProbeArray(TktLibTicket* ticket, const char* key);
+int32_t AdminProbeTicket(TktLibTicket* ticket, const char* key);
+
+// A getter's glue result as the frame takes it: 0 for success and for the
+// protocol statuses that leave a group unanswered; the core code that ends
+// the request otherwise.
+int32_t AdminGetterResult(int32_t glueResult);
+
+// Stores an array the caller made (and owns one reference to); the
+// reference is given up whatever happens. A null array gives the ticket
+// library's memory result.
+int32_t AdminSetArray(TktLibTicket* ticket, const char* key, TktLibArray* array);
+// Stores a new data value of `length` bytes.
+int32_t AdminSetData(TktLibTicket* ticket, const char* key, const void* bytes, size_t length);
+
+// A memory handle that is disposed of on every path.
+class AdminHandle {
+public:
+    explicit AdminHandle(uint64_t size = 0) : h_(Pwl_Mem_NewHandleClear(size)) {}
+    ~AdminHandle() { Pwl_Mem_DisposeHandle(h_); }
+    AdminHandle(const AdminHandle&) = delete;
+    AdminHandle& operator=(const AdminHandle&) = delete;
+    Pwl_Mem_Handle get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+    // The handle's bytes as host-order 32-bit values.
+    const int32_t* words() const {
+        return h_ ? reinterpret_cast<const int32_t*>(h_->block) : nullptr;
+    }
+
+private:
+    Pwl_Mem_Handle h_;
+};
+
+// The largest of `code` and the job detail codes of the session's job-list
+// chain (unsigned comparison).
+uint32_t LocalCompareAndGetStatusCode(GlueSession* session, uint32_t code);
+
+// Whether any of the keys is stored in the ticket, whatever its kind.
+bool AdminAnyKeyPresent(TktLibTicket* ticket, std::initializer_list<const char*> keys);
+
+// ---- device, status, media and consumables (AdminGetDevice.cpp) ----
+
+int32_t AdminGetProtocolName(AdminGetCall& call);              // 1
+int32_t AdminGetComponentModel(AdminGetCall& call);            // 2
+int32_t AdminGetAccountResources(AdminGetCall& call);          // 3
+int32_t AdminGetPrinterStatus(AdminGetCall& call);             // 4
+int32_t AdminGetDetailCodeList(AdminGetCall& call);            // 5
+int32_t AdminGetPlexSupport(AdminGetCall& call);               // 6
+int32_t AdminGetInputTrayList(AdminGetCall& call);             // 7
+int32_t AdminGetManagerStrings(AdminGetCall& call);            // 8
+int32_t AdminGetDeviceStrings(AdminGetCall& call);             // 9
+int32_t AdminGetFirmVersion(AdminGetCall& call);               // 10
+int32_t AdminGetMarkerLevels(AdminGetCall& call);              // 11
+int32_t AdminGetWasteInk(AdminGetCall& call);                  // 12
+int32_t AdminGetInkTankMaxAmount(AdminGetCall& call);          // 13
+int32_t AdminGetPaperAmount(AdminGetCall& call);               // 14
+int32_t AdminGetReportStrings(AdminGetCall& call);             // 15
+int32_t AdminGetMediaEditorData(AdminGetCall& call);           // 16
+int32_t AdminGetDeviceNumber(AdminGetCall& call);              // 17
+int32_t AdminGetLoadedMediaInfo(AdminGetCall& call);           // 19
+int32_t AdminGetSpectrophotometerState(AdminGetCall& call);    // 21
+int32_t AdminGetMultiSensorInfo(AdminGetCall& call);           // 28
+int32_t AdminGetSpectrophotometerSensor(AdminGetCall& call);   // 29
+int32_t AdminGetPrinterStatusNotComm(AdminGetCall& call);      // 32
+int32_t AdminGetOptionalUnits(AdminGetCall& call);             // 36
+int32_t AdminGetFuncForMonitor(AdminGetCall& call);            // 37
+int32_t AdminGetJobAttributesSupported(AdminGetCall& call);    // 39
+int32_t AdminGetMethodsSupported(AdminGetCall& call);          // 40
+int32_t AdminGetStatusStringsNoJoblog(AdminGetCall& call);     // 41
+int32_t AdminGetUserStatusStringsNoJoblog(AdminGetCall& call); // 42
+int32_t AdminGetJobLogStringsNoJoblog(AdminGetCall& call);     // 43
+int32_t AdminGetUpdateAvailableState(AdminGetCall& call);      // 49
+int32_t AdminGetCustomMedia(AdminGetCall& call);               // 53
+int32_t AdminGetLoadedMediaPerTray(AdminGetCall& call);        // 54
+
+// ---- calibration, measurement mode, jobs, file boxes, administration
+// (AdminGetJobs.cpp) ----
+
+int32_t AdminGetCalibrationList(AdminGetCall& call);     // 18
+int32_t AdminGetJobMedium(AdminGetCall& call);           // 20
+int32_t AdminGetChangeMode(AdminGetCall& call);          // 22
+int32_t AdminGetJobComplete(AdminGetCall& call);         // 23
+int32_t AdminGetCalibrationAdjust(AdminGetCall& call);   // 24
+int32_t AdminGetCalibrationInfo2(AdminGetCall& call);    // 25
+int32_t AdminGetColorCheckThreshold(AdminGetCall& call); // 26
+int32_t AdminGetColorCheckSchedule(AdminGetCall& call);  // 27
+int32_t AdminGetAcquireResource(AdminGetCall& call);     // 30
+int32_t AdminGetTestPrint2Ex(AdminGetCall& call);        // 31
+int32_t AdminGetFileList(AdminGetCall& call);            // 33
+int32_t AdminGetFileBoxList(AdminGetCall& call);         // 34
+int32_t AdminGetFileBoxRemainSize(AdminGetCall& call);   // 35
+int32_t AdminGetJobListNotComm(AdminGetCall& call);      // 38
+int32_t AdminGetAdminPasswordState(AdminGetCall& call);  // 44
+int32_t AdminGetAdminAuthentication(AdminGetCall& call); // 45
+int32_t AdminGetJobLogPrintSetting(AdminGetCall& call);  // 46
+int32_t AdminGetExtendedMediumId(AdminGetCall& call);    // 47
+int32_t AdminGetSupplementalInfo(AdminGetCall& call);    // 48
+int32_t AdminGetJobList(AdminGetCall& call);             // 50
+int32_t AdminGetPrintRemainTime(AdminGetCall& call);     // 51
+int32_t AdminGetTestPrint2Status(AdminGetCall& call);    // 52
+int32_t AdminGetDocumentList(AdminGetCall& call);        // 55
