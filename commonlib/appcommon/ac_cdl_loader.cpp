@@ -1,8 +1,6 @@
 #include "ac_cdl_loader.h"
 
-#include "bundle/bd_bundle.h"
-
-#include <memory>
+#include "ac_plugin_table.h"
 
 namespace {
 
@@ -13,129 +11,77 @@ constexpr LMXCDL_RESULT kChartNotLoaded = 207;
 constexpr LMXCDL_RESULT kConversionNotLoaded = 303;
 constexpr LMXCDL_RESULT kRefDataNotLoaded = 403;
 
+// The bound exports, in the table's fixed order.
+#define CDL_ENTRIES(X)                                                                             \
+    X(CreateCGATSInstance)                                                                         \
+    X(DeleteCGATSInstance)                                                                         \
+    X(ReadCGATS)                                                                                   \
+    X(WriteCGATS)                                                                                  \
+    X(WriteText)                                                                                   \
+    X(GetRGB)                                                                                      \
+    X(GetCMYK)                                                                                     \
+    X(GetLAB)                                                                                      \
+    X(GetXYZ)                                                                                      \
+    X(GetSpectroRef)                                                                               \
+    X(SetRGB)                                                                                      \
+    X(SetCMYK)                                                                                     \
+    X(SetLAB)                                                                                      \
+    X(SetXYZ)                                                                                      \
+    X(SetSpectroRef)                                                                               \
+    X(SetSensorInfo)                                                                               \
+    X(SpectroRefToLAB)                                                                             \
+    X(SpectroRefToXYZ)                                                                             \
+    X(DeltaE)                                                                                      \
+    X(CreateMChartInstance)                                                                        \
+    X(DeleteMChartInstance)                                                                        \
+    X(CreateTiffEx)                                                                                \
+    X(SetMChartSetting)                                                                            \
+    X(SetMChartData_RGB)                                                                           \
+    X(SetMChartData_CMYK)                                                                          \
+    X(GetMChartData)                                                                               \
+    X(CalcTiffInfoEx)                                                                              \
+    X(GetMChartIDList)                                                                             \
+    X(GetSpectrorefByMChartID)
+
 // The bound table, in its fixed order.
 struct CdlApi {
-    decltype(&LMXCDL_CreateCGATSInstance) CreateCGATSInstance;
-    decltype(&LMXCDL_DeleteCGATSInstance) DeleteCGATSInstance;
-    decltype(&LMXCDL_ReadCGATS) ReadCGATS;
-    decltype(&LMXCDL_WriteCGATS) WriteCGATS;
-    decltype(&LMXCDL_WriteText) WriteText;
-    decltype(&LMXCDL_GetRGB) GetRGB;
-    decltype(&LMXCDL_GetCMYK) GetCMYK;
-    decltype(&LMXCDL_GetLAB) GetLAB;
-    decltype(&LMXCDL_GetXYZ) GetXYZ;
-    decltype(&LMXCDL_GetSpectroRef) GetSpectroRef;
-    decltype(&LMXCDL_SetRGB) SetRGB;
-    decltype(&LMXCDL_SetCMYK) SetCMYK;
-    decltype(&LMXCDL_SetLAB) SetLAB;
-    decltype(&LMXCDL_SetXYZ) SetXYZ;
-    decltype(&LMXCDL_SetSpectroRef) SetSpectroRef;
-    decltype(&LMXCDL_SetSensorInfo) SetSensorInfo;
-    decltype(&LMXCDL_SpectroRefToLAB) SpectroRefToLAB;
-    decltype(&LMXCDL_SpectroRefToXYZ) SpectroRefToXYZ;
-    decltype(&LMXCDL_DeltaE) DeltaE;
-    decltype(&LMXCDL_CreateMChartInstance) CreateMChartInstance;
-    decltype(&LMXCDL_DeleteMChartInstance) DeleteMChartInstance;
-    decltype(&LMXCDL_CreateTiffEx) CreateTiffEx;
-    decltype(&LMXCDL_SetMChartSetting) SetMChartSetting;
-    decltype(&LMXCDL_SetMChartData_RGB) SetMChartData_RGB;
-    decltype(&LMXCDL_SetMChartData_CMYK) SetMChartData_CMYK;
-    decltype(&LMXCDL_GetMChartData) GetMChartData;
-    decltype(&LMXCDL_CalcTiffInfoEx) CalcTiffInfoEx;
-    decltype(&LMXCDL_GetMChartIDList) GetMChartIDList;
-    decltype(&LMXCDL_GetSpectrorefByMChartID) GetSpectrorefByMChartID;
+#define CDL_FIELD(name) decltype(&LMXCDL_##name) name;
+    CDL_ENTRIES(CDL_FIELD)
+#undef CDL_FIELD
+};
+
+// Export names, slot by slot.
+constexpr const char* kCdlNames[] = {
+#define CDL_NAME(name) "LMXCDL_" #name,
+    CDL_ENTRIES(CDL_NAME)
+#undef CDL_NAME
 };
 
 CdlApi cdlapi{};
-std::unique_ptr<orv::bundle::PlugIn> bundleRef_;
-bool cdlstart_ = false;
-
-// Binds every entry by its exact export name.
-void bindAll(const orv::bundle::PlugIn& p) {
-#define BIND(field) cdlapi.field = p.function<decltype(cdlapi.field)>("LMXCDL_" #field)
-    BIND(CreateCGATSInstance);
-    BIND(DeleteCGATSInstance);
-    BIND(ReadCGATS);
-    BIND(WriteCGATS);
-    BIND(WriteText);
-    BIND(GetRGB);
-    BIND(GetCMYK);
-    BIND(GetLAB);
-    BIND(GetXYZ);
-    BIND(GetSpectroRef);
-    BIND(SetRGB);
-    BIND(SetCMYK);
-    BIND(SetLAB);
-    BIND(SetXYZ);
-    BIND(SetSpectroRef);
-    BIND(SetSensorInfo);
-    BIND(SpectroRefToLAB);
-    BIND(SpectroRefToXYZ);
-    BIND(DeltaE);
-    BIND(CreateMChartInstance);
-    BIND(DeleteMChartInstance);
-    BIND(CreateTiffEx);
-    BIND(SetMChartSetting);
-    BIND(SetMChartData_RGB);
-    BIND(SetMChartData_CMYK);
-    BIND(GetMChartData);
-    BIND(CalcTiffInfoEx);
-    BIND(GetMChartIDList);
-    BIND(GetSpectrorefByMChartID);
-#undef BIND
-}
+constinit orv::app::PlugInTable bundleRef_{cdlapi, kCdlNames};
 
 // True when the plug-in is bound and `entry` is set.
 template <class F>
 bool ready(F entry) {
-    return cdlstart_ && entry != nullptr;
+    return bundleRef_.loaded() && entry != nullptr;
 }
 
 } // namespace
 
 bool LMXCDLWRAP_acceptProcAddress() {
-    const auto* p = reinterpret_cast<void* const*>(&cdlapi);
-    for (size_t i = 0; i < sizeof(CdlApi) / sizeof(void*); ++i) {
-        if (!p[i]) {
-            return false;
-        }
-    }
-    return true;
+    return bundleRef_.complete();
 }
 
 bool LMXCDLWRAP_initProcAddressFromCLDPlugin(const std::string& bundlePath) {
-    cdlapi = {};
-    bundleRef_ = orv::bundle::PlugIn::load(bundlePath);
-    if (bundleRef_) {
-        bindAll(*bundleRef_);
-    }
-    cdlstart_ = LMXCDLWRAP_acceptProcAddress();
-    if (!cdlstart_ && bundleRef_) {
-        cdlapi = {};
-        bundleRef_.reset();
-    }
-    return cdlstart_;
+    return bundleRef_.load(bundlePath);
 }
 
 void LMXCDLWRAP_disposeProcAddressFromCLDPlugin() {
-    if (bundleRef_) {
-        cdlapi = {};
-        bundleRef_.reset();
-        cdlstart_ = false;
-    }
+    bundleRef_.unload();
 }
 
 std::string LMXCDLWRAP_defaultPluginPath() {
-    auto main = orv::bundle::mainBundle();
-    if (!main) {
-        return {};
-    }
-    const std::string contents = main->contentsPath();
-    if (main->name() == "Wizmora" || main->path().ends_with("/Wizmora.app")) {
-        return main->plugInsPath() + "/Brisol.bundle";
-    }
-    // The console carries the wizard in Contents/Wizmora.
-    return contents + "/Wizmora/Wizmora.app/Contents/PlugIns/Brisol.bundle";
+    return orv::app::wizardPlugInBundlePath("Brisol");
 }
 
 LMXCDL_CGATS LMXCDLWRAP_CreateCGATSInstance() {
