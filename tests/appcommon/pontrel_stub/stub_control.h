@@ -1,0 +1,51 @@
+// What the test printer controller plug-in records and how it answers; the
+// tests reach it through the plug-in's extra export `pontrel_stub_control`.
+#pragma once
+
+#include "pontrel/Pontrel.h"
+
+#include <cstdint>
+
+struct StubJobCall {
+    uint32_t offered;
+    uint32_t flag;
+    uint8_t firstByte; // of the offered block
+};
+
+struct StubControl {
+    // The export called last and how many calls were made in all.
+    char lastCall[64];
+    int calls;
+
+    // Address: whether printer 0 has one, and the calls that touch it.
+    uint8_t hasAddress;
+    int setConnectionCalls;
+    int disposeAddressCalls;
+    int disposeHandleCalls;
+
+    // jobsend: how much of each offered block is taken, and its answer.
+    enum Take { kTakeAll, kTakeNone, kTakeHalf } take;
+    PrinterResultCode jobsendResult;
+    StubJobCall jobCalls[512];
+    int jobCallCount;
+
+    // get_job_info: the list handed out and the deletes seen.
+    s_jobInfo jobs[2];
+    int32_t jobCount;
+    int deleteJobInfoCalls;
+
+    // get_colorimetry_data_size / get_colorimetry_data.
+    uint8_t colorimetry[1024];
+    int32_t colorimetrySize;
+    PrinterResultCode colorimetrySizeResult;
+
+    // exist_check_bonjour_WithIP: the last address and time-outs.
+    char pingAddress[256];
+    int16_t pingV4;
+    int16_t pingV6;
+    int pingCalls;
+};
+
+extern "C" {
+typedef StubControl* (*pontrel_stub_control_fn)(void);
+}
