@@ -2,6 +2,7 @@
 // from how packets travel (simPrinter) and from faults.
 #pragma once
 
+#include "simJobModel.h"
 #include "simWire.h"
 
 #include <array>
@@ -18,6 +19,7 @@ constexpr uint16_t kOpEcho = 1;
 constexpr uint16_t kOpReserve = 2;
 constexpr uint16_t kOpExecuteMethod = 29;
 constexpr uint16_t kOpAcquireResource = 49;
+constexpr uint16_t kOpListObjects2 = 114;
 constexpr uint16_t kOpUnreserve = 63;
 constexpr uint16_t kOpGet2 = 102;
 
@@ -53,6 +55,7 @@ struct ModelConfig {
     uint16_t unknownStatus = 5; // answer to requests nobody scripted
     std::vector<ScriptedReply> replies;
     std::vector<Resource> resources;
+    JobModelState jobs = defaultJobState();
 };
 
 // Where the printer's data channel can be reached (for Reserve).

@@ -37,6 +37,69 @@ std::vector<const pl::Dictionary*> dictionaries(const pl::Dictionary& d, const c
     return out;
 }
 
+// The integers of an array entry.
+std::vector<int64_t> integers(const pl::Dictionary& d, const char* key) {
+    std::vector<int64_t> out;
+    if (const auto* a = pl::as<pl::Array>(d.get(key))) {
+        for (const auto& item : a->items()) {
+            if (const auto* n = pl::as<pl::Integer>(item.get())) {
+                out.push_back(n->value());
+            }
+        }
+    }
+    return out;
+}
+
+// A string entry, or `fallback`.
+std::string text(const pl::Dictionary& d, const char* key, const std::string& fallback) {
+    const auto* v = pl::as<pl::String>(d.get(key));
+    return v ? v->value() : fallback;
+}
+
+// Jobs and FileBoxes, each replacing the default list when present.
+bool readJobs(const pl::Dictionary& d, JobModelState* st, std::string* error) {
+    if (d.get("Jobs")) {
+        st->jobs.clear();
+        for (const auto* j : dictionaries(d, "Jobs")) {
+            SimJob job;
+            job.id = uint32_t(integer(*j, "Id", 0));
+            if (job.id == 0) {
+                *error = "a job without Id";
+                return false;
+            }
+            job.name = text(*j, "Name", "");
+            job.owner = text(*j, "Owner", "");
+            job.status = uint8_t(integer(*j, "Status", job.status));
+            job.fileBox = uint32_t(integer(*j, "Box", 0));
+            for (int64_t code : integers(*j, "DetailCodes")) {
+                job.detailCodes.push_back(uint32_t(code));
+            }
+            for (int64_t id : integers(*j, "Documents")) {
+                SimDocument doc;
+                doc.id = uint32_t(id);
+                job.documents.push_back(doc);
+            }
+            st->jobs.push_back(std::move(job));
+        }
+    }
+    if (d.get("FileBoxes")) {
+        st->boxes.clear();
+        for (const auto* b : dictionaries(d, "FileBoxes")) {
+            SimFileBox box;
+            box.id = uint32_t(integer(*b, "Id", 0));
+            if (box.id == 0) {
+                *error = "a file box without Id";
+                return false;
+            }
+            box.number = uint16_t(integer(*b, "Number", 0));
+            box.name = text(*b, "Name", "");
+            box.password = uint32_t(integer(*b, "Password", 0));
+            st->boxes.push_back(std::move(box));
+        }
+    }
+    return true;
+}
+
 // One printer's settings.
 bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) {
     const auto* address = pl::as<pl::String>(d.get("Address"));
@@ -76,6 +139,9 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
         resource.data = bytes(*r, "Data");
         resource.chunkSize = size_t(integer(*r, "ChunkSize", 1024));
         p->model.resources.push_back(std::move(resource));
+    }
+    if (!readJobs(d, &p->model.jobs, error)) {
+        return false;
     }
     static const std::map<std::string, FaultRule::Kind> kinds = {
         {"DropReply", FaultRule::Kind::DropReply},

@@ -10,6 +10,11 @@
 //     Faults (array): Kind (DropReply, Delay, ForeignFirst, BadMagicFirst,
 //                     ForeignOnly, NoStatusFlag, Pad, Truncate), Opcode,
 //                     Count, DelayMs, Bytes, Repeat, EveryMs
+//     Jobs (array, replaces the default jobs): Id (required), Name, Owner,
+//          Status, Box (the file box holding it; 0 or absent: printing),
+//          DetailCodes (array of integers), Documents (array of ids)
+//     FileBoxes (array, replaces the default boxes): Id (required), Number,
+//          Name, Password (integer; 0 or absent: none)
 #pragma once
 
 #include "simPrinter.h"

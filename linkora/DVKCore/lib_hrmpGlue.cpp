@@ -151,6 +151,7 @@ int32_t z_ListAttributesOpen_GetListElement(GlueSession* s, uint32_t object,
 
 // Frees the session and everything it owns (not the caller's transport).
 void freeSession(GlueSession* s) {
+    dispose_JobAttrList(&s->jobList);
     Pwl_Mem_DisposeHandle(s->jobAttributes);
     Pwl_Mem_DisposeHandle(s->binderAttributes);
     Pwl_Mem_DisposeHandle(s->documentAttributes);

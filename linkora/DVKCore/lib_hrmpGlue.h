@@ -111,6 +111,10 @@ struct GlueSession {
     GlueJobAttr* jobList = nullptr; // head of the job-list chain, null when empty
 };
 
+// Frees a job-list chain and nulls its head (the session frees its own at
+// close).
+void dispose_JobAttrList(GlueJobAttr** head);
+
 // Transport URI prefixes and endpoint families.
 const char* zGetIOSignatureFromVbrdUri(const char* transportUri);
 int32_t VbrdUriToEndpointFamily(const char* transportUri, char** prefixOut);
