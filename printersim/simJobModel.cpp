@@ -244,7 +244,6 @@ std::vector<WirePacket> listObjects(PrinterModel& model, ListingTable& table,
         fresh.kind = p[7];
         fresh.argument1 = readU32(p.data() + 8);
         uint32_t argument2 = readU32(p.data() + 12);
-        publishJobState(model);
         uint16_t st = listIds(jobState(model), fresh.objectClass, fresh.kind, fresh.argument1,
                               argument2, &fresh.ids);
         if (st == 0) {
@@ -435,8 +434,8 @@ void installJobModel(PrinterModel& model) {
     AttributeStore& store = model.config().attributes;
     // What the printer says it supports, unless a scenario says otherwise.
     store[kObjectJobService].try_emplace(
-        kAttrJobSupport, supportList({4, 6, 7, 9, 12, 275, 277, 279, 280, 283, 2006, 2007, 2018,
-                                      2027}));
+        kAttrJobSupport,
+        supportList({4, 6, 7, 9, 12, 275, 277, 279, 280, 283, 2006, 2007, 2018, 2027}));
     store[kObjectFileBoxService].try_emplace(kAttrFileBoxSupport, supportList({10911}));
     publishJobState(model);
 

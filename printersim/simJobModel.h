@@ -2,9 +2,10 @@
 // state that the scenario file sets, the job model answers from, and other
 // parts of the printer (job controls) change.
 //
-// After changing the state, call publishJobState(): Get2 answers job,
-// document and file-box objects from the attribute store, and publishing
-// rewrites their attribute values there from this state.
+// Listings answer from the state at once. Get2 answers job, document and
+// file-box objects from the attribute store: after changing the state, call
+// publishJobState() to rewrite their attribute values there (until then a
+// test may also put hand-made values into the store).
 #pragma once
 
 #include <array>

@@ -54,8 +54,8 @@ constexpr uint16_t kFileBatch = 10;
 constexpr uint16_t kObjectAnswered = 0;
 
 // One attribute of one answered object (and each object once with id 0).
-using AttributeVisitor = std::function<void(uint32_t object, uint16_t id, const uint8_t* value,
-                                            size_t length)>;
+using AttributeVisitor =
+    std::function<void(uint32_t object, uint16_t id, const uint8_t* value, size_t length)>;
 
 // Walks Get2 answer data (per object: u32 id, u16 count, count x {u16 id,
 // u16 length, value}); false when they do not hold what they declare.
@@ -138,8 +138,8 @@ int32_t listIds(GlueSession* s, uint16_t objectClass, uint8_t kind, uint32_t arg
         return kGlueErrMemory;
     }
     uint64_t size = 0;
-    int32_t rc = glue_hrmpListObjects2(s, objectClass, kind, argument1, argument2, out, &size,
-                                       nullptr);
+    int32_t rc =
+        glue_hrmpListObjects2(s, objectClass, kind, argument1, argument2, out, &size, nullptr);
     if (rc == kGlueOK) {
         ids->resize(size_t(size / 4));
         if (!ids->empty()) {
@@ -484,7 +484,7 @@ int32_t glue_hrmpGetFileList(GlueSession* s, uint32_t box, uint32_t argument2, P
         }
         return result;
     }
-    std::vector<uint16_t> attributes = {kAttrName,     kAttrDetailName, kAttrOwner,
+    std::vector<uint16_t> attributes = {kAttrName,     kAttrDetailName,  kAttrOwner,
                                         kAttrState,    kAttrImpressions, kAttrCompleted,
                                         kAttrDataSize, kAttrTime,        kAttrStoredTime};
     if (mask & kFileListEstimatedTime) {
@@ -636,8 +636,8 @@ int32_t glue_hrmpGetFileBoxSize(GlueSession* s, uint16_t attribute, int32_t* a, 
         return kGlueErrMemory;
     }
     uint32_t size = 0;
-    int32_t rc = glue_hrmpListAttributesOpen(s, kObjectFileBoxService, 1, &attribute, out, &size,
-                                             nullptr);
+    int32_t rc =
+        glue_hrmpListAttributesOpen(s, kObjectFileBoxService, 1, &attribute, out, &size, nullptr);
     // The compact form: u16 attribute id, then the value.
     if (rc == kGlueOK) {
         if (size < 2 + 5) {

@@ -103,8 +103,8 @@ void applyJobAttribute(GlueJobAttr* r, uint16_t id, const uint8_t* v, size_t len
         if (length >= 4) {
             uint32_t w = hrmp::getU32(v);
             (id == kAttrImpressions ? r->impressions
-                                    : id == kAttrCompleted ? r->completedImpressions
-                                                           : r->dataSize) = w;
+             : id == kAttrCompleted ? r->completedImpressions
+                                    : r->dataSize) = w;
         }
         break;
     case kAttr2007:
@@ -179,12 +179,18 @@ int32_t z_SetJobAttrList(GlueSession* s, uint16_t mask, uint16_t out[12], uint16
         uint64_t support; // 0: always asked
     };
     static constexpr Entry kOrder[] = {
-        {0x001, kAttrName, 0},        {0x800, kAttrDetailName, kSupport279},
-        {0x002, kAttrOwner, 0},       {0x004, kAttrState, 0},
-        {0x008, kAttrImpressions, 0}, {0x010, kAttrCompleted, 0},
-        {0x020, kAttrDataSize, 0},    {0x040, kAttrTime, 0},
-        {0x080, kAttrClientJob, 0},   {0x100, kAttr2018, kSupport2018},
-        {0x200, kAttr2027, kSupport2027}, {0x400, kAttr2007, kSupport2007},
+        {0x001, kAttrName, 0},
+        {0x800, kAttrDetailName, kSupport279},
+        {0x002, kAttrOwner, 0},
+        {0x004, kAttrState, 0},
+        {0x008, kAttrImpressions, 0},
+        {0x010, kAttrCompleted, 0},
+        {0x020, kAttrDataSize, 0},
+        {0x040, kAttrTime, 0},
+        {0x080, kAttrClientJob, 0},
+        {0x100, kAttr2018, kSupport2018},
+        {0x200, kAttr2027, kSupport2027},
+        {0x400, kAttr2007, kSupport2007},
     };
     uint16_t n = 0;
     for (const Entry& e : kOrder) {
@@ -431,8 +437,8 @@ int32_t glue_hrmpDisposeJobListBuf(GlueSession* s) {
 bool JobListKeySet::empty() const {
     return !(handleCount || handle || name || nameByData || nameCode || detailName ||
              detailNameByData || detailNameCode || owner || ownerByData || ownerCode || status ||
-             reason || impressionCount || completeImpressionCount || dataSize || time ||
-             timeData || numberOnClient || clientJobIdData);
+             reason || impressionCount || completeImpressionCount || dataSize || time || timeData ||
+             numberOnClient || clientJobIdData);
 }
 
 namespace {
@@ -658,8 +664,8 @@ int32_t LocalRunJobList(GlueSession* s, TktLibTicket* request, TktLibTicket* res
     if (rc != kCoreNoErr) {
         return rc;
     }
-    if (keys.empty() && !binders.handle && !binders.copy && !binders.output &&
-        !documents.handle && !documents.copy) {
+    if (keys.empty() && !binders.handle && !binders.copy && !binders.output && !documents.handle &&
+        !documents.copy) {
         return kCoreNoErr;
     }
     uint64_t bytes = RecievePacketSize(s->codec);

@@ -98,5 +98,4 @@ int32_t LocalSetJobListAttrToTicket(GlueSession* s, TktLibTicket* request, TktLi
                                     uint16_t count);
 // Runs one nested job-list name of a get request ("JobList" fetches anew,
 // "JobListNotComm" answers from the chain held); a core error code.
-int32_t LocalRunJobList(GlueSession* s, TktLibTicket* request, TktLibTicket* response,
-                        bool fetch);
+int32_t LocalRunJobList(GlueSession* s, TktLibTicket* request, TktLibTicket* response, bool fetch);

@@ -54,6 +54,7 @@ TEST_F(GlueSupport, BitsAreAskedOnceAndFlagZeroMeansUnsupported) {
     PrinterConfig c;
     c.model.attributes[501][63] = supportList({{279, 0}, {2018, 1}, {40000, 1}});
     c.model.attributes[501][116] = supportList({{16403, 1}, {16418, 1}, {9, 0}});
+    c.model.attributes[2002][169] = supportList({}); // no file-box attribute at all
     open(2, c);
     EXPECT_EQ(glue_hrmpSupportJobAttribute(session_, 0x400), 0); // 279 with flag 0
     EXPECT_EQ(glue_hrmpSupportJobAttribute(session_, 0x2), 1);
