@@ -3,10 +3,15 @@
 // export, against test plug-ins built beside this test.
 
 #include "ac_bdl_loader.h"
+#include "ac_cdl_loader.h"
+#include "ac_plugin_launch.h"
 #include "stub_access.h"
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -171,6 +176,33 @@ TEST(BdlLoader, UnloadingTwiceLeavesNothingBound) {
     EXPECT_FALSE(BDLWRAP_initProcAddressFromBunlde(kPartial));
     EXPECT_FALSE(BDLWRAP_acceptProcAddress());
     expectNotLoaded();
+}
+
+TEST(PlugInLaunch, APlugInThatCannotBeBoundShowsTheAlert) {
+    using Launch = std::function<bool(const std::string&, const orv::app::LaunchAlert&)>;
+    const Launch printer = orv::app::launchPrinterControllerPlugIn;
+    const Launch colour = orv::app::launchColourDataPlugIn;
+    struct Case {
+        const char* what;
+        Launch launch;
+        std::string bundle;
+        bool bound;
+    } cases[] = {
+        {"printer controller, complete", printer, kStub, true},
+        {"printer controller, one export missing", printer, kPartial, false},
+        {"printer controller, no bundle", printer, "/no/such/Pontrel.bundle", false},
+        {"colour data, exports missing", colour, ORVANE_TEST_CDL_PARTIAL, false},
+        {"colour data, no bundle", colour, "/no/such/Brisol.bundle", false},
+    };
+    for (const auto& c : cases) {
+        QStringList alerts;
+        EXPECT_EQ(c.launch(c.bundle, [&](const QString& key) { alerts << key; }), c.bound)
+            << c.what;
+        EXPECT_EQ(alerts, c.bound ? QStringList() : QStringList{"WID628"}) << c.what;
+        EXPECT_EQ(BDLWRAP_acceptProcAddress(), c.bound) << c.what;
+        EXPECT_FALSE(LMXCDLWRAP_acceptProcAddress()) << c.what;
+        BDLWRAP_disposeProcAddressFromBunlde();
+    }
 }
 
 } // namespace
