@@ -93,27 +93,10 @@ std::vector<WirePacket> PrinterModel::answer(const WireRequest& request,
     }
 }
 
-// The attributes of one plausible printer.
+// No attributes of their own: the device model fills the store from the
+// device facts (simDeviceModel.cpp).
 AttributeStore defaultAttributes() {
-    AttributeStore store;
-    // 101/1056 ComponentModel: u16 character set (3, US-ASCII), Pascal string.
-    std::string model = "Orvane Model A";
-    std::vector<uint8_t> value;
-    appendU16(value, 3);
-    appendU8(value, uint8_t(model.size()));
-    value.insert(value.end(), model.begin(), model.end());
-    store[101][1056] = value;
-    // 601/282 component state: state 3, reason 0, one detail code, primary
-    // code, online byte 1.
-    value.clear();
-    appendU8(value, 3);
-    appendU8(value, 0);
-    appendU8(value, 1);
-    appendU32(value, 0x02000000);
-    appendU32(value, 0x02000000);
-    appendU8(value, 1);
-    store[601][282] = value;
-    return store;
+    return {};
 }
 
 // Get2: u16 reply limit, u8 selector flag, u8 selector length, selector,

@@ -41,12 +41,67 @@ struct Resource {
 // Attribute values by object and attribute id, as they go on the wire.
 using AttributeStore = std::map<uint32_t, std::map<uint16_t, std::vector<uint8_t>>>;
 
-// The attributes of one plausible printer: its model name and a state.
+// The attributes a printer starts with besides its device facts (none).
 AttributeStore defaultAttributes();
+
+// The forms of a ListEx list: a run of data, or Pascal strings.
+constexpr uint16_t kListWordData = 24;
+constexpr uint16_t kListWordStrings = 25;
+
+// One ink (colorant kind and level in percent).
+struct InkLevel {
+    uint8_t kind = 0;
+    uint8_t level = 0;
+};
+
+// One input tray with the medium loaded in it.
+struct SimTray {
+    uint8_t number = 0;
+    std::string name;
+    uint8_t type = 5; // 5 roll
+    uint8_t alias = 0;
+    uint8_t loaded = 0; // load status, 1 loaded
+    uint16_t mediumTypeEx = 0;
+    uint16_t sizeId = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t remaining = 0;
+    uint32_t capacity = 0;
+    uint8_t mediumType = 1;
+};
+
+// A list of object 101 answered by ListEx: its form and its items (the
+// strings' characters, or data bytes).
+struct SimList {
+    uint16_t word = kListWordStrings;
+    std::vector<std::vector<uint8_t>> items;
+};
+
+// What the printer says about itself; the device model lays these out as
+// attribute values and method replies (simDeviceModel.cpp).
+struct DeviceFacts {
+    DeviceFacts();
+    std::string modelName = "Orvane Model A";
+    std::string deviceName = "Proof Printer 1";
+    std::string deviceNumber = "SN-0042";
+    std::string location = "Lab 2";
+    std::string firmwareName = "MAIN";
+    std::array<uint16_t, 3> firmware{1, 2, 3}; // the main firmware's version words
+    uint8_t spectrophotometerState = 0;        // 2: unit unavailable
+    uint8_t state = 3;
+    uint8_t reason = 0;
+    uint8_t online = 1;
+    std::vector<uint32_t> detailCodes{0x02000000};
+    std::vector<InkLevel> inks;
+    uint8_t wasteInk = 20;
+    std::vector<SimTray> trays;
+    std::map<uint16_t, SimList> lists; // by list key
+};
 
 struct ModelConfig {
     uint8_t protocolVersion = 16;
-    AttributeStore attributes = defaultAttributes();
+    AttributeStore attributes = defaultAttributes(); // wins over the device facts
+    DeviceFacts device;
     // Get2 answers for batches with an object the printer does not know
     // (33 "no such object"); objects listed here answer their own status.
     uint16_t missingObjectStatus = 33;

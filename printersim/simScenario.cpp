@@ -100,6 +100,40 @@ bool readJobs(const pl::Dictionary& d, JobModelState* st, std::string* error) {
     return true;
 }
 
+// The device facts a scenario may change.
+void readDevice(const pl::Dictionary& d, DeviceFacts* f) {
+    for (auto [key, field] :
+         {std::pair{"ModelName", &f->modelName}, std::pair{"DeviceNumber", &f->deviceNumber},
+          std::pair{"Location", &f->location}}) {
+        if (const auto* v = pl::as<pl::String>(d.get(key))) {
+            *field = v->value();
+        }
+    }
+    auto firmware = integers(d, "Firmware");
+    for (size_t i = 0; i < firmware.size() && i < f->firmware.size(); ++i) {
+        f->firmware[i] = uint16_t(firmware[i]);
+    }
+    f->spectrophotometerState =
+        uint8_t(integer(d, "SpectrophotometerState", f->spectrophotometerState));
+    f->state = uint8_t(integer(d, "State", f->state));
+    f->reason = uint8_t(integer(d, "Reason", f->reason));
+    f->online = uint8_t(integer(d, "Online", f->online));
+    if (d.get("DetailCodes")) {
+        f->detailCodes.clear();
+        for (int64_t code : integers(d, "DetailCodes")) {
+            f->detailCodes.push_back(uint32_t(code));
+        }
+    }
+    if (d.get("Inks")) {
+        f->inks.clear();
+        for (const auto* ink : dictionaries(d, "Inks")) {
+            f->inks.push_back(
+                {uint8_t(integer(*ink, "Kind", 0)), uint8_t(integer(*ink, "Level", 0))});
+        }
+    }
+    f->wasteInk = uint8_t(integer(d, "WasteInk", f->wasteInk));
+}
+
 // One printer's settings.
 bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) {
     const auto* address = pl::as<pl::String>(d.get("Address"));
@@ -118,6 +152,9 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
     p->model.unknownStatus = uint16_t(integer(d, "UnknownStatus", p->model.unknownStatus));
     if (const auto* answer = pl::as<pl::String>(d.get("V2Answer"))) {
         p->model.v2Answer = answer->value();
+    }
+    if (const auto* device = pl::as<pl::Dictionary>(d.get("Device"))) {
+        readDevice(*device, &p->model.device);
     }
     for (const auto* r : dictionaries(d, "Replies")) {
         ScriptedReply reply;

@@ -4,6 +4,11 @@
 //   Printers (array) of dictionaries:
 //     Address (string, required), UDPPort, TCPPort, ReplyCacheMs (integers)
 //     ProtocolVersion (integer), V2Answer (string), UnknownStatus (integer)
+//     Device (dictionary, every key optional): ModelName, DeviceNumber,
+//            Location (strings), Firmware (array of the main firmware's three
+//            version words), SpectrophotometerState, State, Reason, Online,
+//            WasteInk (integers), DetailCodes (array of integers), Inks
+//            (array of {Kind, Level})
 //     Replies (array): Opcode, Match (data), Packets (array of
 //                      {Status, Continued (boolean), Data (data)})
 //     Resources (array): Id, Data (data), ChunkSize

@@ -243,6 +243,66 @@ int32_t glue_hrmpGetWQDJobCompleteInfo(GlueSession* s, uint8_t* state, uint16_t*
                                        int32_t* job, uint16_t* nameCode, uint8_t name[256],
                                        uint16_t* detailCode, uint8_t detail[256]);
 
+// Ink colorants (601/2157). Levels by index: 0 black (kind 1), 1 matt
+// black (21), 2 cyan (7), 3 magenta (8), 4 yellow (9), 5 light cyan (12),
+// 6 light magenta (13), 7 kind 2, 8 kind 3, 9 kind 22. Lists 0-4 take the
+// levels of kinds 15-19; the pair list every entry's (kind, level). Handles
+// may be null (not wanted); each is resized to its count of u32.
+struct GlueColorantInfo {
+    uint8_t level[10] = {};
+    Pwl_Mem_Handle lists[5] = {};
+    uint32_t listCount[5] = {};
+    Pwl_Mem_Handle pairs = nullptr;
+    uint32_t pairCount = 0;
+    uint8_t presence[4] = {};
+};
+
+// One input tray, with the defaults a tray has before the printer's
+// answers are applied. `recordSize` must be the record's own size.
+struct GlueTrayRecord {
+    uint32_t recordSize = sizeof(GlueTrayRecord);
+    uint8_t trayName[33] = {};
+    uint8_t trayNumber = 0;
+    uint8_t trayType = 2;
+    uint8_t trayOrientation = 3;
+    uint8_t trayAlias[10] = {0x65, 0x65, 0x65, 0x65, 0x65, 0x65, 0x65, 0x65, 0x65, 0x65};
+    uint32_t trayMaxCountCapacity = 0;
+    uint8_t mediumType = 1;
+    uint8_t mediumColor = 0xFF;
+    uint8_t mediumOrientation = 0;
+    uint16_t mediumSizeID = 0;
+    uint32_t mediumSizeWidth = 0;
+    uint32_t mediumSizeHeight = 0;
+    uint8_t mediumLinger = 0;
+    uint8_t isMediumEx = 0;
+    uint8_t mediumCodeType = 0;
+    uint16_t mediumTypeEx = 1;
+    uint8_t extendedMediumTrayNumber = 0;
+    uint8_t extendedMediumDetectFlag = 0;
+    uint8_t extendedMediumId[16] = {}; // u32, u16, u16 in host order, then 8 bytes
+};
+
+int32_t glue_hrmpGetFirmMainVersion(GlueSession* s, uint16_t* word, uint8_t name[33], uint16_t* b,
+                                    uint16_t* c, uint16_t* d, uint8_t* flag);
+int32_t glue_hrmpGetAccountResourceCount(GlueSession* s, Pwl_Mem_Handle out, int32_t* count);
+int32_t glue_hrmpGetPlexSupport(GlueSession* s, uint8_t* a, uint8_t* b);
+int32_t glue_hrmpGetSpectrophotometer(GlueSession* s, uint64_t* state);
+int32_t glue_hrmpGetOptionalUnitsSupport(GlueSession* s, uint8_t* diskPresent, uint64_t* diskState,
+                                         uint8_t* memoryPresent, uint64_t* memorySize,
+                                         uint8_t* fontPresent, uint8_t fontName[33],
+                                         uint8_t* cardPresent, uint8_t cardName[33]);
+int32_t glue_hrmpGetMarkerColorantInfo(GlueSession* s, GlueColorantInfo* info);
+int32_t glue_hrmpGetMarkerInfo(GlueSession* s, uint32_t* a, uint8_t name[33], uint32_t* b,
+                               int32_t* dataLength, uint8_t data[255]);
+int32_t glue_hrmpGetMarkerSupplyCounterInfo(GlueSession* s, uint8_t* waste, uint8_t presence[2]);
+int32_t glue_hrmpGetWQDCustomMediaInfo(GlueSession* s, uint16_t medium, Pwl_Mem_Handle items,
+                                       Pwl_Mem_Handle automatic, Pwl_Mem_Handle values,
+                                       int32_t* count);
+// The tray list handle holds a u64 count and that many GlueTrayRecord.
+int32_t glue_hrmpGetInputTrayList(GlueSession* s, Pwl_Mem_Handle list, uint64_t* count);
+int32_t glue_hrmpGetInputTrayInfo(GlueSession* s, Pwl_Mem_Handle list, uint64_t index,
+                                  GlueTrayRecord* out);
+
 // ---- getters for calibration and colour check ----
 
 // One calibration list entry.

@@ -45,6 +45,42 @@ std::string boolean(TktLibTicket* t, const char* key) {
     return s ? s->value() : "<absent>";
 }
 
+// The numbers of an array answer.
+std::vector<int64_t> numbers(TktLibTicket* t, const char* key) {
+    std::vector<int64_t> out;
+    if (const auto* a = orv::pl::as<orv::pl::Array>(t->get(key))) {
+        for (const auto& item : a->items()) {
+            const auto* n = orv::pl::as<orv::pl::Integer>(item.get());
+            out.push_back(n ? n->value() : INT64_MIN);
+        }
+    }
+    return out;
+}
+
+// The texts of an array answer: data values, strings (text or Boolean).
+std::vector<std::string> texts(TktLibTicket* t, const char* key) {
+    std::vector<std::string> out;
+    if (const auto* a = orv::pl::as<orv::pl::Array>(t->get(key))) {
+        for (const auto& item : a->items()) {
+            if (const auto* d = orv::pl::as<orv::pl::Data>(item.get())) {
+                out.emplace_back(d->vector().begin(), d->vector().end());
+            } else if (const auto* str = orv::pl::as<orv::pl::String>(item.get())) {
+                out.push_back("'" + str->value() + "'");
+            }
+        }
+    }
+    return out;
+}
+
+// A support list value: two bytes, u16 count, {u16 number, u8 flag 1}.
+std::vector<uint8_t> supportList(std::vector<uint16_t> supported) {
+    std::vector<uint8_t> v = {0, 0, 0, uint8_t(supported.size())};
+    for (uint16_t n : supported) {
+        v.insert(v.end(), {uint8_t(n >> 8), uint8_t(n), 1});
+    }
+    return v;
+}
+
 class AdminGet : public ::testing::Test {
 protected:
     // Starts a printer on loopback host `host` and opens a session to it.
@@ -149,4 +185,162 @@ TEST_F(AdminGet, StoppedPrinterAnswersFromTheSessionCache) {
     TktLibSetAttribute(request, ADMIN_KEY("PrinterStateAndReason"), kTktLibTypeSInt32);
     EXPECT_EQ(AdminGetInfo(session_, request, response), kCoreErrTimeout);
     EXPECT_EQ(number(response, ADMIN_KEY("PrinterStateAndReason")), int32_t(0x80000001u));
+}
+
+TEST_F(AdminGet, EveryDeviceGroupIsAnsweredFromThePrinter) {
+    PrinterConfig config;
+    config.model.attributes[501][63] = supportList({4, 279});
+    config.model.attributes[501][116] = supportList({16403, 16418});
+    open(6, config);
+    Ticket request, response;
+    const struct {
+        const char* key;
+        int32_t type;
+    } asked[] = {
+        {ADMIN_KEY("ProtocolName"), kTktLibTypeCString},
+        {ADMIN_KEY("ComponentModel"), kTktLibTypeCString},
+        {ADMIN_KEY("AccountResourceCount"), kTktLibTypeSInt32Array},
+        {ADMIN_KEY("PrinterDetailCodeList"), kTktLibTypeSInt32Array},
+        {ADMIN_KEY("PlexSupport"), kTktLibTypeSInt32},
+        {ADMIN_KEY("ManagerName"), kTktLibTypeCString},
+        {ADMIN_KEY("ManagerTelephoneNumberByData"), kTktLibTypeData},
+        {ADMIN_KEY("DeviceName"), kTktLibTypeCString},
+        {ADMIN_KEY("DeviceLocationsByData"), kTktLibTypeData},
+        {ADMIN_KEY("FirmVersion"), kTktLibTypeSInt32},
+        {ADMIN_KEY("BlackMarkerLinger"), kTktLibTypeSInt32},
+        {ADMIN_KEY("LightMagentaMarkerLinger"), kTktLibTypeSInt32},
+        {ADMIN_KEY("AllMarkerLingerList"), kTktLibTypeSInt32Array},
+        {ADMIN_KEY("WasteInkLinger"), kTktLibTypeSInt32},
+        {ADMIN_KEY("InkTankMaxAmount"), kTktLibTypeSInt32Array},
+        {ADMIN_KEY("PaperAmount"), kTktLibTypeSInt32Array},
+        {ADMIN_KEY("PaperAmountRollUnit2"), kTktLibTypeSInt32Array},
+        {ADMIN_KEY("StatusPrintStrings"), kTktLibTypeDataArray},
+        {ADMIN_KEY("ServicePrintStrings"), kTktLibTypeDataArray},
+        {ADMIN_KEY("MediaEditorInfo"), kTktLibTypeData},
+        {ADMIN_KEY("MitMediaInfo"), kTktLibTypeData},
+        {ADMIN_KEY("DeviceNumber"), kTktLibTypeCString},
+        {ADMIN_KEY("LoadedMediaInfo"), kTktLibTypeSInt32},
+        {ADMIN_KEY("SpectrophotometerState"), kTktLibTypeSInt32},
+        {ADMIN_KEY("MultiSensorInfo"), kTktLibTypeData},
+        {ADMIN_KEY("WQDSpectrophotometerSensor"), kTktLibTypeDataArray},
+        {ADMIN_KEY("HDExist"), kTktLibTypeBoolean},
+        {ADMIN_KEY("MemorySize"), kTktLibTypeSInt32},
+        {ADMIN_KEY("FontName"), kTktLibTypeDataArray},
+        {ADMIN_KEY("JobAttributesSupported"), kTktLibTypeSInt32Array},
+        {ADMIN_KEY("MethodsSupported"), kTktLibTypeSInt32Array},
+        {ADMIN_KEY("StatusPrintStringsNoJoblog"), kTktLibTypeDataArray},
+        {ADMIN_KEY("StatusPrintStringsUserNoJoblog"), kTktLibTypeDataArray},
+        {ADMIN_KEY("JobLogStringsNoJoblog"), kTktLibTypeDataArray},
+        {ADMIN_KEY("WQDGetUpdateAvailableState"), kTktLibTypeSInt32},
+        {ADMIN_KEY("WQDcMediaHeadHeightValue"), kTktLibTypeSInt32},
+        {ADMIN_KEY("WQDcMediaAdsorptionPowerAuto"), kTktLibTypeSInt32},
+        {ADMIN_KEY("WQDcMediaInkDryingTimeValue"), kTktLibTypeSInt32},
+        {ADMIN_KEY("WQDLoadedMediaTrayAlias"), kTktLibTypeSInt32Array},
+    };
+    for (const auto& a : asked) {
+        ASSERT_EQ(TktLibSetAttribute(request, a.key, a.type), kTktLibNoErr) << a.key;
+    }
+    TktLibSet2ClassAttribute(request, ADMIN_KEY("InputTrayList"), ADMIN_KEY("TrayName"),
+                             kTktLibTypeDataArray);
+    ASSERT_EQ(AdminGetInfo(session_, request, response), kCoreNoErr);
+
+    const struct {
+        const char* key;
+        int64_t value;
+    } wantNumbers[] = {
+        {ADMIN_KEY("PlexSupport"), 1},
+        {ADMIN_KEY("ManagerTelephoneNumberCode"), 3},
+        {ADMIN_KEY("DeviceLocationsCode"), 3},
+        {ADMIN_KEY("FirmVersion"), 131075},
+        {ADMIN_KEY("BlackMarkerLinger"), 80},
+        {ADMIN_KEY("LightMagentaMarkerLinger"), 25},
+        {ADMIN_KEY("WasteInkLinger"), 20},
+        {ADMIN_KEY("LoadedMediaInfo"), 1},
+        {ADMIN_KEY("SpectrophotometerState"), 0},
+        {ADMIN_KEY("MemorySize"), 0},
+        {ADMIN_KEY("WQDGetUpdateAvailableState"), 2},
+        {ADMIN_KEY("WQDcMediaHeadHeightValue"), 3},
+        {ADMIN_KEY("WQDcMediaAdsorptionPowerAuto"), 1},
+        {ADMIN_KEY("WQDcMediaInkDryingTimeValue"), 30},
+    };
+    for (const auto& w : wantNumbers) {
+        EXPECT_EQ(number(response, w.key), w.value) << w.key;
+    }
+    const struct {
+        const char* key;
+        const char* value;
+    } wantTexts[] = {
+        {ADMIN_KEY("ProtocolName"), "HRMPv2.0"},
+        {ADMIN_KEY("ComponentModel"), "Orvane Model A"},
+        {ADMIN_KEY("ManagerName"), "Print Room Admin"},
+        {ADMIN_KEY("ManagerTelephoneNumberByData"), "+1 555 0100"},
+        {ADMIN_KEY("DeviceName"), "Proof Printer 1"},
+        {ADMIN_KEY("DeviceLocationsByData"), "Lab 2"},
+        {ADMIN_KEY("DeviceNumber"), "SN-0042"},
+        {ADMIN_KEY("FontName"), "UNKNOWN"},
+        {ADMIN_KEY("MediaEditorInfo"), "\x01\x02\x03\x04"},
+    };
+    for (const auto& w : wantTexts) {
+        EXPECT_EQ(text(response, w.key), w.value) << w.key;
+    }
+    EXPECT_EQ(boolean(response, ADMIN_KEY("HDExist")), "false");
+    // Companion keys come only with their probed key.
+    EXPECT_EQ(number(response, ADMIN_KEY("DeviceNameCode")), 3);
+    EXPECT_EQ(number(response, ADMIN_KEY("ManagerCommentsCode")), INT64_MIN);
+
+    using N = std::vector<int64_t>;
+    EXPECT_EQ(numbers(response, ADMIN_KEY("AccountResourceCount")), (N{1, 2}));
+    EXPECT_EQ(numbers(response, ADMIN_KEY("PrinterDetailCodeList")), (N{0x02000000}));
+    EXPECT_EQ(numbers(response, ADMIN_KEY("AllMarkerLingerList")),
+              (N{1, 80, 21, 65, 7, 55, 8, 45, 9, 70, 12, 35, 13, 25, 2, 90}));
+    EXPECT_EQ(numbers(response, ADMIN_KEY("InkTankMaxAmount")).size(), 16u);
+    EXPECT_EQ(numbers(response, ADMIN_KEY("PaperAmount")), (N{452, 65536 + 2, 0}));
+    EXPECT_EQ(numbers(response, ADMIN_KEY("PaperAmountRollUnit2")), (N{253, 65536 + 3, 2}));
+    EXPECT_EQ(numbers(response, ADMIN_KEY("JobAttributesSupported")), (N{4, 279}));
+    EXPECT_EQ(numbers(response, ADMIN_KEY("MethodsSupported")), (N{16403, 16418}));
+    // Asked for one of the three, all three are answered.
+    EXPECT_EQ(numbers(response, ADMIN_KEY("WQDLoadedMediaTrayAlias")), (N{201, 202}));
+    EXPECT_EQ(numbers(response, ADMIN_KEY("WQDLoadedMediaLoadStatus")), (N{1, 1}));
+    EXPECT_EQ(numbers(response, ADMIN_KEY("WQDLoadedMediaExMediumCode")), (N{0x12, 0x13}));
+
+    using T = std::vector<std::string>;
+    // The byte-order mark of the first status string is dropped.
+    EXPECT_EQ(texts(response, ADMIN_KEY("StatusPrintStrings")),
+              (T{"Status sheet", "Nozzle check", "Ready"}));
+    EXPECT_EQ(texts(response, ADMIN_KEY("ServicePrintStrings")),
+              (T{"Service sheet", "Head alignment"}));
+    EXPECT_EQ(texts(response, ADMIN_KEY("WQDSpectrophotometerSensor")),
+              (T{"SP-100234", "WT-5521"}));
+    EXPECT_EQ(texts(response, ADMIN_KEY("JobLogStringsNoJoblog")), (T{"Job log (empty)"}));
+
+    // The media information table: five 327-byte entries over several
+    // replies, media types 0x11-0x14 and 0x21 in their first four bytes.
+    std::string media = text(response, ADMIN_KEY("MitMediaInfo"));
+    ASSERT_EQ(media.size(), 5u * 327);
+    std::vector<int> types;
+    for (size_t i = 0; i < 5; ++i) {
+        types.push_back(hrmp::getU32(reinterpret_cast<const uint8_t*>(media.data()) + 327 * i));
+    }
+    EXPECT_EQ(types, (std::vector<int>{0x11, 0x12, 0x13, 0x14, 0x21}));
+    EXPECT_GE(printer_->requests(56).size(), 4u);
+
+    // The tray list: asked for one key, all twenty are answered, in the
+    // request's nested ticket and the response's.
+    TktLibTicket* trays = nullptr;
+    ASSERT_EQ(TktLibGetTicket(response, ADMIN_KEY("InputTrayList"), &trays), kTktLibNoErr);
+    TktLibTicket* asked2 = nullptr;
+    ASSERT_EQ(TktLibGetTicket(request, ADMIN_KEY("InputTrayList"), &asked2), kTktLibNoErr);
+    EXPECT_EQ(trays, asked2);
+    EXPECT_EQ(trays->size(), 20u);
+    EXPECT_EQ(number(trays, ADMIN_KEY("TrayCount")), 2);
+    EXPECT_EQ(texts(trays, ADMIN_KEY("TrayName")), (T{"Roll1", "Roll2"}));
+    EXPECT_EQ(numbers(trays, ADMIN_KEY("TrayType")), (N{5, 5}));
+    EXPECT_EQ(numbers(trays, ADMIN_KEY("TrayAlias")), (N{201, 202}));
+    EXPECT_EQ(numbers(trays, ADMIN_KEY("MediumSizeID")), (N{0x102, 0x103}));
+    EXPECT_EQ(numbers(trays, ADMIN_KEY("MediumSizeWidth")), (N{6096, 9144}));
+    EXPECT_EQ(numbers(trays, ADMIN_KEY("MediumLinger")), (N{80, 40}));
+    EXPECT_EQ(numbers(trays, ADMIN_KEY("MediumTypeEx")), (N{0x12, 0x13}));
+    EXPECT_EQ(texts(trays, ADMIN_KEY("IsMediumEx")), (T{"'true'", "'true'"}));
+    EXPECT_EQ(numbers(trays, ADMIN_KEY("TrayExtendedMediumDetectFlag")), (N{1, 1}));
+    EXPECT_EQ(texts(trays, ADMIN_KEY("TrayExtendedMediumMediumID"))[0].size(), 16u);
 }

@@ -50,3 +50,20 @@ TEST(PrinterSimScenario, BrokenFilesAreRefused) {
         EXPECT_FALSE(error.empty()) << r.name;
     }
 }
+
+TEST(PrinterSimScenario, OnePrinterSetsTheDeviceFacts) {
+    std::vector<printersim::PrinterConfig> printers;
+    std::string error;
+    ASSERT_TRUE(printersim::loadScenario(
+        orv::test::sourceDir() + "/printersim/scenarios/one-printer.plist", &printers, &error))
+        << error;
+    ASSERT_EQ(printers.size(), 1u);
+    const auto& d = printers[0].model.device;
+    EXPECT_EQ(d.modelName, "Orvane Model A");
+    EXPECT_EQ(d.firmware, (std::array<uint16_t, 3>{1, 2, 3}));
+    EXPECT_EQ(d.detailCodes, std::vector<uint32_t>{0x02000000});
+    ASSERT_EQ(d.inks.size(), 4u);
+    EXPECT_EQ(d.inks[3].kind, 9);
+    EXPECT_EQ(d.inks[3].level, 70);
+    EXPECT_EQ(d.trays.size(), 2u); // not in the file: the defaults stay
+}
