@@ -1,0 +1,316 @@
+// The get groups for calibration, measurement mode, jobs, file boxes and
+// administration, asked through AdminGetInfo of the simulated printer's jobs,
+// documents and file boxes: nested job and file lists, passwords, incomplete
+// inputs, a multi-packet resource and the fault scripts.
+
+#include "AdminCommon.h"
+#include "AdminDispatch.h"
+#include "AdminKeys.h"
+#include "lib_hrmpGlueJobList.h"
+#include "sim_fixture.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+using printersim::PrinterConfig;
+using printersim::ScriptedReply;
+using printersim::SimPrinter;
+using printersim::WirePacket;
+
+namespace {
+
+namespace pl = orv::pl;
+
+// A ticket released at the end of the scope.
+struct Ticket {
+    TktLibTicket* t = nullptr;
+    Ticket() { TktLibCreateTicket(&t); }
+    ~Ticket() { TktLibDisposeTicket(t); }
+    operator TktLibTicket*() const { return t; }
+};
+
+// A number answer, or a marker when absent.
+int64_t number(TktLibTicket* t, const char* key) {
+    int32_t v = 0;
+    return t && TktLibGetSInt32(t, key, &v) == kTktLibNoErr ? v : INT64_MIN;
+}
+
+// The bytes of a data answer, or "<absent>".
+std::string bytes(TktLibTicket* t, const char* key) {
+    TktLibData* d = nullptr;
+    if (!t || TktLibGetCFData(t, key, &d) != kTktLibNoErr) {
+        return "<absent>";
+    }
+    return std::string(d->vector().begin(), d->vector().end());
+}
+
+// The elements of an array answer as text (numbers in decimal, data as
+// their bytes); empty when absent.
+std::vector<std::string> elements(TktLibTicket* t, const char* key) {
+    std::vector<std::string> out;
+    TktLibArray* a = nullptr;
+    if (!t || TktLibGetCFArray(t, key, &a) != kTktLibNoErr) {
+        return out;
+    }
+    for (const auto& item : a->items()) {
+        if (const auto* n = pl::as<pl::Integer>(item.get())) {
+            out.push_back(std::to_string(n->value()));
+        } else if (const auto* d = pl::as<pl::Data>(item.get())) {
+            out.emplace_back(d->vector().begin(), d->vector().end());
+        } else {
+            out.push_back("?");
+        }
+    }
+    return out;
+}
+
+// A nested ticket of the response, or null.
+TktLibTicket* nested(TktLibTicket* t, const char* key) {
+    TktLibTicket* n = nullptr;
+    return TktLibGetTicket(t, key, &n) == kTktLibNoErr ? n : nullptr;
+}
+
+// Puts a nested ticket holding array placeholders under `key`.
+void askNested(TktLibTicket* request, const char* key, std::vector<const char*> arrays,
+               std::vector<const char*> numbers = {}) {
+    Ticket inner;
+    for (const char* a : arrays) {
+        TktLibSetAttribute(inner, a, kTktLibTypeSInt32Array);
+    }
+    for (const char* n : numbers) {
+        TktLibSetAttribute(inner, n, kTktLibTypeSInt32);
+    }
+    TktLibSetTicket(request, key, inner);
+}
+
+// Stores an array of numbers.
+void putNumbers(TktLibTicket* t, const char* key, std::vector<int32_t> values) {
+    int32_t none = 0;
+    TktLibArray* a =
+        CreateNumberArray(values.empty() ? &none : values.data(), int32_t(values.size()));
+    TktLibSetCFArray(t, key, a);
+    a->release();
+}
+
+class AdminGetJobs : public ::testing::Test {
+protected:
+    void open(int host, PrinterConfig config = {}) {
+        config.address = orv::test::loopbackAddress(host);
+        printer_ = std::make_unique<SimPrinter>(config);
+        std::string error;
+        ASSERT_TRUE(printer_->start(&error)) << error;
+        uri_ = "net:" + config.address;
+        transport_ = tavoCreate(uri_.c_str());
+        HrmpTiming timing = linkora_test::fastTiming();
+        ASSERT_EQ(glue_hrmpOpen(uri_.c_str(), transport_, kHrmpBindManagement, &session_, &timing),
+                  0);
+        session_->maxContinuations = 20;
+    }
+    void TearDown() override {
+        glue_hrmpClose(&session_);
+        tavoDestroy(transport_);
+    }
+    std::unique_ptr<SimPrinter> printer_;
+    std::string uri_;
+    TavoObject* transport_ = nullptr;
+    GlueSession* session_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(AdminGetJobs, JobListsFetchedAndFromTheChainHeld) {
+    open(2);
+    Ticket request, response;
+    askNested(request, ADMIN_KEY("JobListNotComm"), {}, {ADMIN_KEY("JobHandleCount")});
+    askNested(request, ADMIN_KEY("JobList"),
+              {ADMIN_KEY("JobName"), ADMIN_KEY("JobDetailName"), ADMIN_KEY("JobStatus"),
+               ADMIN_KEY("JobNameByData")},
+              {ADMIN_KEY("JobHandleCount")});
+    ASSERT_EQ(AdminGetInfo(session_, request, response), 0);
+    // The cached list runs first: nothing fetched yet on this session.
+    EXPECT_EQ(number(nested(response, ADMIN_KEY("JobListNotComm")), ADMIN_KEY("JobHandleCount")),
+              0);
+    TktLibTicket* jobs = nested(response, ADMIN_KEY("JobList"));
+    ASSERT_NE(jobs, nullptr);
+    EXPECT_EQ(number(jobs, ADMIN_KEY("JobHandleCount")), 2);
+    // A name whose text starts with a zero byte (UCS-2) reads as empty:
+    // "UNKNOWN", while its bytes keep the name.
+    EXPECT_EQ(elements(jobs, ADMIN_KEY("JobName")),
+              (std::vector<std::string>{"Poster A1", "UNKNOWN"}));
+    EXPECT_EQ(elements(jobs, ADMIN_KEY("JobNameByData"))[1], std::string("\0L\0a\0b\0e\0l", 10));
+    // Asking for the name also answers its character set.
+    EXPECT_EQ(elements(jobs, ADMIN_KEY("JobNameCode")), (std::vector<std::string>{"3", "1000"}));
+    EXPECT_EQ(elements(jobs, ADMIN_KEY("JobDetailName")),
+              (std::vector<std::string>{"poster-a1.pdf", "UNKNOWN"}));
+    EXPECT_EQ(elements(jobs, ADMIN_KEY("JobStatus")), (std::vector<std::string>{"5", "3"}));
+    EXPECT_TRUE(elements(jobs, ADMIN_KEY("JobOwner")).empty());
+
+    // A second request answers the cached list without asking the printer.
+    Ticket again, answer;
+    askNested(again, ADMIN_KEY("JobListNotComm"), {ADMIN_KEY("JobHandle")});
+    printer_->clearEvents();
+    ASSERT_EQ(AdminGetInfo(session_, again, answer), 0);
+    EXPECT_EQ(elements(nested(answer, ADMIN_KEY("JobListNotComm")), ADMIN_KEY("JobHandle")),
+              (std::vector<std::string>{"4097", "4098"}));
+    EXPECT_TRUE(printer_->events().empty());
+}
+
+TEST_F(AdminGetJobs, FileBoxesAndTheFilesOfALockedBox) {
+    open(3);
+    Ticket request, response;
+    askNested(request, ADMIN_KEY("FileBoxList"),
+              {ADMIN_KEY("FileBoxName"), ADMIN_KEY("FileBoxNameByData"),
+               ADMIN_KEY("FileBoxHasPassword"), ADMIN_KEY("FileBoxHasFiles")},
+              {ADMIN_KEY("FileBoxListCount")});
+    askNested(request, ADMIN_KEY("FileList"),
+              {ADMIN_KEY("JobName"), ADMIN_KEY("JobDataSize"), ADMIN_KEY("MediumSizeID")});
+    putNumbers(request, ADMIN_KEY("FileBoxHandle"), {0x4002});
+    putNumbers(request, ADMIN_KEY("FileBoxPassword"), {1234});
+    ASSERT_EQ(AdminGetInfo(session_, request, response), 0);
+
+    TktLibTicket* boxes = nested(response, ADMIN_KEY("FileBoxList"));
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_EQ(number(boxes, ADMIN_KEY("FileBoxListCount")), 2);
+    // The name with its length byte, and its bytes alone.
+    EXPECT_EQ(elements(boxes, ADMIN_KEY("FileBoxName"))[0], "\x04"
+                                                            "Box1");
+    EXPECT_EQ(elements(boxes, ADMIN_KEY("FileBoxNameByData"))[0], "Box1");
+    EXPECT_EQ(elements(boxes, ADMIN_KEY("FileBoxNameCode")), (std::vector<std::string>{"3", "3"}));
+    EXPECT_EQ(elements(boxes, ADMIN_KEY("FileBoxHasPassword")),
+              (std::vector<std::string>{"0", "1"}));
+
+    TktLibTicket* files = nested(response, ADMIN_KEY("FileList"));
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(number(files, ADMIN_KEY("JobHandleCount")), 1);
+    EXPECT_EQ(elements(files, ADMIN_KEY("FileBoxHandle")), (std::vector<std::string>{"16386"}));
+    EXPECT_EQ(elements(files, ADMIN_KEY("JobName")), (std::vector<std::string>{"Stored chart"}));
+    EXPECT_EQ(elements(files, ADMIN_KEY("JobNameCode")), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(elements(files, ADMIN_KEY("JobDataSize")), (std::vector<std::string>{"2048"}));
+    EXPECT_EQ(elements(files, ADMIN_KEY("JobDataSizeUnit")), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(elements(files, ADMIN_KEY("MediumSizeWidth")), (std::vector<std::string>{"2100"}));
+    // The password never comes back in the answer.
+    EXPECT_FALSE(files->contains(ADMIN_KEY("FileBoxPassword")));
+    EXPECT_FALSE(response.t->contains(ADMIN_KEY("FileBoxPassword")));
+}
+
+TEST_F(AdminGetJobs, FileListOutcomes) {
+    open(4);
+    struct Row {
+        const char* name;
+        std::vector<int32_t> box;
+        std::vector<int32_t> password;
+        int32_t result;
+        int64_t count; // INT64_MIN: no "FileList" answered
+    } rows[] = {
+        {"empty box", {0x4001}, {}, 0, 0},
+        {"wrong password", {0x4002}, {99}, kCoreErrFileListRefused, INT64_MIN},
+        {"empty box array", {}, {}, kCoreErrTicket, INT64_MIN},
+    };
+    for (const Row& r : rows) {
+        Ticket request, response;
+        askNested(request, ADMIN_KEY("FileList"), {ADMIN_KEY("JobName")});
+        putNumbers(request, ADMIN_KEY("FileBoxHandle"), r.box);
+        if (!r.password.empty()) {
+            putNumbers(request, ADMIN_KEY("FileBoxPassword"), r.password);
+        }
+        EXPECT_EQ(AdminGetInfo(session_, request, response), r.result) << r.name;
+        TktLibTicket* files = nested(response, ADMIN_KEY("FileList"));
+        EXPECT_EQ(number(files, ADMIN_KEY("JobHandleCount")), r.count) << r.name;
+        if (files) { // only the count: no arrays were answered
+            EXPECT_FALSE(files->contains(ADMIN_KEY("FileBoxHandle"))) << r.name;
+        }
+    }
+}
+
+TEST_F(AdminGetJobs, DocumentKeysMediumCheckAndInputs) {
+    open(5);
+    {
+        // "DocumentHandle" for the medium check also answers the extended id.
+        Ticket request, response;
+        TktLibSetSInt32(request, ADMIN_KEY("JobHandle"), 0x1001);
+        TktLibSetSInt32(request, ADMIN_KEY("DocumentHandle"), 0x2001);
+        TktLibSetAttribute(request, ADMIN_KEY("JobMediumType"), kTktLibTypeSInt32);
+        TktLibSetAttribute(request, ADMIN_KEY("JobRollWidth"), kTktLibTypeSInt32);
+        TktLibSetAttribute(request, ADMIN_KEY("JobStatusCodeList"), kTktLibTypeSInt32Array);
+        TktLibSetAttribute(request, ADMIN_KEY("DocumentHandleList"), kTktLibTypeSInt32Array);
+        ASSERT_EQ(AdminGetInfo(session_, request, response), 0);
+        EXPECT_EQ(number(response, ADMIN_KEY("JobMediumType")), 7);
+        EXPECT_EQ(number(response, ADMIN_KEY("JobRollWidth")), 610);
+        EXPECT_EQ(elements(response, ADMIN_KEY("JobStatusCodeList")),
+                  (std::vector<std::string>{"5", "83886080"}));
+        EXPECT_EQ(number(response, ADMIN_KEY("JobMediumExCodeStr")), INT64_MIN); // not asked
+        std::string id = bytes(response, ADMIN_KEY("ExtendedMediumID"));
+        ASSERT_EQ(id.size(), 16u);
+        EXPECT_EQ(id.substr(8), "MEDIUM01");
+        EXPECT_EQ(elements(response, ADMIN_KEY("DocumentHandleList")),
+                  (std::vector<std::string>{"8193", "8194"}));
+    }
+    {
+        // Two of the three calibration-information inputs end the request
+        // with 1; what earlier groups stored stays.
+        Ticket request, response;
+        TktLibSetAttribute(request, ADMIN_KEY("ProtocolName"), kTktLibTypeCString);
+        TktLibSetSInt32(request, ADMIN_KEY("WQDCalibrationInfo2Mode"), 1);
+        TktLibSetSInt32(request, ADMIN_KEY("WQDCalibrationInfo2MediumTypeEx"), 2);
+        printer_->clearEvents();
+        EXPECT_EQ(AdminGetInfo(session_, request, response), kCoreErrParam);
+        EXPECT_EQ(bytes(response, ADMIN_KEY("ProtocolName")), "HRMPv2.0");
+        EXPECT_EQ(printer_->requests(29).size(), 0u);
+    }
+    {
+        // "AcquireResource" without its handle: 1 as well.
+        Ticket request, response;
+        TktLibSetAttribute(request, ADMIN_KEY("AcquireResource"), kTktLibTypeData);
+        EXPECT_EQ(AdminGetInfo(session_, request, response), kCoreErrParam);
+    }
+}
+
+TEST_F(AdminGetJobs, ResourceInSeveralPacketsAndJobProgress) {
+    PrinterConfig c;
+    Bytes resource(3000);
+    for (size_t i = 0; i < resource.size(); ++i) {
+        resource[i] = uint8_t(i * 7);
+    }
+    c.model.resources.push_back({0x100000, resource, 1024});
+    open(6, c);
+    Ticket request, response;
+    TktLibSetSInt32(request, ADMIN_KEY("AcquireResourceHandle"), 0x100000);
+    TktLibSetAttribute(request, ADMIN_KEY("AcquireResource"), kTktLibTypeData);
+    TktLibSetAttribute(request, ADMIN_KEY("PrintRemainTimeCurrentPageTime"), kTktLibTypeSInt32);
+    TktLibSetAttribute(request, ADMIN_KEY("WQDJobCompleteInfoState"), kTktLibTypeSInt32);
+    TktLibSetAttribute(request, ADMIN_KEY("WQDJobCompleteInfoJobNameByData"), kTktLibTypeData);
+    ASSERT_EQ(AdminGetInfo(session_, request, response), 0);
+    EXPECT_EQ(bytes(response, ADMIN_KEY("AcquireResource")),
+              std::string(resource.begin(), resource.end()));
+    EXPECT_EQ(number(response, ADMIN_KEY("PrintRemainTimeCurrentPageTime")), 40);
+    EXPECT_EQ(number(response, ADMIN_KEY("PrintRemainTimePage")), INT64_MIN);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDJobCompleteInfoState")), 9);
+    EXPECT_EQ(bytes(response, ADMIN_KEY("WQDJobCompleteInfoJobNameByData")), "Last job");
+}
+
+TEST_F(AdminGetJobs, FaultScriptsEndWithinTheBudget) {
+    PrinterConfig c;
+    // A job listing that never ends, and a job whose state declares 255
+    // detail codes while holding one.
+    Bytes part = {0, 7, 3, 0, 201, 22, 0, 0, 1, 0xF5, 0, 0, 0, 0, 0, 1, 0, 0, 0x10, 0x01};
+    c.model.replies.push_back(ScriptedReply{114, {}, {WirePacket{29, false, part}}});
+    open(7, c);
+    printer_->withModel([](printersim::PrinterModel& m) {
+        m.config().attributes[0x1001][283] = {5, 0, 0, 255, 0, 0, 0, 5};
+    });
+    auto start = std::chrono::steady_clock::now();
+    Ticket request, response;
+    askNested(request, ADMIN_KEY("JobList"), {ADMIN_KEY("JobHandle")});
+    TktLibSetSInt32(request, ADMIN_KEY("JobHandle"), 0x1001);
+    TktLibSetAttribute(request, ADMIN_KEY("JobStatusCodeList"), kTktLibTypeSInt32Array);
+    TktLibSetAttribute(request, ADMIN_KEY("WQDTestPrint2Status"), kTktLibTypeSInt32);
+    // The listing is given up and left unanswered, the over-long count is
+    // refused without reading past the value, and the request goes on.
+    EXPECT_EQ(AdminGetInfo(session_, request, response), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(response.t->contains(ADMIN_KEY("JobList")));
+    EXPECT_FALSE(response.t->contains(ADMIN_KEY("JobStatusCodeList")));
+    EXPECT_EQ(session_->jobList, nullptr);
+}
