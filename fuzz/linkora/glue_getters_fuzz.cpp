@@ -5,6 +5,8 @@
 // check are reached).
 
 #include "lib_hrmpGlue.h"
+#include "lib_hrmpGlueGetsFiles.h"
+#include "lib_hrmpGlueJobList.h"
 #include "tavowrapperPrivate.h"
 
 #include <cstddef>
@@ -141,6 +143,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     glue_hrmpGetListElement(s, 601, 2132, b, &u64, &u16a);
     glue_hrmpListObjects2(s, 201, 22, 501, 0, c, &u64, &u16a);
     glue_hrmpListEx_ushort(s, 101, 9, &u16a, c, &u64, &u16b);
+    // Job lists, documents, files and file boxes.
+    uint32_t handles[64];
+    uint64_t handleBytes = sizeof handles;
+    glue_hrmpGetJobListToBuf(s, handles, &handleBytes, &u16a);
+    GlueJobAttr* parsed = nullptr;
+    get_JobAttrList_FromGet2(bytes, size, 4, &parsed);
+    dispose_JobAttrList(&parsed);
+    GlueJobMediumMismatch mismatch;
+    mismatch.statusCodes = b;
+    glue_hrmpGetWQDJobMediumMismatch(s, 1, 2, &mismatch, 0xFF);
+    glue_hrmpGetWQDDocumentList(s, 1, c, &i32);
+    GlueExtendedMediumId mediumId;
+    glue_hrmpGetExtendedMediumID(s, 2, &mediumId);
+    GlueCalibrationInfo2 info2;
+    glue_hrmpGetWQDCalibrationInfo2(s, 1, 2, 0, text, &info2);
+    glue_hrmpGetFileList(s, 3, 0, a, &u32a, kFileListEstimatedTime, &u32b);
+    glue_hrmpGetFileBoxList(s, 1, b, &u64);
+    glue_hrmpGetFileBoxSize(s, 10650, &i32, &i32);
     uint64_t count = 2;
     uint32_t ids[2] = {1, 2};
     glue_hrmpDeleteFiles(s, &count, ids, 0);
