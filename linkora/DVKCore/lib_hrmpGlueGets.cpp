@@ -623,6 +623,12 @@ int32_t glue_hrmpGetFirmMainVersion(GlueSession* s, uint16_t* word, uint8_t name
             }
             at = after + 6;
         }
+        if (rc != kGlueOK) { // a list that ends early gives nothing of it
+            mainWord = 3;
+            vb = vc = vd = 0;
+            mainName[0] = 0;
+            kind7 = 0;
+        }
     }
     if (word) {
         *word = mainWord;

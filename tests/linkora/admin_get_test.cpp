@@ -127,6 +127,10 @@ TEST_F(AdminGet, RequestsThatNeedNoPrinterSendNothing) {
     EXPECT_EQ(AdminGetInfo(session_, request, response), kCoreNoErr);
     EXPECT_EQ(text(response, ADMIN_KEY("ProtocolName")), "HRMPv2.0");
     EXPECT_EQ(response.t->size(), 1u);
+    // "TrayCount" outside the tray list's nested ticket is no tray question.
+    TktLibSetAttribute(request, ADMIN_KEY("TrayCount"), kTktLibTypeSInt32);
+    EXPECT_EQ(AdminGetInfo(session_, request, response), kCoreNoErr);
+    EXPECT_EQ(response.t->size(), 1u);
     EXPECT_EQ(requestsSeen(), 0u);
     EXPECT_EQ(AdminGetInfo(nullptr, request, response), kCoreErrParam);
     EXPECT_EQ(AdminGetInfo(session_, request, nullptr), kCoreErrParam);
@@ -343,4 +347,113 @@ TEST_F(AdminGet, EveryDeviceGroupIsAnsweredFromThePrinter) {
     EXPECT_EQ(texts(trays, ADMIN_KEY("IsMediumEx")), (T{"'true'", "'true'"}));
     EXPECT_EQ(numbers(trays, ADMIN_KEY("TrayExtendedMediumDetectFlag")), (N{1, 1}));
     EXPECT_EQ(texts(trays, ADMIN_KEY("TrayExtendedMediumMediumID"))[0].size(), 16u);
+}
+
+TEST_F(AdminGet, ValuesFormedFromWhatThePrinterReports) {
+    PrinterConfig config;
+    // A third tray, and extended media states 1, 0 and 2 for the three.
+    printersim::SimTray third;
+    third.number = 203;
+    third.name = "Sheet";
+    config.model.device.trays.push_back(third);
+    config.model.attributes[601][2216] = {0, 201, 1, 1, 0, 0x12, 202, 0, 1, 0, 0, 203, 2, 1, 0, 0};
+    open(7, config);
+    const struct {
+        std::vector<uint8_t> plex;
+        int64_t want;
+    } plexRows[] = {{{1, 1, 1}, 1}, {{2, 1, 1, 4, 1}, 3}, {{1, 2, 1}, 2}, {{1, 1, 2}, 0}, {{0}, 0}};
+    for (const auto& r : plexRows) {
+        printer_->withModel([&](PrinterModel& m) { m.config().attributes[501][2058] = r.plex; });
+        Ticket request, response;
+        TktLibSetAttribute(request, ADMIN_KEY("PlexSupport"), kTktLibTypeSInt32);
+        ASSERT_EQ(AdminGetInfo(session_, request, response), kCoreNoErr);
+        EXPECT_EQ(number(response, ADMIN_KEY("PlexSupport")), r.want);
+    }
+
+    // No spectrophotometer listed: 2; a custom setting the printer does not
+    // list (item 1): not answered, and no error.
+    printer_->withModel([](PrinterModel& m) {
+        m.config().attributes[101][1016] = {0, 0};
+        m.config().replies.push_back(
+            {29,
+             {0, 0, 2, 0x59, 0x40, 0x25},
+             {{1, false, {0, 0, 2, 0x59, 0x40, 0x25, 0x99, 0x99, 1, 2, 1, 7}}}});
+    });
+    Ticket request, response;
+    TktLibSetAttribute(request, ADMIN_KEY("SpectrophotometerState"), kTktLibTypeSInt32);
+    TktLibSetAttribute(request, ADMIN_KEY("WQDcMediaHeadHeightValue"), kTktLibTypeSInt32);
+    TktLibSetAttribute(request, ADMIN_KEY("WQDcMediaAdsorptionPowerValue"), kTktLibTypeSInt32);
+    TktLibSet2ClassAttribute(request, ADMIN_KEY("InputTrayList"), ADMIN_KEY("TrayCount"),
+                             kTktLibTypeSInt32);
+    ASSERT_EQ(AdminGetInfo(session_, request, response), kCoreNoErr);
+    EXPECT_EQ(number(response, ADMIN_KEY("SpectrophotometerState")), 2);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDcMediaHeadHeightValue")), INT64_MIN);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDcMediaAdsorptionPowerValue")), 7);
+    TktLibTicket* trays = nullptr;
+    ASSERT_EQ(TktLibGetTicket(response, ADMIN_KEY("InputTrayList"), &trays), kTktLibNoErr);
+    EXPECT_EQ(trays->size(), 20u);
+    EXPECT_EQ(texts(trays, ADMIN_KEY("IsMediumEx")),
+              (std::vector<std::string>{"'true'", "'false'", "'UNKNOWN'"}));
+}
+
+TEST_F(AdminGet, StringListsDropTheMarkerAndStopAtACutString) {
+    open(8);
+    // A ListEx reply of key 1 (status strings) with `count` Pascal strings.
+    auto script = [this](uint16_t count, std::vector<uint8_t> strings) {
+        std::vector<uint8_t> data = {0,  0, 1, 0, 0, 0, 101,           0, 4, 0, 1, 0,
+                                     25, 0, 0, 0, 0, 0, uint8_t(count)};
+        data.insert(data.end(), strings.begin(), strings.end());
+        printer_->setScriptedReply(
+            {56, {0, 0, 2, 0, 1, 0, 0, 0, 101, 0, 4, 0, 1}, {{1, false, data}}});
+    };
+    const struct {
+        const char* name;
+        uint16_t count;
+        std::vector<uint8_t> strings;
+        std::vector<std::string> want;
+    } rows[] = {
+        {"marker dropped", 1, {8, 0xEF, 0xBB, 0xBF, 'R', 'e', 'a', 'd', 'y'}, {"Ready"}},
+        {"marker only", 1, {3, 0xEF, 0xBB, 0xBF}, {""}},
+        {"not a marker",
+         1,
+         {4, 0xEF, 0xBB, 'A', 'B'},
+         {"\xEF\xBB"
+          "AB"}},
+        {"second string cut", 3, {2, 'O', 'K', 9, 'c', 'u', 't'}, {"OK"}},
+        {"embedded NUL ends the text", 1, {3, 'A', 0, 'B'}, {"A"}},
+    };
+    for (const auto& r : rows) {
+        script(r.count, r.strings);
+        Ticket request, response;
+        TktLibSetAttribute(request, ADMIN_KEY("StatusPrintStrings"), kTktLibTypeDataArray);
+        ASSERT_EQ(AdminGetInfo(session_, request, response), kCoreNoErr) << r.name;
+        EXPECT_EQ(texts(response, ADMIN_KEY("StatusPrintStrings")), r.want) << r.name;
+    }
+}
+
+TEST_F(AdminGet, MonitorFunctionsAreNamedTexts) {
+    PrinterConfig config;
+    config.model.attributes[501][212] = supportList({35, 34, 32});
+    config.model.attributes[101][1002] = {0, 1, 0x03, 0xEA, 1};
+    config.model.replies.push_back(
+        {114, {}, {{1, false, {0, 0, 1, 0x03, 0xEA, 23, 0, 0, 0x0F, 0xC1,
+                               0, 0, 0, 0,    0,    1,  0, 0, 0,    42}}}});
+    open(9, config);
+    Ticket request, response;
+    TktLibSetAttribute(request, ADMIN_KEY("FuncForMonitor"), kTktLibTypeCStringArray);
+    ASSERT_EQ(AdminGetInfo(session_, request, response), kCoreNoErr);
+    EXPECT_EQ(texts(response, ADMIN_KEY("FuncForMonitor")),
+              (std::vector<std::string>{"'interrupt'", "'promote'", "'fileBox'"}));
+
+    // Nothing supported: not answered at all.
+    printer_->withModel([](PrinterModel& m) {
+        m.config().attributes[501][212] = supportList({});
+        m.config().attributes[101][1002] = {0, 0};
+    });
+    glue_hrmpClose(&session_); // the support lists are kept per session
+    HrmpTiming timing = linkora_test::fastTiming();
+    ASSERT_EQ(glue_hrmpOpen(uri_.c_str(), transport_, kHrmpBindManagement, &session_, &timing), 0);
+    Ticket response2;
+    ASSERT_EQ(AdminGetInfo(session_, request, response2), kCoreNoErr);
+    EXPECT_EQ(response2.t->size(), 0u);
 }
