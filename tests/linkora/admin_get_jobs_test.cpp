@@ -314,3 +314,147 @@ TEST_F(AdminGetJobs, FaultScriptsEndWithinTheBudget) {
     EXPECT_FALSE(response.t->contains(ADMIN_KEY("JobStatusCodeList")));
     EXPECT_EQ(session_->jobList, nullptr);
 }
+
+namespace {
+
+// A scripted answer of method `method` on object 601 to a request whose
+// input begins with `input`.
+ScriptedReply method(uint16_t method, Bytes input, Bytes result) {
+    Bytes match = {0, 0, 2, 0x59, uint8_t(method >> 8), uint8_t(method)};
+    Bytes data = match;
+    match.insert(match.end(), input.begin(), input.end());
+    data.insert(data.end(), result.begin(), result.end());
+    return {29, match, {WirePacket{1, false, data}}};
+}
+
+// Asks for number placeholders and returns the response.
+void askNumbers(TktLibTicket* request, std::initializer_list<const char*> keys) {
+    for (const char* k : keys) {
+        TktLibSetAttribute(request, k, kTktLibTypeSInt32);
+    }
+}
+
+} // namespace
+
+TEST_F(AdminGetJobs, MethodGroupsAnswerFromTheirReplies) {
+    PrinterConfig c;
+    // Measurement mode on (link 1): result 1, port 9100.
+    c.model.replies.push_back(method(16418, {1, 1, 1}, {0, 0, 0, 1, 1, 0x23, 0x8C, 0}));
+    // Calibration list of three entries.
+    Bytes list = {2, 3};
+    for (uint8_t i = 1; i <= 3; ++i) {
+        // id, type, medium 0x01nn, calibrated, packed date 2026-12-17
+        // 09:30, mode 4.
+        Bytes e = {i, uint8_t(10 + i), 0x01, i, 1, 0x7E, 0xAC, 0x88, 0x00, 9, 30, 0, 0, 4};
+        list.insert(list.end(), e.begin(), e.end());
+    }
+    c.model.replies.push_back(method(16403, {1, 0}, list));
+    c.model.replies.push_back(method(16438, {1, 2}, {1, 2, 0, 0, 5, 1}));
+    c.model.replies.push_back(method(16440, {2}, {2, 1, 0x00, 0x20, 1}));
+    c.model.replies.push_back(
+        method(16441, {2}, {2, 3, 0x01, 0x34, 0x5E, 0x6B, 0, 0, 0x0E, 0x10, 1, 0}));
+    c.model.replies.push_back(method(16419, {145, 0}, {145, 0, 3, 50}));
+    c.model.replies.push_back(method(16419, {142, 0}, {142, 0, 7, 0}));
+    c.model.replies.push_back(method(16445, {}, {1}));
+    c.model.replies.push_back(method(16447, {2}, {2, 1, 0}));
+    c.model.replies.push_back(method(16451, {1, 4}, {1, 4, 77}));
+    // Calibration information 2: present, panel name, a few fields.
+    Bytes info(83, 0);
+    info[2] = 0x11; // common calibration media
+    info[4] = 1;    // present
+    info[9] = 3;    // LCD name code
+    std::string panel = "Glossy Paper";
+    std::copy(panel.begin(), panel.end(), info.begin() + 10);
+    info[50] = 6;    // calibration type
+    info[54] = 0x2A; // calibration date 42
+    info[79] = 150;  // delta E threshold
+    info[82] = 2;    // dot count state
+    c.model.replies.push_back(method(16439, {1, 0, 0, 0, 1, 0, 8}, info));
+    open(8, c);
+
+    Ticket request, response;
+    Ticket calibration;
+    TktLibSetTicket(request, ADMIN_KEY("CalibrationInfo"), calibration);
+    askNumbers(request,
+               {ADMIN_KEY("WQDChangeModeOn"), ADMIN_KEY("WQDChangeModeState"),
+                ADMIN_KEY("WQDCalibrationAdjustValue"), ADMIN_KEY("WQDColorCheckThresholdValue"),
+                ADMIN_KEY("WQDColorCheckScheduleTime"), ADMIN_KEY("WQDTestPrint2ExProgress"),
+                ADMIN_KEY("WQDTestPrint2Status"), ADMIN_KEY("WQDGetAdministratorPassword"),
+                ADMIN_KEY("WQDJobLogPrintSetting")});
+    TktLibSetSInt32(request, ADMIN_KEY("WQDGetSupplementalInfoType"), 4);
+    TktLibSetSInt32(request, ADMIN_KEY("WQDCalibrationInfo2Mode"), 1);
+    TktLibSetSInt32(request, ADMIN_KEY("WQDCalibrationInfo2MediumTypeEx"), 8);
+    TktLibSetSInt32(request, ADMIN_KEY("WQDCalibrationInfo2LcdLanguage"), 0);
+    ASSERT_EQ(AdminGetInfo(session_, request, response), 0);
+
+    // Measurement mode: only the switch-on ran; the state is not answered.
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDChangeModePortNumber")), 9100);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDChangeModeChannelNumber")), 0);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDChangeModeResult")), 1);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDChangeModeOn")), 0);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDChangeModeOff")), 0);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDChangeModeState")), INT64_MIN);
+
+    TktLibTicket* list3 = nested(response, ADMIN_KEY("CalibrationInfo"));
+    ASSERT_NE(list3, nullptr);
+    EXPECT_EQ(number(list3, ADMIN_KEY("CalibrationInfoMode")), 2);
+    EXPECT_EQ(number(list3, ADMIN_KEY("CalibrationInfoCount")), 3);
+    EXPECT_EQ(elements(list3, ADMIN_KEY("CalibrationInfoListID")),
+              (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(elements(list3, ADMIN_KEY("CalibrationInfoMediumTypeEx")),
+              (std::vector<std::string>{"257", "258", "259"}));
+    auto dates = elements(list3, ADMIN_KEY("CalibrationInfoDateTimes"));
+    ASSERT_EQ(dates.size(), 3u);
+    ASSERT_EQ(dates[0].size(), 14u);
+    EXPECT_EQ(uint8_t(dates[0][0]) | uint8_t(dates[0][1]) << 8, 2026); // little-endian year
+    EXPECT_EQ(dates[0][2], 12);
+
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDCalibrationAdjustValue")), 5);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDCalibrationAdjustResult")), 1);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDColorCheckThresholdDeltaEType")), 1);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDColorCheckThresholdValue")), 32);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDColorCheckScheduleExecTiming")), 3);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDColorCheckScheduleDate")), 0x01345E6B);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDColorCheckScheduleTime")), 0x0E10);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDColorCheckScheduleExecMode")), 1);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDTestPrint2ExType")), 145);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDTestPrint2ExStatus")), 3);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDTestPrint2ExProgress")), 50);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDTestPrint2Status")), 7);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDGetAdministratorPassword")), 1);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDJobLogPrintSetting")), 1);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDGetSupplementalInfoValue")), 77);
+
+    EXPECT_EQ(bytes(response, ADMIN_KEY("WQDCalibrationInfo2MediaLcdName")), panel);
+    EXPECT_EQ(bytes(response, ADMIN_KEY("WQDCalibrationInfo2MediaLcdNameByData")).size(), 40u);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDCalibrationInfo2CommonCalibrationMedia")), 0x11);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDCalibrationInfo2LcdNameCode")), 3);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDCalibrationInfo2CalibrationType")), 6);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDCalibrationInfo2CalibrationDate")), 42);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDCalibrationInfo2DeltaEThreshold")), 150);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDCalibrationInfo2DotCountState")), 2);
+}
+
+TEST_F(AdminGetJobs, ModeOnRefusedAndInformationNotPresent) {
+    PrinterConfig c;
+    c.model.replies.push_back(method(16418, {1, 1, 1}, {0, 0, 0, 2, 0, 0x23, 0x8C, 0}));
+    Bytes absent(83, 0);
+    absent[2] = 0x22;
+    absent[10] = 'X';
+    c.model.replies.push_back(method(16439, {1}, absent));
+    open(9, c);
+    Ticket request, response;
+    askNumbers(request, {ADMIN_KEY("WQDChangeModeOn")});
+    TktLibSetSInt32(request, ADMIN_KEY("WQDCalibrationInfo2Mode"), 1);
+    TktLibSetSInt32(request, ADMIN_KEY("WQDCalibrationInfo2MediumTypeEx"), 8);
+    TktLibSetSInt32(request, ADMIN_KEY("WQDCalibrationInfo2LcdLanguage"), 0);
+    ASSERT_EQ(AdminGetInfo(session_, request, response), 0);
+    // Result 2: neither port nor channel.
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDChangeModeResult")), 2);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDChangeModePortNumber")), INT64_MIN);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDChangeModeChannelNumber")), INT64_MIN);
+    // A present byte of 0: nothing answered, the request goes on.
+    for (const auto& [key, value] : response.t->items()) {
+        EXPECT_EQ(std::string(key).find("WQDCalibrationInfo2"), std::string::npos) << key;
+    }
+}
