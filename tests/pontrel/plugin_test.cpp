@@ -415,6 +415,32 @@ TEST_F(SimulatedPrinter, NullOutputsAnswerFour) {
     EXPECT_FALSE(sessionOpen(handle_));
 }
 
+TEST_F(SimulatedPrinter, JobWithoutMeasurementModeHasNoPortToOpen) {
+    Plugin& p = plugin();
+    uint32_t size = 4;
+    // No change_mode_on answered a port: the job connection cannot open.
+    EXPECT_EQ(p.jobsend(handle_, "abcd", &size, kJobSendFlagLast), kPrinterResultNoConnection);
+    EXPECT_EQ(p.jobsend(handle_, "abcd", &size, kJobSendFlagAbort), kPrinterResultSuccess);
+}
+
+TEST_F(SimulatedPrinter, PrintQueueDeviceUriNamesThePrinter) {
+    Plugin& p = plugin();
+    PrinterObjectHandle queue = p.createObjectHandle();
+    ASSERT_NE(queue, nullptr);
+    const std::string address = orv::test::loopbackAddress(5);
+    const std::string uri = "lpd://" + address + "/";
+    const s_prnConnectionInfo info{"System_Installed", nullptr, nullptr, uri.c_str()};
+    p.setConnectionInfo(queue, &info);
+    EXPECT_EQ(p.get_printer_interface_type(queue), kPrinterInterfaceUnknown); // not built yet
+    EXPECT_EQ(p.createPrinterAddress(queue), kPrinterResultSuccess);
+    EXPECT_EQ(p.get_printer_interface_type(queue), kPrinterInterfaceIPv4);
+    EXPECT_EQ(p.get_printer_connect_name(queue), address);
+    EXPECT_EQ(p.admin_open(queue), kPrinterResultSuccess);
+    EXPECT_TRUE(sessionOpen(queue));
+    EXPECT_EQ(p.admin_close(queue), kPrinterResultSuccess);
+    p.disposeObjectHandle(queue);
+}
+
 TEST_F(SimulatedPrinter, AddressAndSearchBufferCalls) {
     Plugin& p = plugin();
     EXPECT_STREQ(p.get_printer_connect_name(handle_), orv::test::loopbackAddress(5).c_str());
