@@ -69,6 +69,13 @@ PrinterManager::PrinterManager(const s_prnConnectionInfo* info, DVKController* d
 }
 
 PrinterManager::~PrinterManager() {
+    // A session or job left open would keep the printer held for every
+    // other program until this process ends.
+    if (jobContext_) {
+        dvk_->executeJobClose(jobContext_, 1);
+        jobContext_ = nullptr;
+    }
+    closeAdminPort();
     disposePrinterAddress();
 }
 

@@ -25,7 +25,7 @@ class PrinterManager {
 public:
     // Keeps `dvk` (not owned); a null info describes an unknown printer.
     PrinterManager(const s_prnConnectionInfo* info, DVKController* dvk);
-    // Disposes the address. Sessions and job connections are the caller's to close.
+    // Aborts an open job connection, closes an open session, disposes the address.
     ~PrinterManager();
 
     PrinterManager(const PrinterManager&) = delete;

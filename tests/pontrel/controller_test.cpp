@@ -192,6 +192,18 @@ TEST_F(ScriptedPrinter, OneCallSessionLeavesTheCallersSessionOpen) {
     EXPECT_EQ(stub().openSessions, 1);
 }
 
+TEST_F(ScriptedPrinter, ReleasingTheHandleClosesWhatTheCallerLeftOpen) {
+    ASSERT_EQ(printer_->openAdminPort(), kPrinterResultSuccess);
+    uint32_t size = 10;
+    ASSERT_EQ(printer_->jobsend(block_.data(), &size, kJobSendFlagMore), kPrinterResultSuccess);
+    EXPECT_EQ(stub().openSessions, 1);
+    EXPECT_EQ(stub().openJobs, 1);
+    printer_ = nullptr;
+    controller_.reset();
+    EXPECT_EQ(stub().openSessions, 0);
+    EXPECT_EQ(stub().openJobs, 0);
+}
+
 // Three attached units of one model, serials S1 to S3, behind the scripted
 // printer; each session answers the serial its unit's address names.
 struct AttachedUnits : ::testing::Test {
