@@ -338,6 +338,7 @@ struct SimulatedPrinter : PluginTest {
         PluginTest::SetUp();
         printersim::PrinterConfig config;
         config.address = orv::test::loopbackAddress(5);
+        configure(config.model);
         printer_ = std::make_unique<printersim::SimPrinter>(config);
         std::string error;
         ASSERT_TRUE(printer_->start(&error)) << error;
@@ -352,6 +353,8 @@ struct SimulatedPrinter : PluginTest {
             printer_->stop();
         }
     }
+    // What the printer is: the simulator's plausible printer unless a test changes it.
+    virtual void configure(printersim::ModelConfig&) {}
     std::unique_ptr<printersim::SimPrinter> printer_;
 };
 
@@ -439,6 +442,91 @@ TEST_F(SimulatedPrinter, PrintQueueDeviceUriNamesThePrinter) {
     EXPECT_TRUE(sessionOpen(queue));
     EXPECT_EQ(p.admin_close(queue), kPrinterResultSuccess);
     p.disposeObjectHandle(queue);
+}
+
+// A printer with state, codes, identity, inks and jobs of its own.
+struct DescribedPrinter : SimulatedPrinter {
+    void configure(printersim::ModelConfig& model) override {
+        auto& d = model.device;
+        d.modelName = "Orvane Lmx Model A";
+        d.deviceNumber = "SN-7";
+        d.location = "Room 5";
+        d.state = 4;
+        d.reason = 9;
+        d.spectrophotometerState = 2;
+        d.detailCodes = {0x02000011, 0x02000012};
+        d.inks = {{1, 80}, {2, 10}, {7, 55}};
+        printersim::SimJob chart;
+        chart.id = 0x77;
+        chart.name = "Chart 1";
+        chart.status = 5;
+        chart.reason = 2;
+        model.jobs.jobs = {chart};
+        model.jobs.completion = {9, 0, 0x55, 3, "Chart 0", 3, "chart0.tif"};
+        model.jobs.remain.currentPageTime = 75;
+    }
+};
+
+TEST_F(DescribedPrinter, StatusQuestionsReadThePrinter) {
+    Plugin& p = plugin();
+    ASSERT_EQ(p.admin_open(handle_), kPrinterResultSuccess);
+    int32_t state = -1, code = -1, reason = -1;
+    EXPECT_EQ(p.check_idle_state(handle_, &state, 0), 0);
+    EXPECT_EQ(state, 4);
+    EXPECT_EQ(p.get_component_info(handle_, &code, &state, &reason, 0), 0);
+    EXPECT_EQ(code, 0x02000011);
+    EXPECT_EQ(state, 4);
+    EXPECT_EQ(reason, 9);
+    int32_t* codes = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(p.printer_detail_code_list(handle_, &codes, &count, 0), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(codes[1], 0x02000012);
+    uint8_t flag = 9;
+    EXPECT_EQ(p.check_online_state(handle_, &flag, 0), 0);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(p.check_unit_state(handle_, &state, 0), 0);
+    EXPECT_EQ(state, 2);
+    EXPECT_EQ(p.check_unit_available(handle_, &flag, 0), 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(p.check_ink_linger(handle_, &state, 0), 0);
+    EXPECT_EQ(state, 23); // one ink at 10
+    s_prnBasicInfo basic;
+    EXPECT_EQ(p.get_printer_basic_info(handle_, &basic, 0), 0);
+    EXPECT_STREQ(basic.model, "Orvane Lmx Model A");
+    EXPECT_STREQ(basic.location, "Room 5");
+    EXPECT_STREQ(basic.serial, "SN-7");
+    EXPECT_EQ(basic.unitAvailable, 0);
+    s_media media;
+    EXPECT_EQ(p.get_load_media_info(handle_, &media, 0), 0);
+    EXPECT_EQ(media.trayAlias, 201); // the first loaded roll
+    EXPECT_EQ(media.loadStatus, 1);
+    s_sensorInfo sensor;
+    EXPECT_EQ(p.get_sensor_info(handle_, &sensor, 0), 0);
+    EXPECT_NE(sensor.sensorSerialStr, nullptr);
+    p.delete_sensor_info(handle_);
+    p.delete_detail_code_list(handle_);
+    EXPECT_EQ(p.admin_close(handle_), kPrinterResultSuccess);
+}
+
+TEST_F(DescribedPrinter, JobQuestionsReadThePrinter) {
+    Plugin& p = plugin();
+    s_jobInfo* jobs = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(p.get_job_info(handle_, &jobs, &count, 1), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(jobs[0].jobHandle, 0x77);
+    EXPECT_EQ(jobs[0].jobStatus, 5);
+    EXPECT_STREQ(jobs[0].jobName, "Chart 1");
+    p.delete_job_info(handle_);
+    int32_t remain = -1;
+    EXPECT_EQ(p.get_job_remain_time(handle_, &remain, 1), 0);
+    EXPECT_EQ(remain, 75);
+    s_jobCompleteInfo done;
+    EXPECT_EQ(p.get_jobsend_complete_info(handle_, &done, 1), 0);
+    EXPECT_EQ(done.jobHandle, 0x55);
+    EXPECT_EQ(done.state, 9);
+    EXPECT_STREQ(done.jobName, "Chart 0");
 }
 
 TEST_F(SimulatedPrinter, AddressAndSearchBufferCalls) {
