@@ -161,6 +161,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     glue_hrmpGetFileList(s, 3, 0, a, &u32a, kFileListEstimatedTime, &u32b);
     glue_hrmpGetFileBoxList(s, 1, b, &u64);
     glue_hrmpGetFileBoxSize(s, 10650, &i32, &i32);
+    // Firmware, units, inks, custom media and trays.
+    uint16_t u16c = 0, u16d = 0;
+    glue_hrmpGetFirmMainVersion(s, &u16a, text, &u16b, &u16c, &u16d, &u8a);
+    glue_hrmpGetAccountResourceCount(s, a, &i32);
+    glue_hrmpGetPlexSupport(s, &u8a, &u8b);
+    glue_hrmpGetSpectrophotometer(s, &u64);
+    uint8_t name2[33];
+    glue_hrmpGetOptionalUnitsSupport(s, &u8a, &u64, &u8b, &u64, &u8c, text, &u8d, name2);
+    GlueColorantInfo colorants;
+    colorants.lists[0] = a;
+    colorants.pairs = b;
+    glue_hrmpGetMarkerColorantInfo(s, &colorants);
+    glue_hrmpGetMarkerInfo(s, &u32a, name2, &u32b, &i32, text2);
+    uint8_t presence[2];
+    glue_hrmpGetMarkerSupplyCounterInfo(s, &u8a, presence);
+    glue_hrmpGetWQDCustomMediaInfo(s, 0x9999, a, b, c, &i32);
+    uint64_t trays = 0;
+    if (glue_hrmpGetInputTrayList(s, c, &trays) == 0) {
+        for (uint64_t i = 0; i <= trays; ++i) {
+            GlueTrayRecord tray;
+            glue_hrmpGetInputTrayInfo(s, c, i, &tray);
+        }
+    }
     uint64_t count = 2;
     uint32_t ids[2] = {1, 2};
     glue_hrmpDeleteFiles(s, &count, ids, 0);

@@ -74,9 +74,17 @@ int32_t probeOne(TktLibTicket* ticket, const char* key,
     return *present ? kCoreNoErr : ConvertTktLibErrToCoreErr(rc);
 }
 
+// A number array of `count` values; an empty list is an empty array, also
+// when there is no storage behind it.
+TktLibArray* numberArray(const int32_t* values, int64_t count) {
+    static const int32_t kNone = 0;
+    return CreateNumberArray(values && count > 0 ? values : &kNone,
+                             int32_t(std::max<int64_t>(count, 0)));
+}
+
 // A number array of `count` words of a handle.
 TktLibArray* handleNumbers(const AdminHandle& h, int64_t count) {
-    return CreateNumberArray(h.words(), int32_t(std::max<int64_t>(count, 0)));
+    return numberArray(h.words(), count);
 }
 
 // The strings of a Pascal-string list (count strings back to back in size
@@ -419,6 +427,7 @@ int32_t AdminGetInputTrayList(AdminGetCall& call) {
     }
     std::vector<std::vector<int32_t>> columns(std::size(kColumns));
     std::vector<uint32_t> isMediumEx;
+    static const uint32_t kNoBoolean = 0;
     orv::pl::Ref<TktLibArray> names = orv::pl::make<TktLibArray>();
     orv::pl::Ref<TktLibArray> mediumIds = orv::pl::make<TktLibArray>();
     bool nameLost = false;
@@ -464,8 +473,10 @@ int32_t AdminGetInputTrayList(AdminGetCall& call) {
     for (size_t c = 0; c < std::size(kColumns) && stored == kTktLibNoErr; ++c) {
         const auto& values = columns[c];
         TktLibArray* array =
-            kColumns[c].field ? CreateNumberArray(values.data(), int32_t(values.size()))
-                              : CreateBooleanArray(isMediumEx.data(), int32_t(isMediumEx.size()));
+            kColumns[c].field
+                ? numberArray(values.data(), int64_t(values.size()))
+                : CreateBooleanArray(isMediumEx.empty() ? &kNoBoolean : isMediumEx.data(),
+                                     int32_t(isMediumEx.size()));
         stored = AdminSetArray(nested, kColumns[c].key, array);
     }
     if (stored == kTktLibNoErr) {

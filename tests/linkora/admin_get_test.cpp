@@ -394,6 +394,25 @@ TEST_F(AdminGet, ValuesFormedFromWhatThePrinterReports) {
     EXPECT_EQ(trays->size(), 20u);
     EXPECT_EQ(texts(trays, ADMIN_KEY("IsMediumEx")),
               (std::vector<std::string>{"'true'", "'false'", "'UNKNOWN'"}));
+
+    // No trays and no account resources: a count of 0 and empty arrays.
+    printer_->withModel([](PrinterModel& m) {
+        m.config().attributes[601][2150] = {0};
+        m.config().attributes[101][132] = {0};
+    });
+    Ticket empty, answered;
+    TktLibSet2ClassAttribute(empty, ADMIN_KEY("InputTrayList"), ADMIN_KEY("TrayCount"),
+                             kTktLibTypeSInt32);
+    TktLibSetAttribute(empty, ADMIN_KEY("AccountResourceCount"), kTktLibTypeSInt32Array);
+    ASSERT_EQ(AdminGetInfo(session_, empty, answered), kCoreNoErr);
+    ASSERT_EQ(TktLibGetTicket(answered, ADMIN_KEY("InputTrayList"), &trays), kTktLibNoErr);
+    EXPECT_EQ(trays->size(), 20u);
+    EXPECT_EQ(number(trays, ADMIN_KEY("TrayCount")), 0);
+    EXPECT_TRUE(texts(trays, ADMIN_KEY("IsMediumEx")).empty());
+    TktLibArray* resources = nullptr;
+    ASSERT_EQ(TktLibGetCFArray(answered, ADMIN_KEY("AccountResourceCount"), &resources),
+              kTktLibNoErr);
+    EXPECT_EQ(resources->size(), 0u);
 }
 
 TEST_F(AdminGet, StringListsDropTheMarkerAndStopAtACutString) {
