@@ -2,6 +2,7 @@
 // from how packets travel (simPrinter) and from faults.
 #pragma once
 
+#include "simControlModel.h"
 #include "simJobModel.h"
 #include "simWire.h"
 
@@ -111,6 +112,7 @@ struct ModelConfig {
     std::vector<ScriptedReply> replies;
     std::vector<Resource> resources;
     JobModelState jobs = defaultJobState();
+    ControlModelState control = defaultControlState();
 };
 
 // Where the printer's data channel can be reached (for Reserve).
@@ -156,6 +158,13 @@ public:
     // Registers the answer to ExecuteMethod of `method` on `object`.
     void onMethod(uint32_t object, uint16_t method, MethodHandler handler);
 
+    // Opens (true) or closes (false) the raw job port of the printer that
+    // runs this model: the port now listening, 0 after a close, -1 when it
+    // cannot listen or no printer runs the model.
+    using JobPortControl = std::function<int(bool open)>;
+    void setJobPortControl(JobPortControl control) { jobPortControl_ = std::move(control); }
+    int jobPort(bool open) { return jobPortControl_ ? jobPortControl_(open) : -1; }
+
 private:
     std::vector<WirePacket> echo(const WireRequest& request) const;
     std::vector<WirePacket> reserve(const WireRequest& request, const DataEndpoint& ep) const;
@@ -167,6 +176,7 @@ private:
     ModelConfig config_;
     std::map<uint16_t, RequestHandler> requestHandlers_;
     std::map<std::pair<uint32_t, uint16_t>, MethodHandler> methodHandlers_;
+    JobPortControl jobPortControl_;
 };
 
 // Each part of the printer's behaviour installs its handlers here; every

@@ -89,7 +89,17 @@ std::vector<uint8_t> withForeignSequence(std::vector<uint8_t> packet) {
 
 } // namespace
 
-SimPrinter::SimPrinter(PrinterConfig config) : config_(std::move(config)), model_(config_.model) {}
+SimPrinter::SimPrinter(PrinterConfig config) : config_(std::move(config)), model_(config_.model) {
+    // The model asks for the job port while it answers a request, under
+    // the printer's lock, on the event-loop thread.
+    model_.setJobPortControl([this](bool open) {
+        if (!open) {
+            closeJobPort();
+            return 0;
+        }
+        return openJobPort();
+    });
+}
 
 SimPrinter::~SimPrinter() {
     stop();
@@ -142,6 +152,11 @@ void SimPrinter::stop() {
         ::close(c.fd);
     }
     clients_.clear();
+    closeJobPort();
+    for (int fd : jobClients_) {
+        ::close(fd);
+    }
+    jobClients_.clear();
     pending_.clear();
 }
 
@@ -161,6 +176,11 @@ void SimPrinter::run() {
         for (const auto& c : clients_) {
             fds.push_back({c.fd, POLLIN, 0});
         }
+        size_t jobBase = fds.size();
+        fds.push_back({jobListener_, POLLIN, 0});
+        for (int fd : jobClients_) {
+            fds.push_back({fd, POLLIN, 0});
+        }
         ::poll(fds.data(), fds.size(), timeoutMs);
         if (!running_) {
             break;
@@ -174,7 +194,18 @@ void SimPrinter::run() {
         if (fds[3].revents & POLLIN) {
             onDatagram(broadcast_);
         }
-        for (size_t i = 4; i < fds.size(); ++i) {
+        for (size_t i = jobBase + 1; i < fds.size(); ++i) {
+            if (fds[i].revents && !onJobReadable(fds[i].fd)) {
+                ::close(fds[i].fd);
+                std::erase(jobClients_, fds[i].fd);
+                ++jobEnded_;
+            }
+        }
+        if (fds[jobBase].fd >= 0 && fds[jobBase].fd == jobListener_ &&
+            (fds[jobBase].revents & POLLIN)) {
+            onJobAccept();
+        }
+        for (size_t i = 4; i < jobBase; ++i) {
             if (!fds[i].revents) {
                 continue;
             }
@@ -377,6 +408,82 @@ std::vector<SimPrinter::Timed> SimPrinter::applyFaults(const WireRequest& reques
         }
     }
     return out;
+}
+
+// Opens the raw job port (called under the lock): the port, or -1.
+int SimPrinter::openJobPort() {
+    if (jobListener_ >= 0) {
+        return jobListenPort_;
+    }
+    std::string reason;
+    jobListener_ = bindSocket(SOCK_STREAM, config_.address, config_.jobPort, &reason);
+    if (jobListener_ < 0) {
+        return -1;
+    }
+    sockaddr_in sa{};
+    socklen_t length = sizeof sa;
+    ::getsockname(jobListener_, reinterpret_cast<sockaddr*>(&sa), &length);
+    jobListenPort_ = ntohs(sa.sin_port);
+    return jobListenPort_;
+}
+
+// Stops listening on the job port. Connections already made (also those
+// still waiting to be accepted) go on until their sender closes them.
+void SimPrinter::closeJobPort() {
+    if (jobListener_ >= 0) {
+        onJobAccept();
+        ::close(jobListener_);
+        jobListener_ = -1;
+        jobListenPort_ = 0;
+    }
+}
+
+// Accepts every waiting job connection.
+void SimPrinter::onJobAccept() {
+    for (;;) {
+        int fd = ::accept4(jobListener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            return;
+        }
+        jobClients_.push_back(fd);
+        ++jobAccepted_;
+    }
+}
+
+// Keeps what a job connection sent; false once the sender has closed.
+bool SimPrinter::onJobReadable(int fd) {
+    uint8_t chunk[16384];
+    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        return false;
+    }
+    if (n > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobBytes_.insert(jobBytes_.end(), chunk, chunk + n);
+    }
+    return true;
+}
+
+// Whether the job port listens now.
+bool SimPrinter::jobPortListening() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return jobListener_ >= 0;
+}
+
+// Every byte the job port has received.
+std::vector<uint8_t> SimPrinter::jobBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return jobBytes_;
+}
+
+// Job connections accepted so far.
+size_t SimPrinter::jobConnectionsAccepted() const {
+    return jobAccepted_;
+}
+
+// Job connections that have ended.
+size_t SimPrinter::jobConnectionsEnded() const {
+    return jobEnded_;
 }
 
 // Sends one datagram or stream write.

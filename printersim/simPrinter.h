@@ -45,6 +45,9 @@ struct PrinterConfig {
     std::string address = "127.0.0.2";
     uint16_t udpPort = 47545;
     uint16_t tcpPort = 9007;
+    // The raw job port opened when measurement mode is switched on (0: any
+    // free port).
+    uint16_t jobPort = 9100;
     // When set (e.g. "127.255.255.255"), requests sent to this broadcast
     // address are answered too, from the printer's own address.
     std::string broadcastAddress;
@@ -85,6 +88,14 @@ public:
     // How many requests with `opcode` the model has answered (resends that
     // were served from the cache do not count).
     size_t executed(uint16_t opcode) const;
+
+    // The raw job port: whether it listens now, every byte it has received
+    // (over all connections, in arrival order), and how many job
+    // connections were accepted and have ended.
+    bool jobPortListening() const;
+    std::vector<uint8_t> jobBytes() const;
+    size_t jobConnectionsAccepted() const;
+    size_t jobConnectionsEnded() const;
 
     // Changes while running.
     void addFault(const FaultRule& fault);
@@ -136,6 +147,10 @@ private:
     std::vector<Timed> applyFaults(const WireRequest& request,
                                    std::vector<std::vector<uint8_t>> packets);
     void sendNow(const Outgoing& out);
+    int openJobPort();
+    void closeJobPort();
+    void onJobAccept();
+    bool onJobReadable(int fd);
     void log(SimEvent event);
 
     PrinterConfig config_;
@@ -148,6 +163,12 @@ private:
     int udp_ = -1;
     int broadcast_ = -1;
     int listener_ = -1;
+    int jobListener_ = -1;
+    uint16_t jobListenPort_ = 0;
+    std::vector<int> jobClients_;
+    std::vector<uint8_t> jobBytes_;
+    std::atomic<size_t> jobAccepted_{0};
+    std::atomic<size_t> jobEnded_{0};
     int wake_[2] = {-1, -1};
     std::atomic<bool> running_{false};
     std::thread thread_;

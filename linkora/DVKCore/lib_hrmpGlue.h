@@ -333,3 +333,23 @@ int32_t glue_hrmpColorCheckSchedule(GlueSession* s, uint8_t operation, uint8_t* 
 int32_t glue_hrmpGetWQDTestPrint2Status(GlueSession* s, int32_t* status);
 int32_t glue_hrmpWQDTestPrint2Ex(GlueSession* s, uint8_t* kind, uint8_t parameter, uint8_t* status,
                                  uint8_t* progress);
+
+// ---- attribute setters (0, the printer's refusal as its protocol status,
+// or a glue or transport error) ----
+
+// Set2 of a string attribute (u16 charset, Pascal string); `selector`, when
+// given, names the target (a file box's password number) and is sent
+// big-endian without changing the caller's number.
+int32_t glue_hrmpSetStringAttribute(GlueSession* s, uint32_t object, uint16_t attribute,
+                                    uint16_t charset, const uint8_t* text,
+                                    const uint32_t* selector);
+int32_t glue_hrmpSetMediaListNumber(GlueSession* s, uint8_t number);
+int32_t glue_hrmpSetFixCustomMedia(GlueSession* s, uint16_t value);
+int32_t glue_hrmpSetWQDCustomMediaInfo(GlueSession* s, uint16_t medium, uint8_t item,
+                                       uint8_t value);
+int32_t glue_hrmpSetAppointMediaTypeEx(GlueSession* s, uint16_t value);
+int32_t glue_hrmpSetMediaType(GlueSession* s, uint8_t mediaType, uint8_t trayAlias);
+// Sends the twelve pre-information values; any other count sends nothing.
+int32_t glue_hrmpSetPreInfo(GlueSession* s, uint32_t count, const int32_t* values);
+// Clears the session's send buffer after a request that carried a password.
+void glueWipeSendBuffer(GlueSession* s);

@@ -165,13 +165,14 @@ TEST_F(FastSessions, AdminLifecycleAgainstThePrinter) {
     EXPECT_EQ(CoreAdminOperate(c, 3, t, t), kCoreErrParam);
     EXPECT_EQ(CoreAdminOperate(c, kCoreOperateGet, nullptr, t), kCoreErrParam);
     EXPECT_EQ(CoreAdminOperate(c, kCoreOperateGet, t, nullptr), kCoreErrParam);
-    // An empty get request is answered with nothing.
-    EXPECT_EQ(CoreAdminOperate(c, kCoreOperateGet, t, t), kCoreNoErr);
-    EXPECT_EQ(t->size(), 0u);
-    // The set and control dispatchers are not served yet: they answer 12.
-    for (uint32_t kind : {kCoreOperateSet, kCoreOperateControl}) {
-        EXPECT_EQ(CoreAdminOperate(c, kind, t, t), kCoreErrOther) << kind;
+    // Empty get, set and control requests send nothing and are answered
+    // with nothing.
+    size_t before = printer_->events().size();
+    for (uint32_t kind : {kCoreOperateGet, kCoreOperateSet, kCoreOperateControl}) {
+        EXPECT_EQ(CoreAdminOperate(c, kind, t, t), kCoreNoErr) << kind;
     }
+    EXPECT_EQ(printer_->events().size(), before);
+    EXPECT_EQ(t->size(), 0u);
     TktLibDisposeTicket(t);
     closeAdmin(c);
 }
