@@ -7,6 +7,7 @@
 #include "simModel.h"
 
 #include <algorithm>
+#include <string>
 
 namespace printersim {
 
@@ -16,6 +17,21 @@ constexpr uint32_t kObjectDevice = 101;
 constexpr uint32_t kObjectPrinter = 601;
 constexpr uint32_t kObjectPreInfo = 72001;
 constexpr uint16_t kOpSet2 = 105;
+constexpr uint16_t kOpDelete = 11;
+constexpr uint16_t kOpCancelJob = 31;
+constexpr uint16_t kOpPauseJob = 32;
+constexpr uint16_t kOpResumeJob = 33;
+constexpr uint16_t kOpPromoteJob = 34;
+constexpr uint16_t kOpChangeFileBoxPassword = 71;
+constexpr uint16_t kOpDeleteFiles = 95;
+constexpr uint16_t kOpReplaceFiles = 97;
+constexpr uint16_t kOpExecuteFile2 = 112;
+constexpr uint16_t kAttrJobName = 4;
+constexpr uint16_t kAttrJobDetailName = 279;
+constexpr uint16_t kAttrCopies = 2007;
+constexpr uint16_t kAttrBoxName = 10601;
+constexpr uint8_t kJobHeld = 4; // the job state of a paused job
+constexpr uint8_t kPasswordChangeFlags = 15;
 
 constexpr uint16_t kMethodTestPrint = 103;
 constexpr uint16_t kMethodHeadCleaning = 104;
@@ -49,6 +65,7 @@ constexpr size_t kPreInfoBytes = 55;
 constexpr size_t kCalibrationInfo2Input = 84;
 constexpr size_t kCalibrationInfo2Reply = 83;
 constexpr size_t kPanelNameBytes = 40;
+constexpr uint16_t kCustomMedium = 0x9999;
 
 // The string attributes of the device object that Set2 may write.
 constexpr uint16_t kSettableDeviceStrings[] = {1017, 1018, 1019, 1035, 1039};
@@ -69,10 +86,90 @@ bool isProtocolString(const std::vector<uint8_t>& v) {
     return v.size() >= 3 && size_t(v[2]) + 3 == v.size();
 }
 
+// A u32 id request (CancelJob, PauseJob, ResumeJob, Delete): payload one
+// u32; the reply repeats it.
+std::vector<WirePacket> idReply(uint32_t id) {
+    WirePacket p;
+    appendU32(p.data, id);
+    return {p};
+}
+
+// The job in the print queue with `id`, or null.
+SimJob* queuedJob(PrinterModel& model, uint32_t id) {
+    SimJob* job = findJob(jobState(model), id);
+    return job && job->fileBox == 0 ? job : nullptr;
+}
+
+// The file box with `id`, or null.
+SimFileBox* findBox(JobModelState& state, uint32_t id) {
+    for (auto& b : state.boxes) {
+        if (b.id == id) {
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
+// Whether `password` opens the box (a box without password opens to any).
+bool opens(const SimFileBox* box, uint32_t password) {
+    return box && (box->password == 0 || box->password == password);
+}
+
+// Removes the job or file `id` from the state.
+void removeJob(JobModelState& state, uint32_t id) {
+    std::erase_if(state.jobs, [id](const SimJob& j) { return j.id == id; });
+}
+
+// Set2 of a job's names (attributes 4 and 279) or a file box's name
+// (10601, whose selector must carry the box's password): the job part's
+// state changes and is published again. False when `object` is neither.
+bool setJobOrBox(PrinterModel& model, uint32_t object, uint16_t attribute,
+                 const std::vector<uint8_t>& selector, const std::vector<uint8_t>& value,
+                 std::vector<WirePacket>* reply) {
+    auto& jobs = jobState(model);
+    std::string text(value.begin() + std::min<size_t>(3, value.size()), value.end());
+    uint16_t charset = value.size() >= 2 ? readU16(value.data()) : 0;
+    if (SimFileBox* box = findBox(jobs, object)) {
+        if (attribute != kAttrBoxName) {
+            *reply = statusReply(kStatusNotSettable);
+            return true;
+        }
+        uint32_t password = selector.size() == 4 ? readU32(selector.data()) : 0;
+        if (!opens(box, password)) {
+            *reply = statusReply(kStatusWrongPassword);
+            return true;
+        }
+        if (!isProtocolString(value)) {
+            *reply = statusReply(kStatusBadValue);
+            return true;
+        }
+        box->name = text;
+        box->nameCharset = charset;
+    } else if (SimJob* job = findJob(jobs, object)) {
+        if (attribute != kAttrJobName && attribute != kAttrJobDetailName) {
+            *reply = statusReply(kStatusNotSettable);
+            return true;
+        }
+        if (!isProtocolString(value)) {
+            *reply = statusReply(kStatusBadValue);
+            return true;
+        }
+        (attribute == kAttrJobName ? job->name : job->detailName) = text;
+        (attribute == kAttrJobName ? job->nameCharset : job->detailNameCharset) = charset;
+    } else {
+        return false;
+    }
+    publishJobState(model);
+    WirePacket p;
+    appendU32(p.data, object);
+    appendU16(p.data, attribute);
+    *reply = {p};
+    return true;
+}
+
 // Set2: u8 selector flag, u8 selector length, selector, u32 object, u16
-// attribute, value. Writable are the device strings; the job, document and
-// file-box objects belong to the job part, which answers them itself when
-// it registers Set2 handling of its own.
+// attribute, value. Writable are the device strings, a job's names and a
+// file box's name.
 std::vector<WirePacket> set2(PrinterModel& model, const WireRequest& request) {
     const auto& p = request.payload;
     if (p.size() < 2 || p.size() < size_t(2) + p[1] + 6) {
@@ -82,6 +179,11 @@ std::vector<WirePacket> set2(PrinterModel& model, const WireRequest& request) {
     uint32_t object = readU32(p.data() + at);
     uint16_t attribute = readU16(p.data() + at + 4);
     std::vector<uint8_t> value(p.begin() + long(at + 6), p.end());
+    std::vector<WirePacket> jobReply;
+    std::vector<uint8_t> selector(p.begin() + 2, p.begin() + long(at));
+    if (setJobOrBox(model, object, attribute, selector, value, &jobReply)) {
+        return jobReply;
+    }
     auto& store = model.config().attributes;
     if (!store.count(object)) {
         return statusReply(kStatusNoSuchObject);
@@ -357,13 +459,14 @@ std::vector<WirePacket> calibrationInfo2(PrinterModel& model, const MethodCall& 
 }
 
 // Custom medium (16421): [medium u16, 0] reads its items (reply: medium,
-// count, entries of item, value, 0); [medium u16, 1, item, value] sets one.
+// count, entries of item, automatic flag, value); [medium u16, 1, item,
+// value] sets one (no longer automatic).
 std::vector<WirePacket> customMedia(PrinterModel& model, const MethodCall& call) {
     auto& st = controlState(model);
     const auto& in = call.input;
     if (in.size() == 5 && in[2] == kOperationSet) {
         uint16_t medium = readU16(in.data());
-        st.customMedia[medium][in[3]] = in[4];
+        st.customMedia[medium][in[3]] = {0, in[4]};
         return methodReply(call, {in[0], in[1], kOperationSet});
     }
     if (in.size() != 3) {
@@ -371,10 +474,10 @@ std::vector<WirePacket> customMedia(PrinterModel& model, const MethodCall& call)
     }
     const auto& items = st.customMedia[readU16(in.data())];
     std::vector<uint8_t> out = {in[0], in[1], uint8_t(items.size())};
-    for (const auto& [item, value] : items) {
+    for (const auto& [item, setting] : items) {
         out.push_back(item);
-        out.push_back(value);
-        out.push_back(0);
+        out.push_back(setting.first);
+        out.push_back(setting.second);
     }
     return methodReply(call, out);
 }
@@ -410,9 +513,245 @@ std::vector<WirePacket> recordControl(PrinterModel& model, const MethodCall& cal
         }
     } else if (!sized(call, 7)) {
         return statusReply(kStatusBadValue);
+    } else if (!queuedJob(model, readU32(call.input.data() + 2))) {
+        return statusReply(kStatusNoSuchObject);
     }
     st.records.push_back({call.method, call.callerWord1, call.input});
     return methodReply(call, {});
+}
+
+// CancelJob (31) and Delete (11) of a job or stored file; PauseJob (32) and
+// ResumeJob (33) of a queued job.
+std::vector<WirePacket> jobOperation(PrinterModel& model, const WireRequest& request) {
+    if (request.payload.size() != 4) {
+        return statusReply(kStatusBadValue);
+    }
+    uint32_t id = readU32(request.payload.data());
+    auto& st = controlState(model);
+    auto& jobs = jobState(model);
+    SimJob* job = request.opcode == kOpDelete ? findJob(jobs, id) : queuedJob(model, id);
+    if (!job) {
+        return statusReply(kStatusNoSuchObject);
+    }
+    switch (request.opcode) {
+    case kOpCancelJob:
+    case kOpDelete:
+        st.pausedJobs.erase(id);
+        removeJob(jobs, id);
+        break;
+    case kOpPauseJob:
+        if (!st.pausedJobs.count(id)) {
+            st.pausedJobs[id] = job->status;
+            job->status = kJobHeld;
+        }
+        break;
+    case kOpResumeJob: {
+        auto paused = st.pausedJobs.find(id);
+        if (paused == st.pausedJobs.end()) {
+            return statusReply(kStatusBadValue);
+        }
+        job->status = paused->second;
+        st.pausedJobs.erase(paused);
+        break;
+    }
+    default:
+        break;
+    }
+    publishJobState(model);
+    return idReply(id);
+}
+
+// PromoteJob (34): u32 job, u32 word; the job moves to the front of the
+// queue; the reply repeats both words.
+std::vector<WirePacket> promoteJob(PrinterModel& model, const WireRequest& request) {
+    if (request.payload.size() != 8) {
+        return statusReply(kStatusBadValue);
+    }
+    uint32_t id = readU32(request.payload.data());
+    auto& jobs = jobState(model).jobs;
+    auto it = std::find_if(jobs.begin(), jobs.end(),
+                           [id](const SimJob& j) { return j.id == id && j.fileBox == 0; });
+    if (it == jobs.end()) {
+        return statusReply(kStatusNoSuchObject);
+    }
+    std::rotate(jobs.begin(), it, it + 1);
+    publishJobState(model);
+    WirePacket p;
+    p.data.assign(request.payload.begin(), request.payload.end());
+    return {p};
+}
+
+// ExecuteFile2 (112): u32 file, u8 operation, u16 entry count, entries of
+// {u32 object, u16 attribute count, {u16 id, u16 length, value}}. A stored
+// file is printed: a copy of it joins the queue with the copies given by
+// attribute 2007. Reply: u32 file, u32 new job, u8 operation.
+std::vector<WirePacket> executeFile(PrinterModel& model, const WireRequest& request) {
+    const auto& p = request.payload;
+    if (p.size() < 7) {
+        return statusReply(kStatusBadValue);
+    }
+    uint32_t file = readU32(p.data());
+    auto& jobs = jobState(model);
+    SimJob* stored = findJob(jobs, file);
+    if (!stored || stored->fileBox == 0) {
+        return statusReply(kStatusNoSuchObject);
+    }
+    SimJob copy = *stored;
+    size_t entries = readU16(p.data() + 5);
+    size_t at = 7;
+    for (size_t e = 0; e < entries; ++e) {
+        if (at + 6 > p.size()) {
+            return statusReply(kStatusBadValue);
+        }
+        size_t attributes = readU16(p.data() + at + 4);
+        at += 6;
+        for (size_t a = 0; a < attributes; ++a) {
+            if (at + 4 > p.size()) {
+                return statusReply(kStatusBadValue);
+            }
+            uint16_t id = readU16(p.data() + at);
+            size_t length = readU16(p.data() + at + 2);
+            at += 4;
+            if (at + length > p.size()) {
+                return statusReply(kStatusBadValue);
+            }
+            if (id == kAttrCopies && length == 2) {
+                copy.copies = readU16(p.data() + at);
+            }
+            at += length;
+        }
+    }
+    uint32_t newId = 0;
+    for (const auto& j : jobs.jobs) {
+        newId = std::max(newId, j.id);
+    }
+    copy.id = newId + 1;
+    copy.fileBox = 0;
+    jobs.jobs.push_back(copy);
+    publishJobState(model);
+    WirePacket reply;
+    appendU32(reply.data, file);
+    appendU32(reply.data, copy.id);
+    appendU8(reply.data, p[4]);
+    return {reply};
+}
+
+// The u16 count and u32 ids at the front of a file operation's payload;
+// false when the payload is shorter than they claim.
+bool fileIds(const std::vector<uint8_t>& p, size_t trailer, std::vector<uint32_t>* ids) {
+    if (p.size() < 2) {
+        return false;
+    }
+    size_t count = readU16(p.data());
+    if (p.size() != 2 + 4 * count + trailer) {
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        ids->push_back(readU32(p.data() + 2 + 4 * i));
+    }
+    return true;
+}
+
+// DeleteFiles (95): u16 count, ids, u32 password of their box. Files whose
+// box the password does not open are refused as a whole. Reply: u16 count,
+// the deleted ids.
+std::vector<WirePacket> deleteFiles(PrinterModel& model, const WireRequest& request) {
+    std::vector<uint32_t> ids;
+    if (!fileIds(request.payload, 4, &ids)) {
+        return statusReply(kStatusBadValue);
+    }
+    uint32_t password = readU32(request.payload.data() + 2 + 4 * ids.size());
+    auto& jobs = jobState(model);
+    for (uint32_t id : ids) {
+        SimJob* file = findJob(jobs, id);
+        if (!file || file->fileBox == 0) {
+            return statusReply(kStatusNoSuchObject);
+        }
+        if (!opens(findBox(jobs, file->fileBox), password)) {
+            return statusReply(kStatusWrongPassword);
+        }
+    }
+    for (uint32_t id : ids) {
+        removeJob(jobs, id);
+    }
+    publishJobState(model);
+    WirePacket reply;
+    appendU16(reply.data, uint16_t(ids.size()));
+    for (uint32_t id : ids) {
+        appendU32(reply.data, id);
+    }
+    return {reply};
+}
+
+// ReplaceFiles (97): u16 count, ids, then the source box's password, the
+// target box and the target box's password. Reply: u32 target box, u16
+// word, u16 count, the moved ids.
+std::vector<WirePacket> replaceFiles(PrinterModel& model, const WireRequest& request) {
+    std::vector<uint32_t> ids;
+    if (!fileIds(request.payload, 12, &ids)) {
+        return statusReply(kStatusBadValue);
+    }
+    const uint8_t* words = request.payload.data() + 2 + 4 * ids.size();
+    uint32_t sourcePassword = readU32(words);
+    uint32_t target = readU32(words + 4);
+    uint32_t targetPassword = readU32(words + 8);
+    auto& jobs = jobState(model);
+    SimFileBox* box = findBox(jobs, target);
+    if (!box) {
+        return statusReply(kStatusNoSuchObject);
+    }
+    if (!opens(box, targetPassword)) {
+        return statusReply(kStatusWrongPassword);
+    }
+    for (uint32_t id : ids) {
+        SimJob* file = findJob(jobs, id);
+        if (!file || file->fileBox == 0) {
+            return statusReply(kStatusNoSuchObject);
+        }
+        if (!opens(findBox(jobs, file->fileBox), sourcePassword)) {
+            return statusReply(kStatusWrongPassword);
+        }
+    }
+    for (uint32_t id : ids) {
+        findJob(jobs, id)->fileBox = target;
+    }
+    publishJobState(model);
+    WirePacket reply;
+    appendU32(reply.data, target);
+    appendU16(reply.data, 0);
+    appendU16(reply.data, uint16_t(ids.size()));
+    for (uint32_t id : ids) {
+        appendU32(reply.data, id);
+    }
+    return {reply};
+}
+
+// ChangeFileBoxPassword (71): u32 box, u32 old password, u32 new password,
+// u32 new password again, u8 flags. Flags 15 change the password when the
+// old one opens the box and the new one is given twice alike; any other
+// flags are refused for a box that has a password. Reply: u32 box, u8 flags.
+std::vector<WirePacket> changePassword(PrinterModel& model, const WireRequest& request) {
+    const auto& p = request.payload;
+    if (p.size() != 17) {
+        return statusReply(kStatusBadValue);
+    }
+    auto& jobs = jobState(model);
+    SimFileBox* box = findBox(jobs, readU32(p.data()));
+    if (!box) {
+        return statusReply(kStatusNoSuchObject);
+    }
+    uint32_t old = readU32(p.data() + 4);
+    uint32_t fresh = readU32(p.data() + 8);
+    uint32_t again = readU32(p.data() + 12);
+    if (p[16] != kPasswordChangeFlags || !opens(box, old) || fresh != again) {
+        return statusReply(kStatusWrongPassword);
+    }
+    box->password = fresh;
+    publishJobState(model);
+    WirePacket reply;
+    appendU32(reply.data, box->id);
+    appendU8(reply.data, p[16]);
+    return {reply};
 }
 
 } // namespace
@@ -420,6 +759,8 @@ std::vector<WirePacket> recordControl(PrinterModel& model, const MethodCall& cal
 // The default state.
 ControlModelState defaultControlState() {
     ControlModelState st;
+    st.customMedia[kCustomMedium] = {
+        {1, {0, 3}}, {2, {1, 5}}, {3, {1, 0}}, {4, {0, 1}}, {6, {0, 30}}};
     st.calibrations = {
         {1, 1, 0x0101, 0, 0, 0, 1},
         {2, 1, 0x0102, 0, 0, 0, 1},
@@ -437,6 +778,25 @@ void installControlModel(PrinterModel& model) {
     model.onRequest(kOpSet2, [](PrinterModel& m, const WireRequest& r, const DataEndpoint&) {
         return set2(m, r);
     });
+    for (uint16_t op : {kOpCancelJob, kOpPauseJob, kOpResumeJob, kOpDelete}) {
+        model.onRequest(op, [](PrinterModel& m, const WireRequest& r, const DataEndpoint&) {
+            return jobOperation(m, r);
+        });
+    }
+    model.onRequest(kOpPromoteJob, [](PrinterModel& m, const WireRequest& r, const DataEndpoint&) {
+        return promoteJob(m, r);
+    });
+    model.onRequest(kOpExecuteFile2, [](PrinterModel& m, const WireRequest& r,
+                                        const DataEndpoint&) { return executeFile(m, r); });
+    model.onRequest(kOpDeleteFiles, [](PrinterModel& m, const WireRequest& r, const DataEndpoint&) {
+        return deleteFiles(m, r);
+    });
+    model.onRequest(kOpReplaceFiles, [](PrinterModel& m, const WireRequest& r,
+                                        const DataEndpoint&) { return replaceFiles(m, r); });
+    model.onRequest(kOpChangeFileBoxPassword,
+                    [](PrinterModel& m, const WireRequest& r, const DataEndpoint&) {
+                        return changePassword(m, r);
+                    });
     model.onMethod(kObjectPrinter, kMethodChangeMode, changeMode);
     model.onMethod(kObjectPrinter, kMethodTestPrint2, testPrint2);
     model.onMethod(kObjectPrinter, kMethodCalibrationAdjust, calibrationAdjust);

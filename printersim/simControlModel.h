@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace printersim {
@@ -80,8 +81,9 @@ struct ControlModelState {
     uint16_t appointMediaTypeEx = 0;
     uint8_t mediaType = 0;
     uint8_t trayAlias = 0;
-    std::map<uint16_t, std::map<uint8_t, uint8_t>> customMedia; // medium -> item -> value
-    std::vector<uint8_t> preInfo;                               // the 55 bytes last set
+    // medium -> item -> (automatic flag, value)
+    std::map<uint16_t, std::map<uint8_t, std::pair<uint8_t, uint8_t>>> customMedia;
+    std::vector<uint8_t> preInfo; // the 55 bytes last set
     // Calibration adjustment (16438), threshold (16440), schedule (16441).
     uint8_t calibrationAdjust = 0;
     uint8_t deltaEType = 1;
@@ -106,6 +108,8 @@ struct ControlModelState {
     bool measurementMode = false;
     uint16_t modePort = 0;
     uint8_t usbJobChannel = 0x10;
+    // Paused jobs and the state each had before.
+    std::map<uint32_t, uint8_t> pausedJobs;
     // Test prints (103), head cleanings (104), suspended-job marks (16414).
     std::vector<SimControlRecord> records;
 };

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -141,6 +142,19 @@ protected:
     int32_t control(Ticket& request, Ticket& response) {
         return CoreAdminOperate(context_, kCoreOperateControl, request.t, response.t);
     }
+    // A get ticket asking for the number keys `keys`; the response.
+    void get(const std::vector<const char*>& keys, Ticket& response) {
+        Ticket request;
+        for (const char* key : keys) {
+            request.num(key, INT32_MIN);
+        }
+        ASSERT_EQ(CoreAdminOperate(context_, kCoreOperateGet, request.t, response.t), kCoreNoErr);
+    }
+    // Runs `read` on the simulated printer's job state.
+    template <class F>
+    void jobs(F&& read) {
+        printer_->withModel([&](printersim::PrinterModel& m) { read(printersim::jobState(m)); });
+    }
 
     std::unique_ptr<SimPrinter> printer_;
     CoreContext* context_ = nullptr;
@@ -164,20 +178,20 @@ TEST_F(AdminSetControl, ThresholdAndScheduleAreSetAndReadBack) {
     EXPECT_EQ(methodInputs(*printer_, 16441),
               (std::vector<Bytes>{{1, 2, 0, 0, 0x1A, 0, 0x0E, 0x1E, 0, 0, 3, 1, 0}}));
 
-    uint8_t type = 0, result = 0;
-    uint16_t threshold = 0;
-    ASSERT_EQ(glue_hrmpColorCheckThreshold(glue_, 2, &type, &threshold, &result), 0);
-    EXPECT_EQ(type, 2);
-    EXPECT_EQ(threshold, 0x0250);
-    uint8_t timing = 0, mode = 0, autoCalibration = 0;
-    uint32_t date = 0, time = 0;
-    ASSERT_EQ(glue_hrmpColorCheckSchedule(glue_, 2, &timing, &date, &time, &mode, &autoCalibration),
-              0);
-    EXPECT_EQ(timing, 2);
-    EXPECT_EQ(date, 0x00001A00u);
-    EXPECT_EQ(time, 0x0E1E0000u);
-    EXPECT_EQ(mode, 3);
-    EXPECT_EQ(autoCalibration, 1);
+    // Read back as the plug-in does, with a get ticket.
+    Ticket back;
+    get({ADMIN_KEY("WQDColorCheckThresholdDeltaEType"), ADMIN_KEY("WQDColorCheckThresholdValue"),
+         ADMIN_KEY("WQDColorCheckScheduleExecTiming"), ADMIN_KEY("WQDColorCheckScheduleDate"),
+         ADMIN_KEY("WQDColorCheckScheduleTime"), ADMIN_KEY("WQDColorCheckScheduleExecMode"),
+         ADMIN_KEY("WQDColorCheckScheduleExecAutoCalib")},
+        back);
+    EXPECT_EQ(back.number(ADMIN_KEY("WQDColorCheckThresholdDeltaEType")), 2);
+    EXPECT_EQ(back.number(ADMIN_KEY("WQDColorCheckThresholdValue")), 0x0250);
+    EXPECT_EQ(back.number(ADMIN_KEY("WQDColorCheckScheduleExecTiming")), 2);
+    EXPECT_EQ(back.number(ADMIN_KEY("WQDColorCheckScheduleDate")), 0x00001A00);
+    EXPECT_EQ(back.number(ADMIN_KEY("WQDColorCheckScheduleTime")), 0x0E1E0000);
+    EXPECT_EQ(back.number(ADMIN_KEY("WQDColorCheckScheduleExecMode")), 3);
+    EXPECT_EQ(back.number(ADMIN_KEY("WQDColorCheckScheduleExecAutoCalib")), 1);
 }
 
 TEST_F(AdminSetControl, EachSettingPutsItsBytesOnTheWire) {
@@ -316,6 +330,51 @@ TEST_F(AdminSetControl, RefusedSettingsAreReportedAsFailures) {
     }
 }
 
+TEST_F(AdminSetControl, FileBoxNameCarriesTheSameSelectorTwice) {
+    start(7);
+    Ticket request, response;
+    request.num(ADMIN_KEY("FileBoxHandle"), 0x4002)
+        .str(ADMIN_KEY("FileBoxName"), "Box")
+        .data(ADMIN_KEY("FileBoxNameByData"), Bytes{'B', 'o', 'x'})
+        .nums(ADMIN_KEY("FileBoxPassword"), {1234});
+    ASSERT_EQ(set(request, response), kCoreNoErr);
+    auto sets = printer_->requests(kOpSet2);
+    ASSERT_EQ(sets.size(), 2u);
+    for (const auto& s : sets) {
+        // Selector flag 1, length 4, the password number big-endian.
+        EXPECT_EQ(Bytes(s.begin() + kHeader, s.begin() + kHeader + 6),
+                  (Bytes{1, 4, 0, 0, 0x04, 0xD2}));
+    }
+    EXPECT_EQ(response.results(), std::vector<int32_t>{0});
+    jobs([](printersim::JobModelState& st) { EXPECT_EQ(st.boxes[1].name, "Box"); });
+
+    // A wrong password: the printer refuses, the list and the call say so.
+    Ticket wrong, refused;
+    wrong.num(ADMIN_KEY("FileBoxHandle"), 0x4002)
+        .str(ADMIN_KEY("FileBoxName"), "Other")
+        .nums(ADMIN_KEY("FileBoxPassword"), {99});
+    EXPECT_EQ(set(wrong, refused), kCoreErrPrinterRefused);
+    EXPECT_EQ(refused.results(), std::vector<int32_t>{printersim::kStatusWrongPassword});
+    jobs([](printersim::JobModelState& st) { EXPECT_EQ(st.boxes[1].name, "Box"); });
+}
+
+TEST_F(AdminSetControl, JobNamesAreSet) {
+    start(15);
+    Ticket request, response;
+    request.num(ADMIN_KEY("JobHandle"), 0x1001)
+        .str(ADMIN_KEY("JobName"), "Renamed")
+        .data(ADMIN_KEY("JobDetailNameByData"), Bytes{'d', '.', 'p', 'd', 'f'})
+        .num(ADMIN_KEY("JobDetailNameCode"), 106);
+    ASSERT_EQ(set(request, response), kCoreNoErr);
+    jobs([](printersim::JobModelState& st) {
+        auto* job = printersim::findJob(st, 0x1001);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->name, "Renamed");
+        EXPECT_EQ(job->detailName, "d.pdf");
+        EXPECT_EQ(job->detailNameCharset, 106);
+    });
+}
+
 TEST_F(AdminSetControl, CalibrationRunsToItsEnd) {
     start(8);
     Ticket request, response;
@@ -327,10 +386,10 @@ TEST_F(AdminSetControl, CalibrationRunsToItsEnd) {
     // Polled as the plug-in does: status 18 while running, 1 at the end.
     std::vector<std::pair<int, int>> seen;
     for (int i = 0; i < 10; ++i) {
-        uint8_t kind = 145, status = 0, progress = 0;
-        ASSERT_EQ(glue_hrmpWQDTestPrint2Ex(glue_, &kind, 0, &status, &progress), 0);
-        EXPECT_EQ(kind, 145);
-        seen.emplace_back(status, progress);
+        Ticket poll;
+        get({ADMIN_KEY("WQDTestPrint2ExStatus"), ADMIN_KEY("WQDTestPrint2ExProgress")}, poll);
+        int status = poll.number(ADMIN_KEY("WQDTestPrint2ExStatus"));
+        seen.emplace_back(status, poll.number(ADMIN_KEY("WQDTestPrint2ExProgress")));
         if (status != 18) {
             break;
         }
@@ -377,6 +436,87 @@ TEST_F(AdminSetControl, FirstFailedControlEndsTheRequest) {
     Ticket empty, emptyResponse;
     EXPECT_EQ(control(empty, emptyResponse), kCoreNoErr);
     EXPECT_TRUE(emptyResponse.results().empty());
+}
+
+TEST_F(AdminSetControl, CancelJobRemovesTheJobAndAnUnknownJobFails) {
+    start(16);
+    Ticket request, response;
+    request.num(ADMIN_KEY("CancelJob"), 0x1001);
+    ASSERT_EQ(control(request, response), kCoreNoErr);
+    EXPECT_EQ(response.results(), std::vector<int32_t>{0});
+    jobs(
+        [](printersim::JobModelState& st) { EXPECT_EQ(printersim::findJob(st, 0x1001), nullptr); });
+
+    Ticket again, refused;
+    again.num(ADMIN_KEY("CancelJob"), 0x1001);
+    ASSERT_EQ(control(again, refused), kCoreNoErr);
+    EXPECT_EQ(refused.results(), std::vector<int32_t>{printersim::kStatusNoSuchObject});
+}
+
+TEST_F(AdminSetControl, JobAndFileControlsChangeThePrinter) {
+    start(17);
+    struct Step {
+        const char* name;
+        std::vector<std::pair<const char*, int32_t>> numbers;
+        std::vector<std::pair<const char*, std::vector<int32_t>>> arrays;
+        int32_t result;
+    } steps[] = {
+        {"pause", {{ADMIN_KEY("PauseJob"), 0x1002}}, {}, 0},
+        {"resume", {{ADMIN_KEY("ResumeJob"), 0x1002}}, {}, 0},
+        {"resume twice", {{ADMIN_KEY("ResumeJob"), 0x1002}}, {}, printersim::kStatusBadValue},
+        {"promote", {{ADMIN_KEY("PromoteJob"), 0x1002}}, {}, 0},
+        {"print stored",
+         {{ADMIN_KEY("StoreJobPrint"), 0x3001}, {ADMIN_KEY("SetCopies"), 3}},
+         {},
+         0},
+        {"move without password",
+         {},
+         {{ADMIN_KEY("ReplaceFiles"), {0x3001}}, {ADMIN_KEY("FileBoxHandle"), {0x4001}}},
+         printersim::kStatusWrongPassword},
+        {"move",
+         {},
+         {{ADMIN_KEY("ReplaceFiles"), {0x3001}},
+          {ADMIN_KEY("FileBoxHandle"), {0x4001}},
+          {ADMIN_KEY("FileBoxPassword"), {1234, 0}}},
+         0},
+        {"new password, two numbers only",
+         {{ADMIN_KEY("ChangeFileBoxPassword"), 0x4001}},
+         {{ADMIN_KEY("FileBoxPassword"), {0, 77}}},
+         printersim::kStatusWrongPassword},
+        {"new password",
+         {{ADMIN_KEY("ChangeFileBoxPassword"), 0x4001}},
+         {{ADMIN_KEY("FileBoxPassword"), {0, 77, 77}}},
+         0},
+        {"delete with the old password",
+         {},
+         {{ADMIN_KEY("DeleteFiles"), {0x3001}}, {ADMIN_KEY("FileBoxPassword"), {1234}}},
+         printersim::kStatusWrongPassword},
+        {"delete",
+         {},
+         {{ADMIN_KEY("DeleteFiles"), {0x3001}}, {ADMIN_KEY("FileBoxPassword"), {77}}},
+         0},
+    };
+    for (const auto& step : steps) {
+        Ticket request, response;
+        for (const auto& [key, value] : step.numbers) {
+            request.num(key, value);
+        }
+        for (const auto& [key, values] : step.arrays) {
+            request.nums(key, values);
+        }
+        ASSERT_EQ(control(request, response), kCoreNoErr) << step.name;
+        EXPECT_EQ(response.results(), std::vector<int32_t>{step.result}) << step.name;
+    }
+    jobs([](printersim::JobModelState& st) {
+        EXPECT_EQ(st.jobs.front().id, 0x1002u);              // promoted
+        EXPECT_EQ(printersim::findJob(st, 0x3001), nullptr); // deleted
+        auto printed = std::find_if(st.jobs.begin(), st.jobs.end(), [](const auto& j) {
+            return j.name == "Stored chart" && j.fileBox == 0;
+        });
+        ASSERT_NE(printed, st.jobs.end());
+        EXPECT_EQ(printed->copies, 3);
+        EXPECT_EQ(st.boxes[0].password, 77u);
+    });
 }
 
 TEST_F(AdminSetControl, HeadCleaningKeepsTheCleanableMarkers) {
@@ -431,12 +571,14 @@ bool waitForJobEnd(const SimPrinter& p) {
 
 TEST_F(AdminSetControl, MeasurementJobReachesTheAnnouncedPort) {
     start(14);
-    uint8_t result = 0, state = 0, channel = 0;
-    uint16_t port = 0;
-    ASSERT_EQ(glue_hrmpGetWQDChangeMode(glue_, 1, 1, &result, &state, &port, &channel), 0);
-    ASSERT_EQ(result, 1);
+    Ticket on;
+    get({ADMIN_KEY("WQDChangeModeOn"), ADMIN_KEY("WQDChangeModePortNumber"),
+         ADMIN_KEY("WQDChangeModeChannelNumber"), ADMIN_KEY("WQDChangeModeResult")},
+        on);
+    ASSERT_EQ(on.number(ADMIN_KEY("WQDChangeModeResult")), 1);
+    uint16_t port = uint16_t(on.number(ADMIN_KEY("WQDChangeModePortNumber")));
     EXPECT_EQ(port, 9100);
-    EXPECT_EQ(channel, 0);
+    EXPECT_EQ(on.number(ADMIN_KEY("WQDChangeModeChannelNumber")), 0);
     ASSERT_TRUE(printer_->jobPortListening());
 
     // The job goes through the core's job path to the announced port.
@@ -460,9 +602,9 @@ TEST_F(AdminSetControl, MeasurementJobReachesTheAnnouncedPort) {
     ASSERT_TRUE(waitForJobEnd(*printer_));
     EXPECT_EQ(printer_->jobBytes(), payload);
 
-    ASSERT_EQ(glue_hrmpGetWQDChangeMode(glue_, 2, 1, &result, &state, &port, &channel), 0);
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(state, 0);
+    Ticket off;
+    get({ADMIN_KEY("WQDChangeModeOff"), ADMIN_KEY("WQDChangeModeResult")}, off);
+    EXPECT_EQ(off.number(ADMIN_KEY("WQDChangeModeResult")), 1);
     EXPECT_FALSE(printer_->jobPortListening());
     // With measurement mode off nobody takes a job on that port.
     CoreContext* late = CoreCreateContext(("lpd://" + printer_->address() + "/").c_str());
