@@ -6,6 +6,7 @@
 #include "AdminDispatch.h"
 #include "AdminGetGroups.h"
 #include "sim_fixture.h"
+#include "tavowrapperPrivate.h"
 
 #include <string>
 #include <vector>
@@ -475,4 +476,43 @@ TEST_F(AdminGet, MonitorFunctionsAreNamedTexts) {
     Ticket response2;
     ASSERT_EQ(AdminGetInfo(session_, request, response2), kCoreNoErr);
     EXPECT_EQ(response2.t->size(), 0u);
+}
+
+namespace {
+
+// A transport whose every exchange is refused at once, as a printer that
+// turned its management port away.
+TavoObject* refusingTransport() {
+    TavoTable table;
+    table.create = [](const char*) -> void* { return reinterpret_cast<void*>(1); };
+    table.open = [](void*, int32_t, uint32_t, uint8_t, void*, char**, int64_t) { return 0; };
+    table.read = [](void*, uint32_t, uint8_t*, uint64_t*, int64_t) {
+        return kTavoErrRefusedAtOnce;
+    };
+    table.write = [](void*, uint32_t, const uint8_t*, uint64_t*, int64_t) {
+        return kTavoErrRefusedAtOnce;
+    };
+    table.close = [](void*, uint32_t) { return 0; };
+    table.destroy = [](void*) {};
+    return tavoCreateWithTable(table, "refusing");
+}
+
+} // namespace
+
+TEST_F(AdminGet, RefusedConnectionAnswersTheStatusFromTheSessionCache) {
+    open(10);
+    TavoObject* refusing = refusingTransport();
+    TavoObject* real = session_->codec->transport;
+    session_->codec->transport = refusing;
+    Ticket request, response;
+    TktLibSetAttribute(request, ADMIN_KEY("PrinterOnline"), kTktLibTypeBoolean);
+    TktLibSetAttribute(request, ADMIN_KEY("PrinterStateAndReason"), kTktLibTypeSInt32);
+    EXPECT_EQ(AdminGetInfo(session_, request, response), kCoreNoErr);
+    EXPECT_EQ(boolean(response, ADMIN_KEY("PrinterOnline")), "true");
+    EXPECT_EQ(number(response, ADMIN_KEY("PrinterStateAndReason")), 3 << 16);
+    // The model name before them has no such fallback and ends the request.
+    TktLibSetAttribute(request, ADMIN_KEY("ComponentModel"), kTktLibTypeCString);
+    EXPECT_EQ(AdminGetInfo(session_, request, response), kCoreErrPrinterRefused);
+    session_->codec->transport = real;
+    tavoDestroy(refusing);
 }
