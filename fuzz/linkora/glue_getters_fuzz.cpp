@@ -4,6 +4,8 @@
 // sequence is made to match the request so the parsers behind the reply
 // check are reached).
 
+#include "AdminDispatch.h"
+#include "AdminKeys.h"
 #include "lib_hrmpGlue.h"
 #include "lib_hrmpGlueGetsFiles.h"
 #include "lib_hrmpGlueJobList.h"
@@ -187,6 +189,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     uint64_t count = 2;
     uint32_t ids[2] = {1, 2};
     glue_hrmpDeleteFiles(s, &count, ids, 0);
+    // The set and control dispatchers on the same replies: the confirmations
+    // they answer, and the marker list that head cleaning filters.
+    TktLibTicket* request = nullptr;
+    TktLibTicket* response = nullptr;
+    TktLibCreateTicket(&request);
+    TktLibCreateTicket(&response);
+    TktLibSetSInt32(request, ADMIN_KEY("WQDCalibrationAdjustValue"), 1);
+    TktLibSetSInt32(request, ADMIN_KEY("WQDColorCheckThresholdDeltaEType"), 1);
+    TktLibSetSInt32(request, ADMIN_KEY("WQDColorCheckThresholdValue"), 300);
+    TktLibSetSInt32(request, ADMIN_KEY("FileBoxHandle"), 7);
+    TktLibSetCString(request, ADMIN_KEY("FileBoxName"), "Box");
+    AdminSetInfo(s, request, response);
+    TktLibSetSInt32(request, ADMIN_KEY("HeadCleaningNumber"), 1);
+    TktLibSetSInt32(request, ADMIN_KEY("WQDTestPrint2Ex"), 145);
+    AdminControlInfo(s, request, response);
+    TktLibDisposeTicket(request);
+    TktLibDisposeTicket(response);
     Pwl_Mem_DisposeHandle(a);
     Pwl_Mem_DisposeHandle(b);
     Pwl_Mem_DisposeHandle(c);

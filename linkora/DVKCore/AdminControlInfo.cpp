@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kAttrMarkerInfo = 2132;
 constexpr uint8_t kTestPrint2ExStart = 255;
 constexpr uint8_t kTestPrint2ExCancel = 1;
 constexpr uint8_t kChangePasswordFlags = 15;
@@ -53,56 +52,23 @@ bool isCleanableMarker(uint8_t code) {
     }
 }
 
-// The printer's marker list (attribute 2132 of the printer object): a byte,
-// two bytes, the Pascal name, a byte, then a length byte and the marker
-// codes. Every read is bounded by the value.
-int32_t zReadMarkerCodes(GlueSession* s, std::vector<uint8_t>* codes) {
-    codes->clear();
-    Pwl_Mem_Handle out = Pwl_Mem_NewHandle(RecievePacketSize(s->codec));
-    if (!out) {
-        return kGlueErrMemory;
-    }
-    uint32_t size = 0;
-    uint16_t attribute = kAttrMarkerInfo;
-    int32_t rc = glue_hrmpListAttributesOpen(s, kObjectPrinter, 1, &attribute, out, &size, nullptr);
-    if (rc == kGlueOK) {
-        const uint8_t* value = out->block + 2; // after the attribute id
-        size_t length = size >= 2 ? size - 2 : 0;
-        size_t at = 3;
-        if (length > at) {
-            at += 1 + size_t(value[at]); // the name
-        }
-        at += 1; // the byte after the name
-        if (length > at) {
-            size_t n = value[at];
-            ++at;
-            if (at + n <= length) {
-                codes->assign(value + at, value + at + n);
-            } else {
-                rc = kHrmpStatusBadData;
-            }
-        } else {
-            rc = kHrmpStatusBadData;
-        }
-    }
-    Pwl_Mem_DisposeHandle(out);
-    return rc;
-}
-
 // Row 4: head cleaning with the cleanable markers of the printer.
 int32_t headCleaning(GlueSession* s, uint8_t cleaning) {
-    std::vector<uint8_t> markers;
-    int32_t rc = zReadMarkerCodes(s, &markers);
+    // The printer's marker list (attribute 2132 of the printer object).
+    uint8_t markers[255];
+    int32_t count = 0;
+    int32_t rc = glue_hrmpGetMarkerInfo(s, nullptr, nullptr, nullptr, &count, markers);
     if (rc != kGlueOK) {
         return rc;
     }
-    std::vector<uint8_t> kept;
-    for (uint8_t code : markers) {
-        if (isCleanableMarker(code)) {
-            kept.push_back(code);
+    uint8_t kept[255];
+    uint8_t keptCount = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (isCleanableMarker(markers[i])) {
+            kept[keptCount++] = markers[i];
         }
     }
-    return glue_hrmpHeadCleaning(s, cleaning, uint8_t(kept.size()), kept.data());
+    return glue_hrmpHeadCleaning(s, cleaning, keptCount, kept);
 }
 
 // Rows 13 and 14: the file handles of an array as u32.

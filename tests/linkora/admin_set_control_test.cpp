@@ -396,7 +396,16 @@ TEST_F(AdminSetControl, CalibrationRunsToItsEnd) {
     }
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{18, 25}, {18, 50}, {18, 75}, {1, 100}}));
 
-    // The finished calibration shows in the printer's calibration list.
+    // The finished calibration shows in the printer's calibration
+    // information and list.
+    Ticket infoRequest, info;
+    infoRequest.num(ADMIN_KEY("WQDCalibrationInfo2Mode"), 1)
+        .num(ADMIN_KEY("WQDCalibrationInfo2MediumTypeEx"), 0x0101)
+        .num(ADMIN_KEY("WQDCalibrationInfo2LcdLanguage"), 0);
+    ASSERT_EQ(CoreAdminOperate(context_, kCoreOperateGet, infoRequest.t, info.t), kCoreNoErr);
+    EXPECT_EQ(info.number(ADMIN_KEY("WQDCalibrationInfo2CalibrationType")), 145);
+    EXPECT_NE(info.number(ADMIN_KEY("WQDCalibrationInfo2CalibrationDate")), 0);
+    EXPECT_EQ(info.number(ADMIN_KEY("WQDCalibrationInfo2DeltaEThreshold")), 0x0300);
     GlueCalibrationList list;
     list.entries = Pwl_Mem_NewHandle(0);
     ASSERT_EQ(glue_hrmpGetWQDCalibrationInfo(glue_, &list), 0);
