@@ -3,6 +3,7 @@
 // on, and the same session opened through the exported DVK_ interface.
 
 #include "AdminCommon.h"
+#include "AdminKeys.h"
 #include "CoreContext.h"
 #include "DVKLibrary.h"
 #include "DVKResultCodes.h"
@@ -293,6 +294,72 @@ TEST_F(FastSessions, ExportedInterfaceOpensAndClosesASession) {
     int32_t rc = DVK_AdminOpen(&context, address);
     EXPECT_TRUE(rc == kDVKCoreTimeout || rc == kDVKCoreRefused) << rc;
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    DVK_PrinterAddressDispose(address);
+    DVK_Terminate();
+}
+
+TEST_F(FastSessions, ExportedInterfaceServesSetControlAndGetTickets) {
+    setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("dvktickets").c_str(), 1);
+    PrinterConfig config;
+    // The printer refuses the media list number (method 16400 on 601).
+    config.model.replies.push_back({29, {0, 0, 2, 0x59, 0x40, 0x10}, {{16, false, {}}}});
+    startPrinter(9, config);
+    ASSERT_EQ(DVK_Initialize(), kDVKSuccess);
+    CLibPrinterAddress* address = nullptr;
+    ASSERT_EQ(DVK_PrinterAddressCreate("PWL_LPR", printer_->address().c_str(), nullptr, nullptr,
+                                       &address),
+              kDVKSuccess);
+    CLibContext* context = nullptr;
+    ASSERT_EQ(DVK_AdminOpen(&context, address), kDVKSuccess);
+    // A new ticket per transaction, as the plug-in makes them.
+    std::vector<Ticket*> tickets;
+    auto ticket = [&tickets] {
+        Ticket* t = nullptr;
+        EXPECT_EQ(DVK_TicketCreate(&t), kDVKSuccess);
+        tickets.push_back(t);
+        return t;
+    };
+
+    Ticket* set = ticket();
+    Ticket* setResponse = ticket();
+    DVK_TicketSetSInt32(set, ADMIN_KEY("WQDColorCheckThresholdDeltaEType"), 1);
+    DVK_TicketSetSInt32(set, ADMIN_KEY("WQDColorCheckThresholdValue"), 0x0450);
+    EXPECT_EQ(DVK_AdminSetInfo(context, set, setResponse), kDVKSuccess);
+    int32_t confirmed = 0;
+    DVK_TicketGetSInt32(setResponse, ADMIN_KEY("WQDColorCheckThresholdResult"), &confirmed);
+    EXPECT_EQ(confirmed, 1);
+
+    Ticket* get = ticket();
+    Ticket* getResponse = ticket();
+    DVK_TicketSetAttribute(get, ADMIN_KEY("WQDColorCheckThresholdValue"), kDVKTypeSInt32);
+    EXPECT_EQ(DVK_AdminGetInfo(context, get, getResponse), kDVKSuccess);
+    int32_t threshold = 0;
+    DVK_TicketGetSInt32(getResponse, ADMIN_KEY("WQDColorCheckThresholdValue"), &threshold);
+    EXPECT_EQ(threshold, 0x0450);
+
+    // A refused setting is a failure at the interface too.
+    Ticket* refused = ticket();
+    DVK_TicketSetSInt32(refused, ADMIN_KEY("WQDMediaListNumber"), 2);
+    EXPECT_EQ(DVK_AdminSetInfo(context, refused, ticket()), kDVKCorePrinterRefused);
+
+    // A control of a job the printer does not have: the result list says so.
+    Ticket* control = ticket();
+    Ticket* controlResponse = ticket();
+    DVK_TicketSetSInt32(control, ADMIN_KEY("CancelJob"), 0x7777);
+    EXPECT_EQ(DVK_AdminControlInfo(context, control, controlResponse), kDVKSuccess);
+    DVKArray* results = nullptr;
+    ASSERT_EQ(DVK_TicketGetArray(controlResponse, ADMIN_KEY("ReultListOfControl"), &results),
+              kDVKSuccess);
+    int32_t result = 0;
+    EXPECT_EQ(DVK_ArrayGetCount(results), 1u);
+    EXPECT_EQ(DVK_ArrayGetSInt32(results, 0, &result), kDVKSuccess);
+    EXPECT_EQ(result, 33); // no such job
+    DVK_ArrayDispose(results);
+
+    for (Ticket* t : tickets) {
+        DVK_TicketDispose(t);
+    }
+    EXPECT_EQ(DVK_AdminClose(context), kDVKSuccess);
     DVK_PrinterAddressDispose(address);
     DVK_Terminate();
 }
