@@ -91,6 +91,16 @@ std::vector<Bytes> methodInputs(const SimPrinter& p, uint16_t method) {
     return out;
 }
 
+// How many requests the printer has received (replies are logged after
+// they leave, so they are not counted).
+size_t requestCount(const SimPrinter& p) {
+    size_t n = 0;
+    for (const auto& e : p.events()) {
+        n += e.kind == printersim::SimEvent::Kind::Request ? 1 : 0;
+    }
+    return n;
+}
+
 // A scripted status answer to ExecuteMethod `method` on object `object`.
 ScriptedReply refuse(uint16_t method, uint16_t status, uint32_t object = 601) {
     Bytes match = {uint8_t(object >> 24), uint8_t(object >> 16), uint8_t(object >> 8),
@@ -294,9 +304,18 @@ TEST_F(AdminSetControl, IncompleteGroupsEndTheCallBeforeSending) {
 TEST_F(AdminSetControl, RefusedSettingsAreReportedAsFailures) {
     PrinterConfig config;
     config.model.replies.push_back(refuse(16400, 16));
+    config.model.replies.push_back(refuse(16438, 16));
     start(6, config);
     {
+        // A refused adjustment answers no confirmation.
+        Ticket request, response;
+        request.num(ADMIN_KEY("WQDCalibrationAdjustValue"), 2);
+        EXPECT_EQ(set(request, response), kCoreErrPrinterRefused);
+        EXPECT_EQ(response.number(ADMIN_KEY("WQDCalibrationAdjustResult")), INT32_MIN);
+    }
+    {
         // A refused media setting ends the call; the next group is not sent.
+        printer_->clearEvents();
         Ticket request, response;
         request.num(ADMIN_KEY("WQDMediaListNumber"), 1)
             .num(ADMIN_KEY("WQDCalibrationAdjustValue"), 2);
@@ -470,6 +489,14 @@ TEST_F(AdminSetControl, JobAndFileControlsChangeThePrinter) {
         std::vector<std::pair<const char*, std::vector<int32_t>>> arrays;
         int32_t result;
     } steps[] = {
+        {"mark suspended",
+         {{ADMIN_KEY("JobHandle"), 0x1001}, {ADMIN_KEY("IndicateSuspendedJob"), 1}},
+         {},
+         0},
+        {"mark an unknown job",
+         {{ADMIN_KEY("JobHandle"), 0x7777}, {ADMIN_KEY("IndicateSuspendedJob"), 1}},
+         {},
+         printersim::kStatusNoSuchObject},
         {"pause", {{ADMIN_KEY("PauseJob"), 0x1002}}, {}, 0},
         {"resume", {{ADMIN_KEY("ResumeJob"), 0x1002}}, {}, 0},
         {"resume twice", {{ADMIN_KEY("ResumeJob"), 0x1002}}, {}, printersim::kStatusBadValue},
@@ -526,6 +553,32 @@ TEST_F(AdminSetControl, JobAndFileControlsChangeThePrinter) {
         EXPECT_EQ(printed->copies, 3);
         EXPECT_EQ(st.boxes[0].password, 77u);
     });
+}
+
+TEST_F(AdminSetControl, RowsMissingAKeyRunNothing) {
+    start(18);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, int32_t>> numbers;
+        std::vector<std::pair<const char*, std::vector<int32_t>>> arrays;
+    } cases[] = {
+        {"job handle alone", {{ADMIN_KEY("JobHandle"), 0x1001}}, {}},
+        {"stored print without copies", {{ADMIN_KEY("StoreJobPrint"), 0x3001}}, {}},
+        {"move without a box", {}, {{ADMIN_KEY("ReplaceFiles"), {0x3001}}}},
+    };
+    for (const auto& c : cases) {
+        printer_->clearEvents();
+        Ticket request, response;
+        for (const auto& [key, value] : c.numbers) {
+            request.num(key, value);
+        }
+        for (const auto& [key, values] : c.arrays) {
+            request.nums(key, values);
+        }
+        EXPECT_EQ(control(request, response), kCoreNoErr) << c.name;
+        EXPECT_TRUE(response.results().empty()) << c.name;
+        EXPECT_EQ(requestCount(*printer_), 0u) << c.name;
+    }
 }
 
 TEST_F(AdminSetControl, HeadCleaningKeepsTheCleanableMarkers) {

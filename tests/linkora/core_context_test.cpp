@@ -168,11 +168,18 @@ TEST_F(FastSessions, AdminLifecycleAgainstThePrinter) {
     EXPECT_EQ(CoreAdminOperate(c, kCoreOperateGet, t, nullptr), kCoreErrParam);
     // Empty get, set and control requests send nothing and are answered
     // with nothing.
-    size_t before = printer_->events().size();
+    auto requests = [this] {
+        size_t n = 0;
+        for (const auto& e : printer_->events()) {
+            n += e.kind == printersim::SimEvent::Kind::Request ? 1 : 0;
+        }
+        return n;
+    };
+    size_t before = requests();
     for (uint32_t kind : {kCoreOperateGet, kCoreOperateSet, kCoreOperateControl}) {
         EXPECT_EQ(CoreAdminOperate(c, kind, t, t), kCoreNoErr) << kind;
     }
-    EXPECT_EQ(printer_->events().size(), before);
+    EXPECT_EQ(requests(), before);
     EXPECT_EQ(t->size(), 0u);
     TktLibDisposeTicket(t);
     closeAdmin(c);
