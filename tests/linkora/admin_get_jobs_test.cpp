@@ -458,3 +458,37 @@ TEST_F(AdminGetJobs, ModeOnRefusedAndInformationNotPresent) {
         EXPECT_EQ(std::string(key).find("WQDCalibrationInfo2"), std::string::npos) << key;
     }
 }
+
+TEST_F(AdminGetJobs, AuthenticationPasswordIsSentButNeverAnswered) {
+    PrinterConfig c;
+    Bytes result(17, 0);
+    result[16] = 1;
+    c.model.replies.push_back(method(16446, {}, result));
+    open(10, c);
+    Ticket request, response;
+    std::string password(300, 'p');
+    password.replace(0, 4, "abcd");
+    TktLibData* data = TktLibCreateCFDataWithCString(password.c_str());
+    TktLibSetCFData(request, ADMIN_KEY("WQDAdministratorAuthenticationPassword"), data);
+    data->release();
+    TktLibSetAttribute(request, ADMIN_KEY("WQDJobCompleteInfoJobName"), kTktLibTypeCString);
+    TktLibSetAttribute(request, ADMIN_KEY("WQDJobCompleteInfoJobDetailNameByData"),
+                       kTktLibTypeData);
+    ASSERT_EQ(AdminGetInfo(session_, request, response), 0);
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDAdministratorAuthenticationResult")), 1);
+    EXPECT_FALSE(response.t->contains(ADMIN_KEY("WQDAdministratorAuthenticationPassword")));
+    // The printer takes the first 16 bytes and two zero bytes.
+    Bytes input;
+    for (const auto& r : printer_->requests(29)) {
+        if (r.size() >= 26 && r[24] == 0x40 && r[25] == 0x3E) { // method 16446
+            input.assign(r.begin() + 26, r.end());
+        }
+    }
+    Bytes expected(password.begin(), password.begin() + 16);
+    expected.push_back(0);
+    expected.push_back(0);
+    EXPECT_EQ(input, expected);
+    EXPECT_EQ(bytes(response, ADMIN_KEY("WQDJobCompleteInfoJobName")), "Last job");
+    EXPECT_EQ(bytes(response, ADMIN_KEY("WQDJobCompleteInfoJobDetailNameByData")), "last.pdf");
+    EXPECT_EQ(number(response, ADMIN_KEY("WQDJobCompleteInfoState")), INT64_MIN); // not asked
+}

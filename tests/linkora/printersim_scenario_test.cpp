@@ -40,6 +40,10 @@ TEST(PrinterSimScenario, BrokenFilesAreRefused) {
          "<plist><dict><key>Printers</key><array><dict><key>Address</key><string>127.0.0.3"
          "</string><key>Faults</key><array><dict><key>Kind</key><string>Explode</string>"
          "</dict></array></dict></array></dict></plist>"},
+        {"job-without-id",
+         "<plist><dict><key>Printers</key><array><dict><key>Address</key><string>127.0.0.3"
+         "</string><key>Jobs</key><array><dict><key>Name</key><string>x</string>"
+         "</dict></array></dict></array></dict></plist>"},
     };
     for (const auto& r : rows) {
         std::string path = dir + "/" + r.name + ".plist";
@@ -66,4 +70,22 @@ TEST(PrinterSimScenario, OnePrinterSetsTheDeviceFacts) {
     EXPECT_EQ(d.inks[3].kind, 9);
     EXPECT_EQ(d.inks[3].level, 70);
     EXPECT_EQ(d.trays.size(), 2u); // not in the file: the defaults stay
+}
+
+TEST(PrinterSimScenario, OnePrinterSetsTheJobsAndFileBoxes) {
+    std::vector<printersim::PrinterConfig> printers;
+    std::string error;
+    ASSERT_TRUE(printersim::loadScenario(
+        orv::test::sourceDir() + "/printersim/scenarios/one-printer.plist", &printers, &error))
+        << error;
+    const auto& jobs = printers[0].model.jobs;
+    ASSERT_EQ(jobs.jobs.size(), 2u);
+    EXPECT_EQ(jobs.jobs[0].name, "Poster A1");
+    EXPECT_EQ(jobs.jobs[0].detailCodes, std::vector<uint32_t>{5});
+    ASSERT_EQ(jobs.jobs[0].documents.size(), 1u);
+    EXPECT_EQ(jobs.jobs[0].documents[0].id, 8193u);
+    EXPECT_EQ(jobs.jobs[1].fileBox, 16386u); // stored in the locked box
+    ASSERT_EQ(jobs.boxes.size(), 2u);
+    EXPECT_EQ(jobs.boxes[1].name, "Locked");
+    EXPECT_EQ(jobs.boxes[1].password, 1234u);
 }
