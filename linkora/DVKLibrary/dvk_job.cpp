@@ -8,6 +8,7 @@
 // ended) is closed by the next DVK_JobClose, which gives back its record
 // attachment and queue use.
 
+#include "AdminKeys.h"
 #include "CLibAdminThread.h"
 #include "DVKLibrary.h"
 #include "dvk_address.h"
@@ -19,8 +20,9 @@ using namespace dvk;
 
 namespace {
 
-constexpr char kOnlineKey[] = "PrinterOnline";
-constexpr char kDetailKey[] = "PrinterDetailCode";
+// The printer's answers carry the full key names, like every other request.
+constexpr char kOnlineKey[] = ADMIN_KEY("PrinterOnline");
+constexpr char kDetailKey[] = ADMIN_KEY("PrinterDetailCode");
 constexpr char kIgnoreOffLineKey[] = "IgnoreOffLine";
 constexpr int32_t kOffLineDetailMin = 0x2000000;
 constexpr int32_t kOnLineDetailMin = 10001;

@@ -51,9 +51,9 @@ int32_t operate(dvk::CoreContextRef c, uint32_t kind, TktLibTicket* request,
             TktLibSetSInt32(response, key.c_str(), 0);
         } else if (key == "ComponentModel") {
             TktLibSetCString(response, key.c_str(), "StubModel");
-        } else if (key == "PrinterOnline") {
+        } else if (endsWith(key, ".PrinterOnline")) {
             TktLibSetBoolean(response, key.c_str(), p.online ? kTktLibBoolTrue : kTktLibBoolFalse);
-        } else if (key == "PrinterDetailCode") {
+        } else if (endsWith(key, ".PrinterDetailCode")) {
             TktLibSetSInt32(response, key.c_str(), p.detailCode);
         } else if (key == "ServedBy") {
             TktLibSetSInt32(response, key.c_str(), int32_t(getpid()));
