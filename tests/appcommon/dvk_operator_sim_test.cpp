@@ -1,7 +1,7 @@
 // The device operator over the real printer controller plug-in of this
 // build, loaded from the wizard's plug-ins folder, against a simulated
-// printer: identity, the colorimetry block fetched and checked, and a job
-// that cannot be sent reported as such.
+// printer: identity, the colorimetry block fetched and checked, a job sent in
+// blocks in measurement mode, and a job that cannot be sent reported as such.
 
 #include "ac_bdl_loader.h"
 #include "ac_cdl_loader.h"
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace orv::app;
@@ -161,6 +162,36 @@ TEST_F(RealPlugIn, JobWithoutMeasurementPortIsNotSent) {
     const PrinterResultCode rc = op->jobSend(path, tuning, [&](uint32_t) { ++pauses; });
     EXPECT_EQ(rc, kPrinterResultNoConnection) << "no measurement mode, no job connection";
     EXPECT_EQ(pauses, 0) << "the first failing block ends the send";
+}
+
+TEST_F(RealPlugIn, JobIsSentInBlocksInMeasurementMode) {
+    start(colorimetryBlock(1, 2));
+    int32_t result = 0;
+    ASSERT_EQ(op->ChangeMode(true, &result, true), kPrinterResultSuccess);
+    ASSERT_EQ(result, 1) << "measurement mode on";
+
+    // A job of three and a bit blocks, each byte telling its position.
+    std::vector<uint8_t> job(3 * 65535 + 1000);
+    for (size_t i = 0; i < job.size(); ++i) {
+        job[i] = uint8_t(i * 7 + i / 256);
+    }
+    const std::string path = orv::test::makeTempDir("job") + "/job.prn";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(job.data()), std::streamsize(job.size()));
+    int pauses = 0;
+    EXPECT_EQ(op->jobSend(path, JobSendTuning{}, [&](uint32_t) { ++pauses; }),
+              kPrinterResultSuccess);
+    EXPECT_EQ(pauses, 4);
+    // The last block closes the job connection; wait for the printer to see it end.
+    for (int i = 0; i < 200 && printer->jobConnectionsEnded() < 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(printer->jobConnectionsAccepted(), 1u);
+    EXPECT_EQ(printer->jobConnectionsEnded(), 1u);
+    EXPECT_EQ(printer->jobBytes(), job);
+
+    EXPECT_EQ(op->ChangeMode(false, &result, true), kPrinterResultSuccess);
+    EXPECT_EQ(result, 1) << "measurement mode off";
 }
 
 } // namespace
