@@ -30,11 +30,11 @@ struct StubPrinter {
 StubPrinter& stubPrinter();
 
 // Puts the scripted printer behind the bridge and resets its script. A get
-// answers "ComponentModel" ("StubModel"), "PrinterOnline", "PrinterDetailCode"
-// and "ServedBy" (the pid of the process that ran it) for the keys asked; with
-// a vendor prefix, "<prefix>.ComponentModel", "<prefix>.DeviceNumber" (the
-// serial its device URI names after "serial=") and
-// "<prefix>.SpectrophotometerState" (0).
+// answers, for the keys asked, "ComponentModel" ("StubModel") and "ServedBy"
+// (the pid of the process that ran it), and under the vendor prefix
+// "<prefix>.PrinterOnline", "<prefix>.PrinterDetailCode",
+// "<prefix>.ComponentModel", "<prefix>.DeviceNumber" (the serial its device
+// URI names after "serial=") and "<prefix>.SpectrophotometerState" (0).
 void installStubCore();
 
 } // namespace dvktest

@@ -10,6 +10,9 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -527,6 +530,109 @@ TEST_F(DescribedPrinter, JobQuestionsReadThePrinter) {
     EXPECT_EQ(done.jobHandle, 0x55);
     EXPECT_EQ(done.state, 9);
     EXPECT_STREQ(done.jobName, "Chart 0");
+}
+
+// The bytes the printer's job port has received once `size` arrived (3 s at most).
+std::string jobBytesOnceThere(printersim::SimPrinter& printer, size_t size) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::vector<uint8_t> bytes = printer.jobBytes();
+    while (bytes.size() < size && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bytes = printer.jobBytes();
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(SimulatedPrinter, MeasurementModeCarriesTheJobBlocks) {
+    Plugin& p = plugin();
+    int32_t result = 0, mode = -1;
+    ASSERT_EQ(p.change_mode_on(handle_, &result, 1), 0);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(p.check_mode_state(handle_, &mode, 1), 0);
+    EXPECT_EQ(mode, 1);
+
+    const struct {
+        const char* bytes;
+        uint32_t flag;
+    } blocks[] = {
+        {"chart-", kJobSendFlagMore}, {"part-", kJobSendFlagMore}, {"end", kJobSendFlagLast}};
+    for (const auto& b : blocks) {
+        uint32_t size = uint32_t(std::strlen(b.bytes));
+        EXPECT_EQ(p.jobsend(handle_, b.bytes, &size, b.flag), 0) << b.bytes;
+        EXPECT_EQ(size, std::strlen(b.bytes));
+    }
+    EXPECT_EQ(jobBytesOnceThere(*printer_, 14), "chart-part-end");
+    EXPECT_EQ(printer_->jobConnectionsAccepted(), 1u); // one connection for the three blocks
+
+    // An aborted job: its first block went out, the connection is ended.
+    uint32_t size = 4;
+    EXPECT_EQ(p.jobsend(handle_, "abrt", &size, kJobSendFlagMore), 0);
+    EXPECT_EQ(p.jobsend(handle_, "abrt", &size, kJobSendFlagAbort), 0);
+    EXPECT_EQ(jobBytesOnceThere(*printer_, 18), "chart-part-endabrt");
+
+    ASSERT_EQ(p.change_mode_off(handle_, &result, 1), 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(p.check_mode_state(handle_, &mode, 1), 0);
+    EXPECT_EQ(mode, 0);
+    // The port was forgotten with the mode: no job connection any more.
+    EXPECT_EQ(p.jobsend(handle_, "late", &size, kJobSendFlagLast), kPrinterResultNoConnection);
+}
+
+TEST_F(SimulatedPrinter, ColourCheckRunsToItsEndAndIsRecorded) {
+    Plugin& p = plugin();
+    constexpr int32_t kColourCheck = 150;
+    ASSERT_EQ(p.admin_open(handle_), 0);
+    ASSERT_EQ(p.calibration(handle_, kColourCheck, 0), 0);
+    int32_t status = 0, progress = -1, last = -1;
+    for (int poll = 0; poll < 10 && status != 1; ++poll) {
+        ASSERT_EQ(p.get_calibration_status(handle_, &status, &progress, 0), 0);
+        EXPECT_GT(progress, last); // every poll advances the simulated run
+        last = progress;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(progress, 100);
+    s_calibration info;
+    ASSERT_EQ(p.get_calibration_info(handle_, 3, 1, 0, &info, 0), 0);
+    EXPECT_EQ(info.colorCheckType, kColourCheck);
+    EXPECT_EQ(info.colorCheckResult, 1);
+    EXPECT_STREQ(info.mediaLcdName, "Simulated Glossy Paper");
+    EXPECT_EQ(info.mediaTypeEx, 3);
+
+    // A second run cancelled on its way.
+    ASSERT_EQ(p.calibration(handle_, kColourCheck, 0), 0);
+    EXPECT_EQ(p.abort_calibration(handle_, kColourCheck, 0), 0);
+    EXPECT_EQ(p.get_calibration_status(handle_, &status, &progress, 0), 0);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(p.admin_close(handle_), 0);
+}
+
+TEST_F(SimulatedPrinter, ColourCheckSettingsAreWrittenAndReadBack) {
+    Plugin& p = plugin();
+    s_cchk_deltae deltaE{};
+    EXPECT_EQ(p.set_cchk_deltae_info(handle_, s_cchk_deltae{2, 250}, 1), 0);
+    EXPECT_EQ(p.get_cchk_deltae_info(handle_, &deltaE, 1), 0);
+    EXPECT_EQ(deltaE.deltaEType, 2);
+    EXPECT_EQ(deltaE.threshold, 250);
+
+    for (uint8_t automatic : {1, 0}) {
+        const s_cchk_schedule wanted{2, 3 << 11 | 1 << 8, 30 << 16 | 7 << 24, 1, automatic};
+        s_cchk_schedule got{};
+        EXPECT_EQ(p.set_cchk_schedule_info(handle_, wanted, 1), 0);
+        EXPECT_EQ(p.get_cchk_schedule_info(handle_, &got, 1), 0);
+        EXPECT_EQ(got.execTiming, wanted.execTiming);
+        EXPECT_EQ(got.date, wanted.date);
+        EXPECT_EQ(got.time, wanted.time);
+        EXPECT_EQ(got.execMode, wanted.execMode);
+        EXPECT_EQ(got.autoCalibration, automatic);
+    }
+    uint8_t adjust = 9;
+    EXPECT_EQ(p.get_calibration_adjust(handle_, &adjust, 1), 0);
+    s_mit_media_info* table = nullptr;
+    int32_t count = 0;
+    EXPECT_EQ(p.get_mit_media_info(handle_, &table, &count, 1), 0);
+    EXPECT_GT(count, 0);
+    EXPECT_NE(table, nullptr);
+    p.delete_mit_media_info(handle_);
 }
 
 TEST_F(SimulatedPrinter, AddressAndSearchBufferCalls) {
