@@ -2,7 +2,8 @@
 // and getters through a scripted transport: every request is answered with
 // the next reply of the input (a u16 length, then the bytes; the reply's
 // sequence is made to match the request so the parsers behind the reply
-// check are reached).
+// check are reached). The get dispatcher then reads device groups from the
+// rest.
 
 #include "AdminDispatch.h"
 #include "AdminKeys.h"
@@ -204,6 +205,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     TktLibSetSInt32(request, ADMIN_KEY("HeadCleaningNumber"), 1);
     TktLibSetSInt32(request, ADMIN_KEY("WQDTestPrint2Ex"), 145);
     AdminControlInfo(s, request, response);
+    // The get dispatcher's device groups over what is left of the replies.
+    TktLibTicket* get = nullptr;
+    TktLibCreateTicket(&get);
+    for (const char* key :
+         {ADMIN_KEY("ComponentModel"), ADMIN_KEY("DeviceLocations"), ADMIN_KEY("DeviceNumber")}) {
+        TktLibSetAttribute(get, key, kTktLibTypeCString);
+    }
+    for (const char* key :
+         {ADMIN_KEY("PrinterStateAndReason"), ADMIN_KEY("FirmVersion"), ADMIN_KEY("PlexSupport"),
+          ADMIN_KEY("BlackMarkerLinger"), ADMIN_KEY("WasteInkLinger"),
+          ADMIN_KEY("SpectrophotometerState"), ADMIN_KEY("WQDcMediaHeadHeightValue")}) {
+        TktLibSetAttribute(get, key, kTktLibTypeSInt32);
+    }
+    for (const char* key : {ADMIN_KEY("AccountResourceCount"), ADMIN_KEY("AllMarkerLingerList"),
+                            ADMIN_KEY("PaperAmount"), ADMIN_KEY("StatusPrintStrings"),
+                            ADMIN_KEY("WQDSpectrophotometerSensor"), ADMIN_KEY("FontName"),
+                            ADMIN_KEY("FuncForMonitor"), ADMIN_KEY("WQDLoadedMediaTrayAlias")}) {
+        TktLibSetAttribute(get, key, kTktLibTypeSInt32Array);
+    }
+    TktLibSetAttribute(get, ADMIN_KEY("MitMediaInfo"), kTktLibTypeData);
+    TktLibSet2ClassAttribute(get, ADMIN_KEY("InputTrayList"), ADMIN_KEY("TrayCount"),
+                             kTktLibTypeSInt32);
+    TktLibDisposeTicket(response);
+    TktLibCreateTicket(&response);
+    AdminGetInfo(s, get, response);
+    TktLibDisposeTicket(get);
     TktLibDisposeTicket(request);
     TktLibDisposeTicket(response);
     Pwl_Mem_DisposeHandle(a);
