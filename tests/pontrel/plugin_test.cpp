@@ -467,6 +467,12 @@ struct DescribedPrinter : SimulatedPrinter {
         model.jobs.jobs = {chart};
         model.jobs.completion = {9, 0, 0x55, 3, "Chart 0", 3, "chart0.tif"};
         model.jobs.remain.currentPageTime = 75;
+        printersim::Resource colorimetry;
+        colorimetry.id = 0x100000;
+        for (int i = 0; i < 3000; ++i) {
+            colorimetry.data.push_back(uint8_t(i * 7));
+        }
+        model.resources = {colorimetry};
     }
 };
 
@@ -510,6 +516,27 @@ TEST_F(DescribedPrinter, StatusQuestionsReadThePrinter) {
     p.delete_sensor_info(handle_);
     p.delete_detail_code_list(handle_);
     EXPECT_EQ(p.admin_close(handle_), kPrinterResultSuccess);
+}
+
+TEST_F(DescribedPrinter, ColorimetryResourceIsFetchedOnceAndKept) {
+    Plugin& p = plugin();
+    int32_t size = 0;
+    ASSERT_EQ(p.get_colorimetry_data_size(handle_, &size, 1), 0);
+    ASSERT_EQ(size, 3000);
+    const void* data = nullptr;
+    const size_t fetches = printer_->executed(printersim::kOpAcquireResource);
+    ASSERT_GT(fetches, 0u);
+    ASSERT_EQ(p.get_colorimetry_data(handle_, &data, 1), 0);
+    ASSERT_NE(data, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (int i = 0; i < 3000; i += 499) {
+        EXPECT_EQ(bytes[i], uint8_t(i * 7)) << i;
+    }
+    // Cached: the second question fetched nothing new; after deleting, it is fetched again.
+    EXPECT_EQ(printer_->executed(printersim::kOpAcquireResource), fetches);
+    p.delete_colorimetry_data(handle_);
+    ASSERT_EQ(p.get_colorimetry_data_size(handle_, &size, 1), 0);
+    EXPECT_GT(printer_->executed(printersim::kOpAcquireResource), fetches);
 }
 
 TEST_F(DescribedPrinter, JobQuestionsReadThePrinter) {
