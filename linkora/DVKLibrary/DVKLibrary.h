@@ -101,6 +101,31 @@ LINKORA_API int32_t DVK_PrinterAddressCreate(const char* iomName, const char* pr
                                              CLibPrinterAddress** out);
 LINKORA_API void DVK_PrinterAddressDispose(CLibPrinterAddress* address);
 
+/* ------------------------------------ print monitor and address files */
+
+/* Copies the printer name as UTF-8 with its NUL into `out`, which holds
+ * `size` bytes; -1 when it does not fit, 10553 for a null argument or a name
+ * that is not UTF-8. */
+LINKORA_API int32_t DVK_GetPrinterName(CLibPrinterAddress* address, char* out, uint32_t size);
+/* Registers the printer in the print monitor's preferences and makes it the
+ * current printer; a failure to store is reported, never taken as success. */
+LINKORA_API int32_t DVK_PrinterAddressSetDefaultOfValkoreForVOLQCUPS(CLibPrinterAddress* address);
+/* Writes / reads an address file ({"MODEL:", "printer URI", "connectionType"})
+ * at the path of a "file://" URL; 22998 when it cannot be written or read. */
+LINKORA_API int32_t DVK_WritePrinterAddressToFile(CLibPrinterAddress* address, const char* fileURL);
+LINKORA_API int32_t DVK_ReadPrinterAddressFromFile(CLibPrinterAddress** out, const char* fileURL);
+/* The IOM name of the address's connection type with its NUL (at most 11 bytes). */
+LINKORA_API int32_t DVK_PrinterAddressGetIomName(CLibPrinterAddress* address, char* out);
+/* Does nothing. */
+LINKORA_API int32_t DVK_PrinterAddressGetPrinterInfo(void);
+/* The addresses of the printer-info files of one IOM kind. */
+LINKORA_API int32_t DVK_PrinterListCreateFromPreference(const char* iomName, DVKPrinterList** out);
+/* The address's archived form, which the print monitor's preferences keep:
+ * `*length` in: capacity of `buffer`, out: size of the archive (a null
+ * buffer asks the size only); -1 when it does not fit. */
+LINKORA_API int32_t DVK_PrinterAddressCopyArchive(CLibPrinterAddress* address, uint8_t* buffer,
+                                                  uint32_t* length);
+
 LINKORA_API int32_t DVK_IOMListCreate(DVKIOMList** out);
 LINKORA_API uint32_t DVK_IOMListGetCount(DVKIOMList* list);
 LINKORA_API int32_t DVK_IOMListGetName(DVKIOMList* list, uint32_t index, char* out);

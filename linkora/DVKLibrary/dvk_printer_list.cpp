@@ -194,6 +194,12 @@ int32_t createPrinterList(const char* iomName, const DVKLPRSearchParameters* par
 
 } // namespace dvk
 
+DVKPrinterList* dvk::makePrinterList(std::vector<CLibPrinterAddress*> addresses) {
+    auto* list = new DVKPrinterListOpaque;
+    list->addresses = std::move(addresses);
+    return list;
+}
+
 int32_t DVK_SearchKeyListCreate(DVKSearchKeyList** out) {
     if (!out) {
         return kDVKBadParameter;

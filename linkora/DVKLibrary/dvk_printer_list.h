@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace dvk {
 
@@ -29,5 +30,8 @@ PrinterListEnvironment& printerListEnvironment();
 int32_t createPrinterList(const char* iomName, const DVKLPRSearchParameters* parameters,
                           DVKSearchKeyList* keys, DVKPrinterList** out,
                           const PrinterListEnvironment& env);
+
+// A list holding the given addresses, taking over one reference to each.
+DVKPrinterList* makePrinterList(std::vector<CLibPrinterAddress*> addresses);
 
 } // namespace dvk

@@ -47,7 +47,62 @@ bool classesAllowed(const pl::Object& o, std::initializer_list<std::string_view>
     return true;
 }
 
+// True when `o` holds plain values only (no data, reals, dates or objects).
+bool plainValues(const pl::Object& o) {
+    switch (o.kind()) {
+    case pl::Kind::String:
+    case pl::Kind::Integer:
+    case pl::Kind::Boolean:
+        return true;
+    case pl::Kind::Array:
+        for (const auto& v : pl::as<pl::Array>(&o)->items()) {
+            if (!plainValues(*v)) {
+                return false;
+            }
+        }
+        return true;
+    case pl::Kind::Dictionary: {
+        const auto* d = pl::as<pl::Dictionary>(&o);
+        if (d->contains(kClassKey)) {
+            return false;
+        }
+        for (const auto& [k, v] : d->items()) {
+            if (!plainValues(*v)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+bool archiveArray(const pl::Array& items, std::vector<uint8_t>* out, std::string* error) {
+    auto root = makeObject(kArrayClass);
+    root->set(kArrayItemsKey, const_cast<pl::Array*>(&items));
+    return archive(*root, out, error);
+}
+
+pl::Ref<pl::Array> unarchiveArray(const void* bytes, size_t length, std::string* error) {
+    pl::Ref<pl::Object> root = unarchive(bytes, length, {kArrayClass}, error);
+    const auto* object = pl::as<pl::Dictionary>(root.get());
+    if (!object) {
+        return {};
+    }
+    const pl::Array* items = arrayField(*object, kArrayItemsKey);
+    if (!items || object->size() != 2) {
+        setError(error, "archived array without its items");
+        return {};
+    }
+    if (!plainValues(*items)) {
+        setError(error, "archived array holds a value of an unexpected kind");
+        return {};
+    }
+    return pl::Ref<pl::Array>(const_cast<pl::Array*>(items));
+}
 
 pl::Ref<pl::Dictionary> makeObject(std::string_view className) {
     auto d = pl::make<pl::Dictionary>();

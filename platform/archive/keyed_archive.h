@@ -30,6 +30,20 @@ pl::Ref<pl::Object> unarchive(const void* bytes, size_t length,
                               std::initializer_list<std::string_view> allowedClasses,
                               std::string* error = nullptr);
 
+// Arrays of plain values (texts, numbers, and arrays and dictionaries of
+// them) as the root of an archive: an object of class kArrayClass holding
+// the values under kArrayItemsKey.
+inline constexpr std::string_view kArrayClass = "OrvaneArray";
+inline constexpr std::string_view kArrayItemsKey = "items";
+
+// The archive bytes of `items`; false on failure.
+bool archiveArray(const pl::Array& items, std::vector<uint8_t>* out, std::string* error = nullptr);
+
+// Decodes an archive made by archiveArray. Strict: null (with a reason) unless
+// every value inside is a text, an integer, a Boolean, an array or a
+// dictionary without a class name.
+pl::Ref<pl::Array> unarchiveArray(const void* bytes, size_t length, std::string* error = nullptr);
+
 // The class name of an object dictionary, or empty.
 std::string_view classOf(const pl::Object* object);
 

@@ -33,7 +33,15 @@ TEST(LinkoraExports, DeviceServiceFunctionsAreVisible) {
                            "DVK_TicketGetCString",
                            "DVK_PrinterListCreate",
                            "DVK_PrinterAddressCreate",
-                           "DVK_IOMListCreate"};
+                           "DVK_IOMListCreate",
+                           "DVK_GetPrinterName",
+                           "DVK_PrinterAddressSetDefaultOfValkoreForVOLQCUPS",
+                           "DVK_WritePrinterAddressToFile",
+                           "DVK_ReadPrinterAddressFromFile",
+                           "DVK_PrinterAddressGetIomName",
+                           "DVK_PrinterAddressGetPrinterInfo",
+                           "DVK_PrinterListCreateFromPreference",
+                           "DVK_PrinterAddressCopyArchive"};
     for (const char* name : names) {
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     }
