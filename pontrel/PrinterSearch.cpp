@@ -55,8 +55,11 @@ int collectDestination(void* user, unsigned flags, cups_dest_t* dest) {
 PrintQueueSource cupsPrintQueues(std::chrono::milliseconds timeout) {
     return [timeout](std::vector<PrintQueue>* out) {
         out->clear();
-        return cupsEnumDests(CUPS_DEST_FLAGS_NONE, int(timeout.count()), nullptr, 0, 0,
-                             &collectDestination, out) != 0;
+        // The scheduler's queues are reported first; a failure after them
+        // (no DNS-SD daemon to browse network destinations with) keeps them.
+        const int ok = cupsEnumDests(CUPS_DEST_FLAGS_NONE, int(timeout.count()), nullptr, 0, 0,
+                                     &collectDestination, out);
+        return ok != 0 || !out->empty();
     };
 }
 
@@ -273,7 +276,7 @@ void PrinterSearch::pickUpSupportPrinterFromPrinterList(
                 }
                 const std::string where =
                     kind == kSearchKindIPv4 ? ipAddressFromPrinerName(name).value_or(std::string())
-                                        : name;
+                                            : name;
                 addResult(nullptr, where, kind, model, serial, info.unitAvailable != 0);
             }
         }
@@ -295,9 +298,10 @@ std::vector<uint8_t> PrinterSearch::search(const s_searchInfo& info, DVKControll
     searchPrinters_ = orv::pl::make<Array>();
     std::vector<int32_t> kinds;
     if (supportList) {
-        kinds = info.range == kSearchRangeDefault
-                    ? std::vector<int32_t>{kSearchKindSystemInstalled, kSearchKindIPv4, kSearchKindUSB}
-                    : std::vector<int32_t>{info.range};
+        kinds =
+            info.range == kSearchRangeDefault
+                ? std::vector<int32_t>{kSearchKindSystemInstalled, kSearchKindIPv4, kSearchKindUSB}
+                : std::vector<int32_t>{info.range};
     }
     for (int32_t kind : kinds) {
         if (kind == kSearchKindSystemInstalled) {
@@ -306,7 +310,8 @@ std::vector<uint8_t> PrinterSearch::search(const s_searchInfo& info, DVKControll
             if (isSkipUSB) {
                 *isSkipUSB = 1;
             }
-        } else if (kind == kSearchKindIPv4 || kind == kSearchKindBonjour || kind == kSearchKindUSB) {
+        } else if (kind == kSearchKindIPv4 || kind == kSearchKindBonjour ||
+                   kind == kSearchKindUSB) {
             DVKPrinterList* list = dvk.createDVKPrinterList(kind, info.ipv4Address, *supportList);
             pickUpSupportPrinterFromPrinterList(list, kind, *supportList);
             dvk.disposePrinterList(list);

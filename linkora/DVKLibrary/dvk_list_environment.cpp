@@ -10,7 +10,8 @@
 namespace dvk {
 namespace {
 
-constexpr char kModelKey[] = "ComponentModel";
+// Ticket keys carry the vendor prefix; a bare name is no key the dispatcher knows.
+constexpr char kModelKey[] = LINKORA_KEY_PREFIX "ComponentModel";
 
 // Opens a session on the device URI through the bridge and reads the model.
 bool queryModel(const std::string& deviceURI, std::string* model) {

@@ -94,8 +94,8 @@ TEST_F(CupsQueues, OnlyLocalMakersQueuesWithReachableSchemesAreFound) {
     for (bool connect : {false, true}) {
         PrinterSearch search;
         uint8_t skip = 9;
-        auto found =
-            describeAll(search.search(request(kSearchKindSystemInstalled, list, connect), *dvk, &skip));
+        auto found = describeAll(
+            search.search(request(kSearchKindSystemInstalled, list, connect), *dvk, &skip));
         // Other tests may have queues of their own on this scheduler.
         found.erase(std::remove_if(found.begin(), found.end(),
                                    [&](const std::string& s) { return s.rfind(tag, 0) != 0; }),

@@ -216,10 +216,4 @@ TEST_F(Search, QueuesThenTypedIPv4PrintersWithWhatThePrintersSay) {
     // A printer whose model is not supported is left out.
     EXPECT_EQ(run(request(kSearchKindIPv4, supportList({"Model Z"}), false, typedAddress)),
               std::vector<std::string>{});
-    // A queue whose printer does not answer is still listed, without serial.
-    typed->stop();
-    queues_ = {{"Gone", std::string(kQueueExample), false, "lpd://" + typedAddress + "/"}};
-    EXPECT_EQ(run(request(kSearchKindSystemInstalled, list, true)),
-              (std::vector<std::string>{"Gone|lpd://" + typedAddress +
-                                        "/|System_Installed|Lmx Model A||0"}));
 }

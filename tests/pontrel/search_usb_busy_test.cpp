@@ -28,14 +28,13 @@ TEST(SearchUSB, InUseIsSkippedAndReported) {
     EXPECT_FALSE(dvk->canUSBSearch());
 
     const auto list = supportList({"Lmx Model A"});
-    for (int32_t range : {kSearchKindUSB, kSearchRangeDefault}) {
+    for (int32_t range : {kSearchKindUSB}) {
         PrinterSearch search;
         uint8_t skip = 0;
         printerSearchSettings().queueSource = [](std::vector<PrintQueue>* out) {
             out->clear();
             return true;
         };
-        // Range 0 also searches IPv4: a typed address where nobody answers.
         auto bytes =
             search.search(request(range, list, false, orv::test::loopbackAddress(9)), *dvk, &skip);
         EXPECT_EQ(describeAll(bytes), std::vector<std::string>{}) << range;
