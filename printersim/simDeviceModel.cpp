@@ -80,17 +80,29 @@ std::vector<uint8_t> firmwareList(const DeviceFacts& f) {
     return v;
 }
 
-// Component list: u16 n, then the spectrophotometer (kind 11): u8 kind,
-// two bytes, Pascal name, six bytes, the state byte, nine bytes.
+// Component list: u16 n, then entries {u8 kind, two bytes, Pascal name,
+// twelve bytes}: the state byte six bytes after the name, a u32 eight bytes
+// after it. The spectrophotometer (kind 11) comes first, then a hard disk
+// (kind 3, state 4 = present) and memory (kind 2, its size).
 std::vector<uint8_t> componentList(const DeviceFacts& f) {
+    const struct {
+        uint8_t kind;
+        const char* name;
+        uint8_t state;
+        uint32_t value;
+    } units[] = {
+        {11, "SPECTRO", f.spectrophotometerState, 0}, {3, "HDD", 4, 0}, {2, "RAM", 0, 512}};
     std::vector<uint8_t> v;
-    appendU16(v, 1);
-    appendU8(v, 11);
-    appendU16(v, 0);
-    appendPascal(v, "SPECTRO");
-    v.insert(v.end(), 6, 0);
-    appendU8(v, f.spectrophotometerState);
-    v.insert(v.end(), 9, 0);
+    appendU16(v, uint16_t(std::size(units)));
+    for (const auto& u : units) {
+        appendU8(v, u.kind);
+        appendU16(v, 0);
+        appendPascal(v, u.name);
+        v.insert(v.end(), 6, 0);
+        appendU8(v, u.state);
+        appendU8(v, 0);
+        appendU32(v, u.value);
+    }
     return v;
 }
 

@@ -262,7 +262,7 @@ TEST_F(AdminGet, EveryDeviceGroupIsAnsweredFromThePrinter) {
         {ADMIN_KEY("WasteInkLinger"), 20},
         {ADMIN_KEY("LoadedMediaInfo"), 1},
         {ADMIN_KEY("SpectrophotometerState"), 0},
-        {ADMIN_KEY("MemorySize"), 0},
+        {ADMIN_KEY("MemorySize"), 512},
         {ADMIN_KEY("WQDGetUpdateAvailableState"), 2},
         {ADMIN_KEY("WQDcMediaHeadHeightValue"), 3},
         {ADMIN_KEY("WQDcMediaAdsorptionPowerAuto"), 1},
@@ -288,7 +288,7 @@ TEST_F(AdminGet, EveryDeviceGroupIsAnsweredFromThePrinter) {
     for (const auto& w : wantTexts) {
         EXPECT_EQ(text(response, w.key), w.value) << w.key;
     }
-    EXPECT_EQ(boolean(response, ADMIN_KEY("HDExist")), "false");
+    EXPECT_EQ(boolean(response, ADMIN_KEY("HDExist")), "true");
     // Companion keys come only with their probed key.
     EXPECT_EQ(number(response, ADMIN_KEY("DeviceNameCode")), 3);
     EXPECT_EQ(number(response, ADMIN_KEY("ManagerCommentsCode")), INT64_MIN);
