@@ -513,6 +513,13 @@ TEST_F(AdminGet, RefusedConnectionAnswersTheStatusFromTheSessionCache) {
     // The model name before them has no such fallback and ends the request.
     TktLibSetAttribute(request, ADMIN_KEY("ComponentModel"), kTktLibTypeCString);
     EXPECT_EQ(AdminGetInfo(session_, request, response), kCoreErrPrinterRefused);
+    // Media editor data: only the last list's failure is reported.
+    Ticket editor, answered;
+    TktLibSetAttribute(editor, ADMIN_KEY("MediaEditorInfo"), kTktLibTypeData);
+    EXPECT_EQ(AdminGetInfo(session_, editor, answered), kCoreNoErr);
+    EXPECT_EQ(answered.t->size(), 0u);
+    TktLibSetAttribute(editor, ADMIN_KEY("MitMediaInfo"), kTktLibTypeData);
+    EXPECT_EQ(AdminGetInfo(session_, editor, answered), kCoreErrPrinterRefused);
     session_->codec->transport = real;
     tavoDestroy(refusing);
 }
