@@ -3,7 +3,8 @@
 // BDLWRAP_ followed by the export's name, with the export's own signature.
 // While the table is not bound every wrapper answers a fixed not-loaded
 // result instead of calling anything: status calls 5, handles, texts and
-// buffers null, Boolean calls NO, the interface type 0, the rest nothing.
+// buffers null, Boolean calls NO, the interface type and the connection
+// index 0, the rest nothing.
 #pragma once
 
 #include "pontrel/Pontrel.h"
