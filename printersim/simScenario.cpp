@@ -56,6 +56,15 @@ std::string text(const pl::Dictionary& d, const char* key, const std::string& fa
     return v ? v->value() : fallback;
 }
 
+// The settings and calibration run of the control part.
+void readControl(const pl::Dictionary& d, ControlModelState* c) {
+    c->progressStep = uint8_t(integer(d, "CalibrationProgressStep", c->progressStep));
+    c->deltaEType = uint8_t(integer(d, "DeltaEType", c->deltaEType));
+    c->threshold = uint16_t(integer(d, "Threshold", c->threshold));
+    c->scheduleAutoCalibration =
+        uint8_t(integer(d, "ScheduleAutoCalibration", c->scheduleAutoCalibration));
+}
+
 // Jobs and FileBoxes, each replacing the default list when present.
 bool readJobs(const pl::Dictionary& d, JobModelState* st, std::string* error) {
     if (d.get("Jobs")) {
@@ -155,6 +164,10 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
     }
     if (const auto* device = pl::as<pl::Dictionary>(d.get("Device"))) {
         readDevice(*device, &p->model.device);
+    }
+    p->jobPort = uint16_t(integer(d, "JobPort", p->jobPort));
+    if (const auto* control = pl::as<pl::Dictionary>(d.get("Control"))) {
+        readControl(*control, &p->model.control);
     }
     for (const auto* r : dictionaries(d, "Replies")) {
         ScriptedReply reply;

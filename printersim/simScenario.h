@@ -20,6 +20,9 @@
 //          DetailCodes (array of integers), Documents (array of ids)
 //     FileBoxes (array, replaces the default boxes): Id (required), Number,
 //          Name, Password (integer; 0 or absent: none)
+//     JobPort (integer): the raw job port measurement mode opens (0: any)
+//     Control (dictionary, every key optional): CalibrationProgressStep
+//             (per poll), DeltaEType, Threshold, ScheduleAutoCalibration
 #pragma once
 
 #include "simPrinter.h"

@@ -89,3 +89,22 @@ TEST(PrinterSimScenario, OnePrinterSetsTheJobsAndFileBoxes) {
     EXPECT_EQ(jobs.boxes[1].name, "Locked");
     EXPECT_EQ(jobs.boxes[1].password, 1234u);
 }
+
+TEST(PrinterSimScenario, JobPortAndControlSettings) {
+    std::string path = orv::test::makeTempDir("scenario") + "/control.plist";
+    std::ofstream(path) << "<plist><dict><key>Printers</key><array><dict>"
+                           "<key>Address</key><string>127.0.0.4</string>"
+                           "<key>JobPort</key><integer>9101</integer>"
+                           "<key>Control</key><dict>"
+                           "<key>CalibrationProgressStep</key><integer>50</integer>"
+                           "<key>Threshold</key><integer>400</integer>"
+                           "</dict></dict></array></dict></plist>";
+    std::vector<printersim::PrinterConfig> printers;
+    std::string error;
+    ASSERT_TRUE(printersim::loadScenario(path, &printers, &error)) << error;
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers[0].jobPort, 9101);
+    EXPECT_EQ(printers[0].model.control.progressStep, 50);
+    EXPECT_EQ(printers[0].model.control.threshold, 400);
+    EXPECT_EQ(printers[0].model.control.deltaEType, 1); // not in the file: the default stays
+}
