@@ -1,6 +1,6 @@
 // The simulated printer's jobs, their documents and the file boxes: job
 // and file listings by ListObjects2 (with continuation), the objects'
-// attributes for Get2, the last job's completion and the remaining print
+// attributes for Get2 and GetListElement, the last job's completion and the remaining print
 // time. Layouts follow the protocol's wire tables; numbers big-endian.
 
 #include "simJobModel.h"
@@ -294,6 +294,102 @@ std::vector<WirePacket> listObjects(PrinterModel& model, ListingTable& table,
     return {reply};
 }
 
+// An attribute value being sent in parts by GetListElement.
+struct ElementTransfer {
+    uint32_t object = 0;
+    uint16_t attribute = 0;
+    std::vector<uint8_t> value;
+    size_t next = 0;
+};
+
+struct ElementTable {
+    std::map<uint16_t, ElementTransfer> open;
+    uint16_t lastHandle = 0;
+};
+
+constexpr uint16_t kOpGetListElement = 103;
+constexpr size_t kElementHeader = 15; // reply bytes before the element data
+
+// GetListElement: u16 continuation, u16 limit, u8 state (1 first, 3 next,
+// 4 abort), u8 selector flag, u8 selector length s, s bytes, u32 object,
+// u16 attribute, u16 element index. The reply: u16 continuation, u8 state,
+// u32 object, four u16 words (attribute, 0, 0, elements in this reply),
+// then the data: the attribute's value as one element per reply, cut to the
+// limit, status 29 with a non-zero continuation while more is left.
+std::vector<WirePacket> listElement(PrinterModel& model, ElementTable& table,
+                                    const WireRequest& request) {
+    const auto& p = request.payload;
+    if (p.size() < 7 || p.size() != size_t(15) + p[6]) {
+        return statusReply(model.config().unknownStatus);
+    }
+    uint16_t handle = readU16(p.data());
+    size_t limit = readU16(p.data() + 2);
+    uint8_t state = p[4];
+    size_t at = 7 + p[6];
+    ElementTransfer* transfer = nullptr;
+    uint16_t replyHandle = 0;
+    if (state == 1) {
+        ElementTransfer fresh;
+        fresh.object = readU32(p.data() + at);
+        fresh.attribute = readU16(p.data() + at + 4);
+        // An object whose status is forced answers it here as in Get2.
+        auto forced = model.config().objectStatus.find(fresh.object);
+        if (forced != model.config().objectStatus.end()) {
+            return statusReply(forced->second);
+        }
+        const AttributeStore& store = model.config().attributes;
+        auto object = store.find(fresh.object);
+        if (object == store.end()) {
+            return statusReply(model.config().missingObjectStatus);
+        }
+        auto value = object->second.find(fresh.attribute);
+        if (value == object->second.end()) {
+            return statusReply(33);
+        }
+        fresh.value = value->second;
+        do {
+            ++table.lastHandle;
+        } while (table.lastHandle == 0 || table.open.count(table.lastHandle));
+        replyHandle = table.lastHandle;
+        transfer = &(table.open[replyHandle] = std::move(fresh));
+    } else {
+        auto it = table.open.find(handle);
+        if (it == table.open.end()) {
+            return statusReply(model.config().unknownStatus);
+        }
+        if (state == 4) {
+            WirePacket done;
+            appendU16(done.data, 0);
+            appendU8(done.data, 4);
+            appendU32(done.data, it->second.object);
+            done.data.insert(done.data.end(), 8, 0);
+            table.open.erase(it);
+            return {done};
+        }
+        replyHandle = handle;
+        transfer = &it->second;
+    }
+    size_t room = limit > kElementHeader ? limit - kElementHeader : 1;
+    size_t n = std::min(room, transfer->value.size() - transfer->next);
+    bool more = transfer->next + n < transfer->value.size();
+    WirePacket reply;
+    reply.status = more ? 29 : 1;
+    appendU16(reply.data, more ? replyHandle : 0);
+    appendU8(reply.data, more ? 3 : 1);
+    appendU32(reply.data, transfer->object);
+    appendU16(reply.data, transfer->attribute);
+    appendU16(reply.data, 0);
+    appendU16(reply.data, 0);
+    appendU16(reply.data, n > 0 ? 1 : 0);
+    reply.data.insert(reply.data.end(), transfer->value.begin() + long(transfer->next),
+                      transfer->value.begin() + long(transfer->next + n));
+    transfer->next += n;
+    if (!more) {
+        table.open.erase(replyHandle);
+    }
+    return {reply};
+}
+
 // A method reply: u32 object, u16 method, then the result bytes.
 std::vector<WirePacket> methodReply(const MethodCall& call, const std::vector<uint8_t>& result) {
     WirePacket p;
@@ -443,6 +539,11 @@ void installJobModel(PrinterModel& model) {
     model.onRequest(kOpListObjects2,
                     [table](PrinterModel& m, const WireRequest& r, const DataEndpoint&) {
                         return listObjects(m, *table, r);
+                    });
+    auto elements = std::make_shared<ElementTable>();
+    model.onRequest(kOpGetListElement,
+                    [elements](PrinterModel& m, const WireRequest& r, const DataEndpoint&) {
+                        return listElement(m, *elements, r);
                     });
     model.onMethod(kObjectPrinter, kMethodRemainTime, [](PrinterModel& m, const MethodCall& c) {
         const SimRemainTime& t = jobState(m).remain;

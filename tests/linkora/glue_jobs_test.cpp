@@ -334,3 +334,25 @@ TEST_F(GlueJobs, AFileThePrinterSkipsDoesNotShiftTheOthers) {
     EXPECT_EQ(r[1].name[0], 0);
     EXPECT_EQ(pascalText(r[2].name), "file 3");
 }
+
+TEST_F(GlueJobs, LongAttributeReadInPartsByGetListElement) {
+    PrinterConfig c;
+    printersim::SimJob j;
+    j.id = 0x7001;
+    for (uint32_t i = 0; i < 200; ++i) {
+        j.values2018.push_back(i + 1);
+    }
+    c.model.jobs.jobs = {j};
+    open(7, c);
+    uint64_t size = 0;
+    uint16_t elements = 0;
+    ASSERT_EQ(glue_hrmpGetListElement(session_, 0x7001, 2018, list_, &size, &elements), 0);
+    ASSERT_EQ(size, 2u + 4 * 200);
+    EXPECT_EQ(elements, 2); // two replies of one part each
+    EXPECT_EQ(list_->block[0], 0);
+    EXPECT_EQ(list_->block[1], 200);
+    EXPECT_EQ(list_->block[size - 1], 200); // the last value, whole
+    EXPECT_EQ(printer_->requests(103).size(), 2u);
+    // An attribute the object does not have is the printer's "no such" status.
+    EXPECT_EQ(glue_hrmpGetListElement(session_, 0x7001, 9999, list_, &size, &elements), 33);
+}
