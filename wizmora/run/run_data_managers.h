@@ -41,6 +41,8 @@ class TaskDataManager : public app::SharedBaseObject<TaskDataManager> {
 public:
     static TaskDataManager& sharedDataManager() { return sharedObject(); }
 
+    // The run work folder (below the task store's "work" folder).
+    ORV_MEMBER(std::string, CurrentWorkDirectory, {})
     // Identity.
     ORV_MEMBER(std::string, LogPath, {})
     ORV_MEMBER(std::string, PrinterId, {})
@@ -149,6 +151,11 @@ public:
     ORV_MEMBER(std::vector<uint16_t>, PrinterMargin, std::vector<uint16_t>(4, 0))
     ORV_MEMBER(uint32_t, LjobOffsetY, 0)
     ORV_MEMBER(uint32_t, ChartHeight, 0)
+    // Longest roll job, pixels at 300 dpi.
+    ORV_MEMBER(uint32_t, MaxJobHeight, 18661)
+    // Shortest page the printer accepts and the roll width, 0.1 mm.
+    ORV_MEMBER(uint32_t, MinimumPaperHeight, 0)
+    ORV_MEMBER(uint32_t, RollWidth, 0)
     ORV_MEMBER(uint16_t, Resolution, 0)
     ORV_MEMBER(uint32_t, PatchWidth, 0)
     ORV_MEMBER(uint32_t, PatchHeight, 0)

@@ -1,9 +1,13 @@
 // Job builder over the wizard's task data.
 #include "job_operator.h"
 
+#include "ac_param_manager.h"
 #include "job_plan.h"
 #include "libcrteljob.h"
+#include "run_chart_create_manager.h"
 #include "run_data_managers.h"
+#include "run_image_manager.h"
+#include "run_printer_data.h"
 #include "sjobcreate.h"
 
 #include <filesystem>
@@ -39,6 +43,50 @@ bool proceeds() {
 
 JobOperator::JobOperator(CupsSeam& cups, RunFolders folders, std::string preferredLanguage)
     : cups_(cups), folders_(std::move(folders)), language_(std::move(preferredLanguage)) {}
+
+bool JobOperator::makeChartTiffFromCGATS(const std::string& cgatsPath, const std::string& folder,
+                                         const std::string& prefix, bool isPrint,
+                                         wizmora::ChartCreateManager* chart) {
+    chart_ = chart;
+    std::error_code ec;
+    if (!chart || !std::filesystem::is_regular_file(cgatsPath, ec)) {
+        return false;
+    }
+    const TaskDataManager& task = TaskDataManager::sharedDataManager();
+    ImageDataManager& images = ImageDataManager::sharedDataManager();
+    // Normal patches carry the positioning bar; large ones are twice as tall.
+    const bool hasPosBar = task.PatchType() == 0;
+    images.setPatchWidth(116);
+    images.setPatchHeight(hasPosBar ? 110 : 220);
+    cdlPAreaStruct area{};
+    area.width = wizmora::ImageManager().chartWidth();
+    area.height = images.ChartHeight();
+    area.resolution = images.Resolution();
+    area.patchWidth = images.PatchWidth();
+    area.patchHeight = images.PatchHeight();
+    area.startCorner = 8;
+    area.direction = 4;
+    area.margin = 45;
+    if (!isPrint) {
+        const QSizeF size = chart->calcPreviewChartSize(area, cgatsPath, hasPosBar);
+        if (size.isEmpty()) {
+            images.setResolution(300);
+            area.resolution = 300;
+        } else {
+            area.width = uint32_t(size.width());
+            area.height = uint32_t(size.height());
+        }
+    }
+    const std::string base = (std::filesystem::path(folder) / prefix).string();
+    bool made = chart->makeTiffFromCGATSFile(cgatsPath, base, &area, hasPosBar);
+    images.setPatchCount(chart->patchCount());
+    images.setChartCount(uint8_t(chart->dataCount()));
+    if (isPrint && made) {
+        // A run whose pages were not composed has nothing to print.
+        made = wizmora::ImageManager().printImage(*chart);
+    }
+    return made;
+}
 
 ChartPrintSettings JobOperator::chartPrintSettings(uint32_t index) const {
     const TaskDataManager& task = TaskDataManager::sharedDataManager();
@@ -177,6 +225,29 @@ bool JobOperator::createSJob(const std::vector<ChartInfo>& charts, int groupId, 
             return false;
     }
     return true;
+}
+
+bool JobOperator::createSJob() {
+    std::vector<ChartInfo> charts;
+    if (chart_) {
+        for (uint32_t i = 0; i < chart_->dataCount(); ++i) {
+            const cdlMChartStruct c = chart_->chartInfoStruct(i);
+            ChartInfo info;
+            info.patchCount = c.patchCount;
+            info.columns = static_cast<uint16_t>(c.columns);
+            info.rows = static_cast<uint16_t>(c.rows);
+            info.patchWidth = static_cast<uint16_t>(c.patchWidth);
+            info.patchHeight = c.patchHeight;
+            charts.push_back(info);
+        }
+    }
+    const TaskDataManager& task = TaskDataManager::sharedDataManager();
+    std::string key;
+    if (task.PrinterDataMgr()) {
+        key = task.PrinterDataMgr()->PrinterParamKeyName(task.PrinterId()).value_or("");
+    }
+    const app::ExternalParamManager params;
+    return createSJob(charts, params.PrinterGroupID(key), params.PrinterModelID(key));
 }
 
 bool JobOperator::createLJob() {

@@ -1,6 +1,6 @@
-// The wizard's job builder over its task data: the chart print options of
-// each job, the P job loop through CUPS and the label job. The measurement
-// jobs and chart images come with the chart object and image composer.
+// The wizard's job builder over its task data: the chart images and
+// composite pages of a run, the chart print options of each job, the P job
+// loop through CUPS, the measurement jobs and the label job.
 #pragma once
 
 #include "cups_operator.h"
@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace orv::wizmora {
+class ChartCreateManager;
+}
 
 namespace orv::jobs {
 
@@ -34,6 +38,13 @@ class JobOperator {
 public:
     JobOperator(CupsSeam& cups, RunFolders folders, std::string preferredLanguage);
 
+    // Chart images of the chart file `cgatsPath` as `folder`/`prefix`<page>.tif
+    // through `chart`, at the task's patch size; with `isPrint` also the
+    // run's composite pages. Keeps `chart` (not owned) for the measurement
+    // jobs; false when the file is missing or any image or page is not made.
+    bool makeChartTiffFromCGATS(const std::string& cgatsPath, const std::string& folder,
+                                const std::string& prefix, bool isPrint,
+                                wizmora::ChartCreateManager* chart);
     // The chart print option values of job `index` from the task data.
     ChartPrintSettings chartPrintSettings(uint32_t index) const;
     // Prints every job's composite PDF into its capture, keeps the copies.
@@ -41,6 +52,9 @@ public:
     // Writes every job's measurement job; `charts` holds one entry per chart
     // of the run, and a layout with more charts than that is refused.
     bool createSJob(const std::vector<ChartInfo>& charts, int groupId, int modelId);
+    // The same with the charts of the kept chart object and the group and
+    // model ids of the task's printer from the settings.
+    bool createSJob();
     // Builds the label job from P job 0 and the label bitmap.
     bool createLJob();
 
@@ -48,6 +62,7 @@ private:
     CupsSeam& cups_;
     RunFolders folders_;
     std::string language_;
+    wizmora::ChartCreateManager* chart_ = nullptr;
 };
 
 } // namespace orv::jobs
