@@ -185,6 +185,9 @@ TEST_F(ChartRun, PrintMakesChartImagesAndOneCompositePagePerJob) {
         ASSERT_TRUE(page);
         EXPECT_EQ(page->width, std::ceil(size.width() / 300 * 72));
         EXPECT_EQ(page->height, std::ceil(size.height() / 300 * 72));
+        const auto media = jobs->chartPrintSettings(j);
+        EXPECT_EQ(QSizeF(media.widthPoints, media.heightPoints), QSizeF(page->width, page->height))
+            << "the print's media size is the page's";
         // The first patch of the page, sampled in its middle, keeps its
         // colour exactly: the page carries the chart image losslessly. The
         // patch area begins with a side bar half a patch wide.

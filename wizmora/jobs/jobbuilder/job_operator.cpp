@@ -7,6 +7,7 @@
 #include "run_chart_create_manager.h"
 #include "run_data_managers.h"
 #include "run_image_manager.h"
+#include "run_pdf_page.h"
 #include "run_printer_data.h"
 #include "sjobcreate.h"
 
@@ -103,11 +104,11 @@ ChartPrintSettings JobOperator::chartPrintSettings(uint32_t index) const {
     s.databitId = task.DatabitID();
     s.highest = task.Highest();
     // The layout's sizes are pixels at its resolution; the media option
-    // takes points.
-    const QSizeF pixels = images.JobSize(static_cast<int32_t>(index));
-    const double perPoint = images.Resolution() > 0 ? 72.0 / images.Resolution() : 1.0;
-    s.widthPoints = pixels.width() * perPoint;
-    s.heightPoints = pixels.height() * perPoint;
+    // takes points, rounded up to whole points exactly as the job's page.
+    const QSizeF points =
+        wizmora::pagePointSize(images.JobSize(static_cast<int32_t>(index)), images.Resolution());
+    s.widthPoints = points.width();
+    s.heightPoints = points.height();
     s.capturePath = task.CupsJobPath();
     s.preferredLanguage = language_;
     s.loginName = currentLoginName();
