@@ -131,9 +131,8 @@ struct ChartRun : ::testing::Test {
     }
 
     orv::jobs::JobOperator builder() {
-        orv::jobs::RunFolders folders;
-        folders.sjobFolder = PathString::sjobDirectory();
-        return orv::jobs::JobOperator(*cups, folders, "English");
+        return orv::jobs::JobOperator(*cups, orv::jobs::runFoldersOfWorkFolder("/var/cache"),
+                                      "English");
     }
 
     std::unique_ptr<ChartCreateManager> chart;
@@ -302,6 +301,25 @@ TEST(CompositePage, PointSizesRoundUpWholePixels) {
     EXPECT_EQ(pagePointSize(QSizeF(4725, 9001), 300), QSizeF(1134, 2161));
     EXPECT_EQ(pagePointSize(QSizeF(4725.9, 9000.5), 300), QSizeF(1134, 2160));
     EXPECT_TRUE(pagePointSize(QSizeF(10, 10), 0).isEmpty());
+}
+
+TEST(LayoutUnits, ConversionsAndChartWidth) {
+    ImageDataManager& images = ImageDataManager::sharedDataManager();
+    images.setResolution(300);
+    EXPECT_EQ(ImageManager::pixel(3600), 4251.0f);
+    EXPECT_EQ(ImageManager::pointSize(QSizeF(4725, 4252)), QSizeF(1134, 1021));
+    images.setResolution(60);
+    EXPECT_EQ(ImageManager::usePixcelValue(18661), 3732u);
+
+    // The roll less the short margin on both sides, or the long one at the
+    // back from the threshold on; never less than nothing.
+    const std::pair<uint32_t, uint16_t> widths[] = {
+        {1500, 898}, {5499, 4897}, {5500, 4329}, {6000, 4829}, {500, 0}};
+    const ImageManager composer("");
+    for (const auto& [roll, width] : widths) {
+        images.setRollWidth(roll);
+        EXPECT_EQ(composer.chartWidth(), width) << roll;
+    }
 }
 
 TEST(ChartObject, NotMadeWithoutThePlugIn) {

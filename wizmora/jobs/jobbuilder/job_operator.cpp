@@ -7,6 +7,7 @@
 #include "run_chart_create_manager.h"
 #include "run_data_managers.h"
 #include "run_image_manager.h"
+#include "run_path_string.h"
 #include "run_pdf_page.h"
 #include "run_printer_data.h"
 #include "sjobcreate.h"
@@ -41,6 +42,18 @@ bool proceeds() {
 }
 
 } // namespace
+
+RunFolders runFoldersOfWorkFolder(const std::string& cachesFolder) {
+    using wizmora::PathString;
+    RunFolders f;
+    f.compositeFolder = PathString::compositeFileDirectoryForPrint();
+    f.pjobFolder = PathString::pjobDirectory();
+    f.cachesFolder = cachesFolder;
+    f.labelBitmap = PathString::ljobImageFile();
+    f.ljobPath = PathString::ljobPrintFile();
+    f.sjobFolder = PathString::sjobDirectory();
+    return f;
+}
 
 JobOperator::JobOperator(CupsSeam& cups, RunFolders folders, std::string preferredLanguage)
     : cups_(cups), folders_(std::move(folders)), language_(std::move(preferredLanguage)) {}

@@ -25,6 +25,10 @@ struct RunFolders {
     std::string sjobFolder;      // Tmp/scanjob: sjob<i>.prn (+ ".volq")
 };
 
+// The folders of the run whose work folder the task data names; captures go
+// below `cachesFolder` (Linux: /var/cache).
+RunFolders runFoldersOfWorkFolder(const std::string& cachesFolder);
+
 // What the chart object tells of one chart of the run (run-wide index).
 struct ChartInfo {
     uint32_t patchCount = 0;
