@@ -5,6 +5,7 @@
 // port the printer announced.
 
 #include "AdminCommon.h"
+#include "AdminDispatch.h"
 #include "AdminRequestValues.h"
 #include "CoreContext.h"
 #include "lib_hrmpGlue.h"
@@ -12,11 +13,13 @@
 #include "sim_fixture.h"
 #include "tavoTypes.h"
 #include "test_support.h"
+#include "usb_sim_bridge.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -673,6 +676,45 @@ TEST_F(AdminSetControl, MeasurementJobReachesTheAnnouncedPort) {
     ASSERT_EQ(CoreJobInitialize(late), kCoreNoErr);
     EXPECT_NE(CoreJobStart(late, 9100, 1), kCoreNoErr);
     CoreDeleteContext(late);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MeasurementModeOverUsb, AnnouncesTheJobChannel) {
+    usbfake::Backend backend;
+    usbfake::BackendScope scope(&backend);
+    PrinterConfig config;
+    config.address = orv::test::loopbackAddress(19);
+    SimPrinter printer(config);
+    ASSERT_TRUE(printer.start());
+    auto peer = std::make_shared<usbfake::Peer1284>();
+    backend.addPrinter("MFG:Maker;MDL:Model A;SERN:X1;", peer);
+    usbfake::SimBridge bridge(*peer, config.address);
+    const char* uri = "usb://Maker/Model%20A?serial=X1";
+    TavoObject* transport = tavoCreate(uri);
+    ASSERT_NE(transport, nullptr);
+    GlueSession* session = nullptr;
+    HrmpTiming timing = linkora_test::fastTiming();
+    ASSERT_EQ(glue_hrmpOpen(uri, transport, kHrmpBindManagement, &session, &timing), 0);
+
+    // Over USB the printer answers the job channel, not a port.
+    Ticket request, response;
+    for (const char* key :
+         {ADMIN_KEY("WQDChangeModeOn"), ADMIN_KEY("WQDChangeModePortNumber"),
+          ADMIN_KEY("WQDChangeModeChannelNumber"), ADMIN_KEY("WQDChangeModeResult")}) {
+        request.num(key, INT32_MIN);
+    }
+    ASSERT_EQ(AdminGetInfo(session, request.t, response.t), kCoreNoErr);
+    EXPECT_EQ(response.number(ADMIN_KEY("WQDChangeModeResult")), 1);
+    EXPECT_EQ(response.number(ADMIN_KEY("WQDChangeModeChannelNumber")), 0x10);
+    EXPECT_EQ(response.number(ADMIN_KEY("WQDChangeModePortNumber")), 0);
+    EXPECT_FALSE(printer.jobPortListening());
+
+    glue_hrmpClose(&session);
+    tavoDestroy(transport);
+    printer.stop();
 }
 
 } // namespace
