@@ -180,14 +180,14 @@ TEST_F(Search, WithoutASupportedListOrSourceNothingIsSearched) {
     queues_ = {{"Q", std::string(kQueueExample), false, std::string("usb://a/b")}};
     const std::string junk = "junk";
     const std::vector<uint8_t> bad(junk.begin(), junk.end());
+    const auto list = supportList({"Lmx Model A"}); // outlives the requests that point at it
     for (const auto& info :
          {request(kSearchRangeDefault, {}), request(kSearchKindSystemInstalled, bad),
-          request(3, supportList({"Lmx Model A"})), request(7, supportList({"Lmx Model A"}))}) {
+          request(3, list), request(7, list)}) {
         EXPECT_EQ(run(info), std::vector<std::string>{});
     }
     EXPECT_EQ(queueReads_, 0);
     // A pointer with length 0 is no list either.
-    auto list = supportList({"Lmx Model A"});
     auto info = request(kSearchKindSystemInstalled, list);
     info.supportedListLength = 0;
     EXPECT_EQ(run(info), std::vector<std::string>{});
