@@ -3,7 +3,12 @@
 // handle answers zero, and no device-service code reaches the caller.
 
 #include "Controller.h"
+#include "PrinterSearch.h"
 #include "pontrel/Pontrel.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 using pontrel::Controller;
 using pontrel::PrinterManager;
@@ -346,9 +351,12 @@ PONTREL_EXPORT PrinterResultCode admin_close(PrinterObjectHandle h) {
 
 PONTREL_EXPORT uint8_t exist_check_use_IPAddress(PrinterObjectHandle h, int16_t v4TimeOut,
                                                  int16_t v6TimeOut) {
-    (void)v4TimeOut;
-    (void)v6TimeOut;
-    return printerZero(h) ? 0 : 0; // reachability checks are not built yet
+    try {
+        PrinterManager* p = printerZero(h);
+        return p && p->checkWithIP(v4TimeOut, v6TimeOut) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 PONTREL_EXPORT void bonjour_printer_info(PrinterObjectHandle h, s_bonjour* out) {
@@ -359,25 +367,51 @@ PONTREL_EXPORT void bonjour_printer_info(PrinterObjectHandle h, s_bonjour* out) 
 
 PONTREL_EXPORT uint8_t exist_check_bonjour_WithIP(PrinterObjectHandle h, const char* address,
                                                   int16_t v4TimeOut, int16_t v6TimeOut) {
-    (void)address;
-    (void)v4TimeOut;
-    (void)v6TimeOut;
-    return printerZero(h) ? 0 : 0; // reachability checks are not built yet
+    try {
+        return printerZero(h) && PrinterManager::checkBonjourWithIP(address, v4TimeOut, v6TimeOut)
+                   ? 1
+                   : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 PONTREL_EXPORT const void* create_searchPrinter_info(PrinterObjectHandle h,
                                                      const s_searchInfo* request, uint32_t* size,
                                                      uint8_t* isSkipUSB) {
-    (void)request;
-    (void)isSkipUSB;
     if (!h) {
         return nullptr;
     }
-    controllerOf(h)->deleteSearchData();
-    if (size) {
-        *size = 0;
+    Controller* controller = controllerOf(h);
+    controller->deleteSearchData();
+    uint32_t found = 0;
+    try {
+        uint8_t skipped = 0;
+        std::vector<uint8_t> result;
+        if (request) {
+            std::lock_guard<std::recursive_mutex> hold(controller->lock());
+            pontrel::PrinterSearch search;
+            result = search.search(*request, controller->dvk(), &skipped);
+        }
+        if (isSkipUSB) {
+            *isSkipUSB = skipped;
+        }
+        if (!result.empty()) {
+            void* buffer = std::malloc(result.size());
+            if (buffer) {
+                std::memcpy(buffer, result.data(), result.size());
+                controller->setSearchData(buffer);
+                found = uint32_t(result.size());
+            }
+        }
+    } catch (...) {
+        controller->deleteSearchData();
+        found = 0;
     }
-    return nullptr; // the printer search is not built yet
+    if (size) {
+        *size = found;
+    }
+    return controller->searchData();
 }
 
 PONTREL_EXPORT void delete_searchPrinter_info(PrinterObjectHandle h) {
@@ -398,8 +432,13 @@ PONTREL_EXPORT uint8_t canUSBSearch(PrinterObjectHandle h) {
 }
 
 PONTREL_EXPORT void launch_print_monitor(PrinterObjectHandle h, const char* queueName) {
-    (void)h;
-    (void)queueName; // the print-monitor records are not built yet
+    try {
+        if (PrinterManager* p = printerZero(h)) {
+            p->launchValkore(queueName);
+        }
+    } catch (...) {
+        // the print monitor is an outside program; its failures stay silent
+    }
 }
 
 } // extern "C"

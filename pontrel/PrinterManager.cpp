@@ -3,6 +3,9 @@
 
 #include "PrinterManager.h"
 
+#include "PrintMonitor.h"
+#include "Reachability.h"
+
 #include <cstring>
 
 namespace pontrel {
@@ -277,6 +280,34 @@ void PrinterManager::bonjourInfo(s_bonjour* out) const {
     copyField(objectName_, out->serviceName);
     copyField("_printer._tcp.", out->serviceType);
     copyField("local.", out->serviceDomain);
+}
+
+bool PrinterManager::checkWithIP(int16_t v4TimeOut, int16_t v6TimeOut) const {
+    switch (interface_) {
+    case kPrinterInterfaceIPv4:
+        return prnExistanceWithIPv4Address(objectName_, v4TimeOut);
+    case kPrinterInterfaceIPv6:
+        return prnExistanceWithIPv6Address(objectName_, v6TimeOut);
+    default:
+        return false;
+    }
+}
+
+bool PrinterManager::checkBonjourWithIP(const char* address, int16_t v4TimeOut, int16_t v6TimeOut) {
+    if (!address) {
+        return false;
+    }
+    return std::strchr(address, '.') ? prnExistanceWithIPv4Address(address, v4TimeOut)
+                                     : prnExistanceWithIPv6Address(address, v6TimeOut);
+}
+
+void PrinterManager::launchValkore(const char* queueName) const {
+    PrintMonitorPrinter printer;
+    printer.interfaceType = interface_;
+    printer.describedByURI = createWithURI_;
+    printer.objectName = objectName_;
+    printer.address = address_;
+    pontrel::launchValkore(printer, queueName);
 }
 
 } // namespace pontrel

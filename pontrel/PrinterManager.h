@@ -77,6 +77,14 @@ public:
     CLibPrinterAddress* printerAddress() const { return address_; }
     // Zeroes the record, then the object name, "_printer._tcp." and "local.".
     void bonjourInfo(s_bonjour* out) const;
+    // Pings the object name: IPv4 within v4TimeOut seconds, IPv6 within
+    // v6TimeOut; NO for any other interface.
+    bool checkWithIP(int16_t v4TimeOut, int16_t v6TimeOut) const;
+    // Pings `address`: IPv4 (v4TimeOut) when it contains ".", else IPv6 (v6TimeOut).
+    static bool checkBonjourWithIP(const char* address, int16_t v4TimeOut, int16_t v6TimeOut);
+    // Records this printer in the print monitor's preferences under
+    // `queueName` and brings the monitor up.
+    void launchValkore(const char* queueName) const;
 
 private:
     // Looks for the USB printer with the stored serial among the printers

@@ -3,6 +3,8 @@
 // simulated printer cannot take part of a block or fail a write on cue).
 
 #include "Controller.h"
+#include "PrintMonitor.h"
+#include "Reachability.h"
 #include "dvk_storage.h"
 #include "dvk_stub_core.h"
 #include "test_support.h"
@@ -11,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -202,6 +206,69 @@ TEST_F(ScriptedPrinter, ReleasingTheHandleClosesWhatTheCallerLeftOpen) {
     controller_.reset();
     EXPECT_EQ(stub().openSessions, 0);
     EXPECT_EQ(stub().openJobs, 0);
+}
+
+// A ping that answers after 0.3 s and logs its arguments, one run a line.
+struct StubPing {
+    std::string dir = orv::test::makeTempDir("ping");
+    std::string log = dir + "/runs";
+    StubPing() {
+        const std::string path = dir + "/ping";
+        std::ofstream(path) << "#!/bin/sh\necho \"$@\" >> " << log
+                            << "\nsleep 0.3\necho '64 bytes from 10.0.0.8: icmp_seq=1'\n";
+        std::system(("chmod +x " + path).c_str());
+        auto& settings = pontrel::reachabilitySettings();
+        settings.pingPath = path;
+        settings.waitStep = std::chrono::milliseconds(100);
+    }
+    ~StubPing() { pontrel::reachabilitySettings() = pontrel::ReachabilitySettings(); }
+    // The runs so far, one line each.
+    std::string runs() const {
+        std::ifstream in(log);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+};
+
+TEST_F(ScriptedPrinter, ReachabilityPicksTheFamilyAndItsTimeOut) {
+    StubPing ping;
+    // 10 waits (1 s) outlast the stub's answer, 1 wait (0.1 s) does not.
+    const struct {
+        const char* address;
+        int16_t v4TimeOut;
+        int16_t v6TimeOut;
+        bool reached;
+        const char* run;
+    } rows[] = {
+        {"10.0.0.8", 10, 1, true, "-4 -n -c 3 10.0.0.8\n"},
+        {"10.0.0.8", 1, 10, false, "-4 -n -c 3 10.0.0.8\n"},
+        {"fe80::1", 1, 10, true, "-6 -n -c 3 fe80::1\n"},
+        {"fe80::1", 10, 1, false, "-6 -n -c 3 fe80::1\n"},
+        {"-c1", 10, 10, false, ""}, // an option is never handed to ping
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.address);
+        const std::string before = ping.runs();
+        EXPECT_EQ(PrinterManager::checkBonjourWithIP(r.address, r.v4TimeOut, r.v6TimeOut),
+                  r.reached);
+        EXPECT_EQ(ping.runs().substr(before.size()), r.run);
+    }
+    // Printer 0 is the IPv4 printer 127.0.0.1; a Bonjour printer is never pinged.
+    EXPECT_TRUE(printer_->checkWithIP(10, 1));
+    const s_prnConnectionInfo bonjour{"Bonjour", "Lmx Model A (lab)", "", nullptr};
+    PrinterManager other(&bonjour, &controller_->dvk());
+    const std::string before = ping.runs();
+    EXPECT_FALSE(other.checkWithIP(10, 10));
+    EXPECT_EQ(ping.runs(), before);
+}
+
+TEST_F(ScriptedPrinter, PrintMonitorRecordsPrinterZeroOnce) {
+    printer_->launchValkore("Lmx_Model_A");
+    printer_->launchValkore("Lmx_Model_A");
+    auto list = pontrel::printerListOfValkorePlist(kPrinterInterfaceIPv4);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->size(), 1u);
 }
 
 // Three attached units of one model, serials S1 to S3, behind the scripted

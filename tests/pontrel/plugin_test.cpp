@@ -2,12 +2,14 @@
 // dlopen, all 55 functions looked up by name in slot order, then driven
 // through that table alone against a simulated printer.
 
+#include "archive/keyed_archive.h"
 #include "pontrel/Pontrel.h"
 #include "simPrinter.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -537,6 +539,47 @@ TEST_F(DescribedPrinter, ColorimetryResourceIsFetchedOnceAndKept) {
     p.delete_colorimetry_data(handle_);
     ASSERT_EQ(p.get_colorimetry_data_size(handle_, &size, 1), 0);
     EXPECT_GT(printer_->executed(printersim::kOpAcquireResource), fetches);
+}
+
+// The text under `key` of a search result entry, or "<none>".
+std::string resultText(const orv::pl::Array& result, size_t index, const char* key) {
+    const auto* entry = orv::pl::as<orv::pl::Dictionary>(result.at(index));
+    const auto* text = entry ? orv::pl::as<orv::pl::String>(entry->get(key)) : nullptr;
+    return text ? text->value() : "<none>";
+}
+
+TEST_F(DescribedPrinter, SearchByAddressFindsThePrinterOfASupportedModel) {
+    Plugin& p = plugin();
+    auto models = orv::pl::make<orv::pl::Array>();
+    models->append(orv::pl::str("Lmx Model A"));
+    std::vector<uint8_t> supported;
+    ASSERT_TRUE(orv::archive::archiveArray(*models, &supported));
+    s_searchInfo request{};
+    request.range = kSearchKindIPv4;
+    const std::string address = orv::test::loopbackAddress(5);
+    ASSERT_EQ(inet_pton(AF_INET, address.c_str(), request.ipv4Address), 1);
+    request.supportedList = supported.data();
+    request.supportedListLength = uint32_t(supported.size());
+
+    for (int round = 0; round < 2; ++round) { // the second search replaces the first result
+        uint32_t size = 0;
+        uint8_t skipped = 9;
+        const void* bytes = p.create_searchPrinter_info(handle_, &request, &size, &skipped);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(skipped, 0);
+        auto result = orv::archive::unarchiveArray(bytes, size);
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->size(), 1u);
+        EXPECT_EQ(resultText(*result, 0, "connection_type"), "IPv4");
+        EXPECT_EQ(resultText(*result, 0, "connection_address"), address);
+        EXPECT_EQ(resultText(*result, 0, "serial_number"), "SN-7");
+    }
+    p.delete_searchPrinter_info(handle_);
+
+    // No request: nothing searched, nothing held.
+    uint32_t size = 7;
+    EXPECT_EQ(p.create_searchPrinter_info(handle_, nullptr, &size, nullptr), nullptr);
+    EXPECT_EQ(size, 0u);
 }
 
 TEST_F(DescribedPrinter, JobQuestionsReadThePrinter) {
