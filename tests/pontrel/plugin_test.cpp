@@ -502,6 +502,17 @@ TEST_F(DescribedPrinter, StatusQuestionsReadThePrinter) {
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(p.check_ink_linger(handle_, &state, 0), 0);
     EXPECT_EQ(state, 23); // one ink at 10
+    s_printerState all;
+    ASSERT_EQ(p.check_all_state(handle_, &all, 0), 0);
+    EXPECT_EQ(all.printerState, 4);
+    EXPECT_EQ(all.detailCode, 0x02000011);
+    EXPECT_EQ(all.modeState, 0);
+    EXPECT_EQ(all.inkState, 23);
+    EXPECT_EQ(all.unitState, 2);
+    // A null reason: 4, with the detail code already written.
+    code = -1;
+    EXPECT_EQ(p.get_component_info(handle_, &code, &state, nullptr, 0), kPrinterResultBadArgument);
+    EXPECT_EQ(code, 0x02000011);
     s_prnBasicInfo basic;
     EXPECT_EQ(p.get_printer_basic_info(handle_, &basic, 0), 0);
     EXPECT_STREQ(basic.model, "Orvane Lmx Model A");
