@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <new>
-#include <strings.h>
 #include <vector>
 
 namespace {

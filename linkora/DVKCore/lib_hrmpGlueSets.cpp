@@ -5,7 +5,6 @@
 #include "lib_hrmpGlue.h"
 
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
