@@ -147,6 +147,10 @@ int c_history_manager::save_history() {
     if (historyIndex_.empty()) {
         return xml::kEmptyIndexPath;
     }
+    // Another program may have added printers since this one read the index
+    // (both save under the store lock, but each from its own copy): take them
+    // in first, so that saving never drops them. A missing index is fine.
+    loadIndex(true);
     QDomDocument doc = xml::newDocument(QStringLiteral("history"));
     QDomElement root = doc.documentElement();
     for (auto& list : history_) {
@@ -175,6 +179,7 @@ int c_history_manager::save_registered() {
     if (registeredIndex_.empty()) {
         return xml::kEmptyIndexPath;
     }
+    loadIndex(false); // models other programs added since it was read
     QDomDocument doc = xml::newDocument(QStringLiteral("favolite"));
     QDomElement root = doc.documentElement();
     for (auto& list : registered_) {
