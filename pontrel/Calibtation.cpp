@@ -6,6 +6,7 @@
 #include "ticket_keys.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -128,6 +129,21 @@ int32_t Calibtation::appendTicketAttributes(Ticket* request, int32_t item) {
     default:
         return kPrinterResultSuccess;
     }
+}
+
+int32_t Calibtation::setResponseValues(Ticket* response, int32_t item) {
+    if (item != kItemDeltaE) {
+        return kPrinterResultSuccess;
+    }
+    // The set answers the printer's verdict on the threshold; without one
+    // the read-back that follows decides.
+    int32_t result = 0;
+    if (dvk_->sint32Value(response, PWL_KEY("WQDColorCheckThresholdResult"), nullptr, &result) !=
+            kPrinterResultSuccess ||
+        result == INT32_MIN) {
+        return kPrinterResultSuccess;
+    }
+    return result == 1 ? kPrinterResultSuccess : kPrinterResultThresholdRefused;
 }
 
 int32_t Calibtation::setAttributes(Ticket* request, int32_t item, const void* value) {

@@ -31,6 +31,8 @@ public:
     int32_t appendTicketAttributes(Ticket* request, int32_t item) override;
     int32_t ticketValues(Ticket* response, int32_t item, void* value) override;
     int32_t setAttributes(Ticket* request, int32_t item, const void* value) override;
+    // A threshold the printer answered as not accepted: 22.
+    int32_t setResponseValues(Ticket* response, int32_t item) override;
 
     // Builds the table from the printer's big-endian entries; a trailing
     // partial entry is ignored.

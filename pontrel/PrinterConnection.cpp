@@ -66,7 +66,12 @@ int32_t PrinterConnection::setValuesToPrinter(int32_t item, const void* value) {
     if (rc != kPrinterResultSuccess) {
         return rc;
     }
-    return dvk_->executeAdminSetInfo(context_, t.request, t.response);
+    rc = dvk_->executeAdminSetInfo(context_, t.request, t.response);
+    return rc == kPrinterResultSuccess ? setResponseValues(t.response, item) : rc;
+}
+
+int32_t PrinterConnection::setResponseValues(Ticket*, int32_t) {
+    return kPrinterResultSuccess;
 }
 
 int32_t PrinterConnection::controlTransaction(const char* key, int32_t value,

@@ -63,6 +63,9 @@ public:
     virtual int32_t appendTicketAttributes(Ticket* request, int32_t item);
     // Adds the values of an item code to a set request.
     virtual int32_t setAttributes(Ticket* request, int32_t item, const void* value);
+    // Reads what a set answered for an item code (the printer may refuse a
+    // value while the transaction itself succeeds).
+    virtual int32_t setResponseValues(Ticket* response, int32_t item);
 
     // Points the object at another wrapper (used when decoding outside a session).
     void bindController(DVKController* dvk) { dvk_ = dvk; }

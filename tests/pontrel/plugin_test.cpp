@@ -694,6 +694,11 @@ TEST_F(SimulatedPrinter, ColourCheckSettingsAreWrittenAndReadBack) {
     EXPECT_EQ(p.get_cchk_deltae_info(handle_, &deltaE, 1), 0);
     EXPECT_EQ(deltaE.deltaEType, 2);
     EXPECT_EQ(deltaE.threshold, 250);
+    // A threshold the printer does not accept is reported, and the old one stays.
+    EXPECT_EQ(p.set_cchk_deltae_info(handle_, s_cchk_deltae{2, 0}, 1),
+              kPrinterResultThresholdRefused);
+    EXPECT_EQ(p.get_cchk_deltae_info(handle_, &deltaE, 1), 0);
+    EXPECT_EQ(deltaE.threshold, 250);
 
     for (uint8_t automatic : {1, 0}) {
         const s_cchk_schedule wanted{2, 3 << 11 | 1 << 8, 30 << 16 | 7 << 24, 1, automatic};
