@@ -553,6 +553,74 @@ int32_t AdminGetTestPrint2Ex(AdminGetCall& call) {
     return stored(TktLibSetSInt32(out, ADMIN_KEY("WQDTestPrint2ExProgress"), progress));
 }
 
+namespace {
+
+// One answer array of the file list: the key, the mask bit that asks for
+// it (job or document mask), and the value per file, as bytes or a number.
+struct FileColumn {
+    const char* key;
+    uint32_t bit;
+    bool document;
+    std::vector<uint8_t> (*bytes)(const GlueFileRecord&);
+    int32_t (*number)(const GlueFileRecord&);
+};
+
+// In the order the answers are stored.
+const FileColumn kFileColumns[] = {
+    {ADMIN_KEY("JobHandle"), 2, false, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.handle); }},
+    {ADMIN_KEY("JobName"), 4, false, [](const GlueFileRecord& f) { return cStringBytes(f.name); },
+     nullptr},
+    {ADMIN_KEY("JobDetailName"), 0x100000, false,
+     [](const GlueFileRecord& f) { return cStringBytes(f.detailName); }, nullptr},
+    {ADMIN_KEY("JobOwner"), 8, false, [](const GlueFileRecord& f) { return cStringBytes(f.owner); },
+     nullptr},
+    {ADMIN_KEY("JobNameByData"), 0x10000, false,
+     [](const GlueFileRecord& f) { return pascalBytes(f.name); }, nullptr},
+    {ADMIN_KEY("JobDetailNameByData"), 0x400000, false,
+     [](const GlueFileRecord& f) { return pascalBytes(f.detailName); }, nullptr},
+    {ADMIN_KEY("JobOwnerByData"), 0x20000, false,
+     [](const GlueFileRecord& f) { return pascalBytes(f.owner); }, nullptr},
+    {ADMIN_KEY("JobNameCode"), 0x4000, false, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.nameCode); }},
+    {ADMIN_KEY("JobDetailNameCode"), 0x200000, false, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.detailNameCode); }},
+    {ADMIN_KEY("JobOwnerCode"), 0x8000, false, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.ownerCode); }},
+    {ADMIN_KEY("JobStatus"), 16, false, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.status); }},
+    {ADMIN_KEY("ImpressionCount"), 128, false, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.impressions); }},
+    {ADMIN_KEY("CompleteImpressionCount"), 256, false, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.completedImpressions); }},
+    {ADMIN_KEY("JobDataSize"), 512, false, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.dataSize); }},
+    {ADMIN_KEY("JobDataSizeUnit"), 512, false, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.dataSizeUnit); }},
+    {ADMIN_KEY("JobTimeData"), 0x1000, false,
+     [](const GlueFileRecord& f) { return dateBytes(f.jobTime); }, nullptr},
+    {ADMIN_KEY("FileStoredTimeData"), 0x40000, false,
+     [](const GlueFileRecord& f) { return dateBytes(f.storedTime); }, nullptr},
+    {ADMIN_KEY("EstimateTimeToJobCompletion"), 0x80000, false, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.estimatedTime); }},
+    {ADMIN_KEY("MediumType"), 4, true, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.mediumType); }},
+    {ADMIN_KEY("MediumTypeEx"), 16, true, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.mediumExCode); }},
+    {ADMIN_KEY("DocumentTrayAlias"), 32, true, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.trayAlias); }},
+    {ADMIN_KEY("DocumentTrayNumber"), 64, true, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.trayNumber); }},
+    {ADMIN_KEY("MediumSizeID"), 8, true, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.mediumSizeId); }},
+    {ADMIN_KEY("MediumSizeWidth"), 8, true, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.mediumWidth); }},
+    {ADMIN_KEY("MediumSizeHeight"), 8, true, nullptr,
+     [](const GlueFileRecord& f) { return int32_t(f.mediumHeight); }},
+};
+
+} // namespace
+
 // Group 33: the jobs stored in a file box, into the nested "FileList".
 int32_t AdminGetFileList(AdminGetCall& call) {
     TktLibTicket* nested = nullptr;
@@ -640,113 +708,24 @@ int32_t AdminGetFileList(AdminGetCall& call) {
             }
             last = AdminSetArray(nested, key, array);
         };
-        auto column = [&](auto value) {
-            std::vector<int32_t> v;
-            for (const auto& f : files) {
-                v.push_back(int32_t(value(f)));
-            }
-            return numbers(v);
-        };
-        auto bytesColumn = [&](auto value) {
-            std::vector<std::vector<uint8_t>> v;
-            for (const auto& f : files) {
-                v.push_back(value(f));
-            }
-            return dataArray(v);
-        };
         put(ADMIN_KEY("FileBoxHandle"), numbers({box}));
-        bool name = jobMask & 4, detail = jobMask & 0x100000, owner = jobMask & 8;
-        if (jobMask & 2) {
-            put(ADMIN_KEY("JobHandle"), column([](const GlueFileRecord& f) { return f.handle; }));
-        }
-        if (name) {
-            put(ADMIN_KEY("JobName"),
-                bytesColumn([](const GlueFileRecord& f) { return cStringBytes(f.name); }));
-        }
-        if (detail) {
-            put(ADMIN_KEY("JobDetailName"),
-                bytesColumn([](const GlueFileRecord& f) { return cStringBytes(f.detailName); }));
-        }
-        if (owner) {
-            put(ADMIN_KEY("JobOwner"),
-                bytesColumn([](const GlueFileRecord& f) { return cStringBytes(f.owner); }));
-        }
-        if (jobMask & 0x10000) {
-            put(ADMIN_KEY("JobNameByData"),
-                bytesColumn([](const GlueFileRecord& f) { return pascalBytes(f.name); }));
-        }
-        if (jobMask & 0x400000) {
-            put(ADMIN_KEY("JobDetailNameByData"),
-                bytesColumn([](const GlueFileRecord& f) { return pascalBytes(f.detailName); }));
-        }
-        if (jobMask & 0x20000) {
-            put(ADMIN_KEY("JobOwnerByData"),
-                bytesColumn([](const GlueFileRecord& f) { return pascalBytes(f.owner); }));
-        }
-        if (jobMask & 0x4000) {
-            put(ADMIN_KEY("JobNameCode"),
-                column([](const GlueFileRecord& f) { return f.nameCode; }));
-        }
-        if (jobMask & 0x200000) {
-            put(ADMIN_KEY("JobDetailNameCode"),
-                column([](const GlueFileRecord& f) { return f.detailNameCode; }));
-        }
-        if (jobMask & 0x8000) {
-            put(ADMIN_KEY("JobOwnerCode"),
-                column([](const GlueFileRecord& f) { return f.ownerCode; }));
-        }
-        if (jobMask & 16) {
-            put(ADMIN_KEY("JobStatus"), column([](const GlueFileRecord& f) { return f.status; }));
-        }
-        if (jobMask & 128) {
-            put(ADMIN_KEY("ImpressionCount"),
-                column([](const GlueFileRecord& f) { return f.impressions; }));
-        }
-        if (jobMask & 256) {
-            put(ADMIN_KEY("CompleteImpressionCount"),
-                column([](const GlueFileRecord& f) { return f.completedImpressions; }));
-        }
-        if (jobMask & 512) {
-            put(ADMIN_KEY("JobDataSize"),
-                column([](const GlueFileRecord& f) { return f.dataSize; }));
-            put(ADMIN_KEY("JobDataSizeUnit"),
-                column([](const GlueFileRecord& f) { return f.dataSizeUnit; }));
-        }
-        if (jobMask & 0x1000) {
-            put(ADMIN_KEY("JobTimeData"),
-                bytesColumn([](const GlueFileRecord& f) { return dateBytes(f.jobTime); }));
-        }
-        if (jobMask & 0x40000) {
-            put(ADMIN_KEY("FileStoredTimeData"),
-                bytesColumn([](const GlueFileRecord& f) { return dateBytes(f.storedTime); }));
-        }
-        if (jobMask & 0x80000) {
-            put(ADMIN_KEY("EstimateTimeToJobCompletion"),
-                column([](const GlueFileRecord& f) { return f.estimatedTime; }));
-        }
-        if (documentMask & 4) {
-            put(ADMIN_KEY("MediumType"),
-                column([](const GlueFileRecord& f) { return f.mediumType; }));
-        }
-        if (documentMask & 16) {
-            put(ADMIN_KEY("MediumTypeEx"),
-                column([](const GlueFileRecord& f) { return f.mediumExCode; }));
-        }
-        if (documentMask & 32) {
-            put(ADMIN_KEY("DocumentTrayAlias"),
-                column([](const GlueFileRecord& f) { return f.trayAlias; }));
-        }
-        if (documentMask & 64) {
-            put(ADMIN_KEY("DocumentTrayNumber"),
-                column([](const GlueFileRecord& f) { return f.trayNumber; }));
-        }
-        if (documentMask & 8) {
-            put(ADMIN_KEY("MediumSizeID"),
-                column([](const GlueFileRecord& f) { return f.mediumSizeId; }));
-            put(ADMIN_KEY("MediumSizeWidth"),
-                column([](const GlueFileRecord& f) { return f.mediumWidth; }));
-            put(ADMIN_KEY("MediumSizeHeight"),
-                column([](const GlueFileRecord& f) { return f.mediumHeight; }));
+        for (const FileColumn& c : kFileColumns) {
+            if (((c.document ? documentMask : jobMask) & c.bit) == 0) {
+                continue;
+            }
+            if (c.bytes) {
+                std::vector<std::vector<uint8_t>> v;
+                for (const auto& f : files) {
+                    v.push_back(c.bytes(f));
+                }
+                put(c.key, dataArray(v));
+            } else {
+                std::vector<int32_t> v;
+                for (const auto& f : files) {
+                    v.push_back(c.number(f));
+                }
+                put(c.key, numbers(v));
+            }
         }
         if (!made) {
             return kCoreErrMemory;

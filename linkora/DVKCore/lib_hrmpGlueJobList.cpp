@@ -326,9 +326,21 @@ GlueJobAttr* search_JobAttrDataFromBuf(GlueJobAttr* head, uint32_t handle) {
 
 namespace {
 
-// The copy from the chain shared by both list functions.
-int32_t copyHandles(GlueSession* s, uint32_t* handles, uint64_t* bufferBytes, uint16_t* count) {
-    int32_t rc = get_ObjectHandleListFromBuf(s->jobList, handles, count, *bufferBytes);
+// The handle copy of both list functions, after an optional fetch; a null
+// argument or any failure frees the chain.
+int32_t listToBuf(GlueSession* s, bool fetch, uint32_t* handles, uint64_t* bufferBytes,
+                  uint16_t* count) {
+    if (!s) {
+        return kGlueErrParam;
+    }
+    int32_t rc = handles && bufferBytes && count ? kGlueOK : kGlueErrParam;
+    if (rc == kGlueOK) {
+        *count = 0;
+        rc = fetch ? z_GetJobAttrList(s) : kGlueOK;
+    }
+    if (rc == kGlueOK) {
+        rc = get_ObjectHandleListFromBuf(s->jobList, handles, count, *bufferBytes);
+    }
     if (rc != kGlueOK) {
         dispose_JobAttrList(&s->jobList);
     }
@@ -340,33 +352,13 @@ int32_t copyHandles(GlueSession* s, uint32_t* handles, uint64_t* bufferBytes, ui
 // Fetches the job list anew and copies its handles.
 int32_t glue_hrmpGetJobListToBuf(GlueSession* s, uint32_t* handles, uint64_t* bufferBytes,
                                  uint16_t* count) {
-    if (!s) {
-        return kGlueErrParam;
-    }
-    if (!handles || !bufferBytes || !count) {
-        dispose_JobAttrList(&s->jobList);
-        return kGlueErrParam;
-    }
-    *count = 0;
-    int32_t rc = z_GetJobAttrList(s);
-    if (rc != kGlueOK) {
-        dispose_JobAttrList(&s->jobList);
-        return rc;
-    }
-    return copyHandles(s, handles, bufferBytes, count);
+    return listToBuf(s, true, handles, bufferBytes, count);
 }
 
 // Copies the handles of the chain already held.
 int32_t glue_hrmpGetJobListToBuf_NotComm(GlueSession* s, uint32_t* handles, uint64_t* bufferBytes,
                                          uint16_t* count) {
-    if (!s) {
-        return kGlueErrParam;
-    }
-    if (!handles || !bufferBytes || !count) {
-        dispose_JobAttrList(&s->jobList);
-        return kGlueErrParam;
-    }
-    return copyHandles(s, handles, bufferBytes, count);
+    return listToBuf(s, false, handles, bufferBytes, count);
 }
 
 // The fields of one job's record.

@@ -94,29 +94,7 @@ void putNumbers(TktLibTicket* t, const char* key, std::vector<int32_t> values) {
     a->release();
 }
 
-class AdminGetJobs : public ::testing::Test {
-protected:
-    void open(int host, PrinterConfig config = {}) {
-        config.address = orv::test::loopbackAddress(host);
-        printer_ = std::make_unique<SimPrinter>(config);
-        std::string error;
-        ASSERT_TRUE(printer_->start(&error)) << error;
-        uri_ = "net:" + config.address;
-        transport_ = tavoCreate(uri_.c_str());
-        HrmpTiming timing = linkora_test::fastTiming();
-        ASSERT_EQ(glue_hrmpOpen(uri_.c_str(), transport_, kHrmpBindManagement, &session_, &timing),
-                  0);
-        session_->maxContinuations = 20;
-    }
-    void TearDown() override {
-        glue_hrmpClose(&session_);
-        tavoDestroy(transport_);
-    }
-    std::unique_ptr<SimPrinter> printer_;
-    std::string uri_;
-    TavoObject* transport_ = nullptr;
-    GlueSession* session_ = nullptr;
-};
+class AdminGetJobs : public linkora_test::GlueSimSession {};
 
 } // namespace
 

@@ -69,23 +69,10 @@ Bytes words(size_t declared, const std::vector<uint32_t>& values) {
     return b;
 }
 
-class GlueJobs : public ::testing::Test {
+class GlueJobs : public linkora_test::GlueSimSession {
 protected:
-    void open(int host, PrinterConfig config = {}) {
-        config.address = orv::test::loopbackAddress(host);
-        printer_ = std::make_unique<SimPrinter>(config);
-        std::string error;
-        ASSERT_TRUE(printer_->start(&error)) << error;
-        uri_ = "net:" + config.address;
-        transport_ = tavoCreate(uri_.c_str());
-        HrmpTiming timing = linkora_test::fastTiming();
-        ASSERT_EQ(glue_hrmpOpen(uri_.c_str(), transport_, kHrmpBindManagement, &session_, &timing),
-                  0);
-        session_->maxContinuations = 20;
-    }
     void TearDown() override {
-        glue_hrmpClose(&session_);
-        tavoDestroy(transport_);
+        GlueSimSession::TearDown();
         Pwl_Mem_DisposeHandle(list_);
     }
     // Fetches the job list into handles_.
@@ -93,10 +80,6 @@ protected:
         uint64_t bytes = handles_.size() * 4;
         return glue_hrmpGetJobListToBuf(session_, handles_.data(), &bytes, count);
     }
-    std::unique_ptr<SimPrinter> printer_;
-    std::string uri_;
-    TavoObject* transport_ = nullptr;
-    GlueSession* session_ = nullptr;
     Pwl_Mem_Handle list_ = Pwl_Mem_NewHandle(8);
     std::vector<uint32_t> handles_ = std::vector<uint32_t>(1024);
 };

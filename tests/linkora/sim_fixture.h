@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hrmpUtil.h"
+#include "lib_hrmpGlue.h"
 #include "simPrinter.h"
 #include "test_support.h"
 
@@ -57,6 +58,36 @@ protected:
     std::unique_ptr<printersim::SimPrinter> printer_;
     TavoObject* transport_ = nullptr;
     HrmpSession* session_ = nullptr;
+};
+
+} // namespace linkora_test
+
+namespace linkora_test {
+
+// A simulated printer on loopback host `host` and a protocol session opened
+// to it with the short budget; the session is closed at the end.
+class GlueSimSession : public ::testing::Test {
+protected:
+    void open(int host, printersim::PrinterConfig config = {}) {
+        config.address = orv::test::loopbackAddress(host);
+        printer_ = std::make_unique<printersim::SimPrinter>(config);
+        std::string error;
+        ASSERT_TRUE(printer_->start(&error)) << error;
+        uri_ = "net:" + config.address;
+        transport_ = tavoCreate(uri_.c_str());
+        HrmpTiming timing = fastTiming();
+        ASSERT_EQ(glue_hrmpOpen(uri_.c_str(), transport_, kHrmpBindManagement, &session_, &timing),
+                  0);
+        session_->maxContinuations = 20;
+    }
+    void TearDown() override {
+        glue_hrmpClose(&session_);
+        tavoDestroy(transport_);
+    }
+    std::unique_ptr<printersim::SimPrinter> printer_;
+    std::string uri_;
+    TavoObject* transport_ = nullptr;
+    GlueSession* session_ = nullptr;
 };
 
 } // namespace linkora_test
