@@ -7,15 +7,16 @@
 #include "dvk_process.h"
 #include "dvk_storage.h"
 #include "dvk_stub_core.h"
+#include "fork_child.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace dvk;
+using dvktest::Child;
 
 namespace {
 
@@ -141,44 +142,6 @@ TEST_F(Interface, SeventeenthPrinterAndSetUpAgain) {
         a->release();
     }
 }
-
-// A pipe-driven child: it runs `body` with a channel to wait on the parent.
-struct Child {
-    pid_t pid = -1;
-    int toChild[2] = {-1, -1}, toParent[2] = {-1, -1};
-    template <class F>
-    explicit Child(F&& body) {
-        EXPECT_EQ(pipe(toChild), 0);
-        EXPECT_EQ(pipe(toParent), 0);
-        pid = fork();
-        if (pid == 0) {
-            close(toChild[1]);
-            close(toParent[0]);
-            _exit(body(*this));
-        }
-        close(toChild[0]);
-        close(toParent[1]);
-    }
-    // Child side.
-    void tell(char c) { (void)!write(toParent[1], &c, 1); }
-    char await() {
-        char c = 0;
-        return read(toChild[0], &c, 1) == 1 ? c : 0;
-    }
-    // Parent side.
-    void send(char c) { (void)!write(toChild[1], &c, 1); }
-    char hear() {
-        char c = 0;
-        return read(toParent[0], &c, 1) == 1 ? c : 0;
-    }
-    int wait() {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(toChild[1]);
-        close(toParent[0]);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-    }
-};
 
 // A owns the USB queue; B's get is served by A's worker through ticket files;
 // after A's last close B's next get makes B the owner.

@@ -1,10 +1,9 @@
 // The "PWL_LPR" printer list asks each printer found for its model through
-// an administration session opened by the bridge.
+// an administration session of the protocol core.
 
 #include "DVKLibrary.h"
 #include "dvk_address.h"
 #include "dvk_printer_list.h"
-#include "dvk_stub_core.h"
 #include "lpr_echo_search.h"
 #include "simPrinter.h"
 #include "test_support.h"
@@ -26,13 +25,22 @@ DVKLPRSearchParameters typedAddress(const std::string& dotted) {
     return p;
 }
 
-TEST(PrinterListModels, TwoSimulatedPrintersEachByItsAddress) {
-    dvktest::installStubCore(); // answers "ComponentModel" behind the bridge
+// The model comes from each simulated printer's own answer through the
+// protocol core; a printer whose model no key names is left out.
+TEST(PrinterListModels, SimulatedPrintersEachByItsAddress) {
+    setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("dvkl").c_str(), 1);
+    struct Printer {
+        std::string address;
+        std::string model;
+        bool listed;
+    } printers[] = {{orv::test::loopbackAddress(2), "Orvane Model A", true},
+                    {orv::test::loopbackAddress(3), "Orvane Model B", true},
+                    {orv::test::loopbackAddress(4), "Orvane Model C", false}};
     std::vector<std::unique_ptr<printersim::SimPrinter>> sims;
-    const std::string addresses[] = {orv::test::loopbackAddress(2), orv::test::loopbackAddress(3)};
-    for (const auto& a : addresses) {
+    for (const auto& p : printers) {
         printersim::PrinterConfig c;
-        c.address = a;
+        c.address = p.address;
+        c.model.device.modelName = p.model;
         sims.push_back(std::make_unique<printersim::SimPrinter>(c));
         std::string err;
         ASSERT_TRUE(sims.back()->start(&err)) << err;
@@ -46,23 +54,28 @@ TEST(PrinterListModels, TwoSimulatedPrintersEachByItsAddress) {
     };
     DVKSearchKeyList* keys = nullptr;
     ASSERT_EQ(DVK_SearchKeyListCreate(&keys), 0);
-    DVK_SearchKeyListAppend(keys, "StubModel");
-    for (const auto& a : addresses) {
-        SCOPED_TRACE(a);
-        auto p = typedAddress(a);
+    DVK_SearchKeyListAppend(keys, "Orvane Model A");
+    DVK_SearchKeyListAppend(keys, "Orvane Model B");
+    for (const auto& printer : printers) {
+        SCOPED_TRACE(printer.address);
+        auto p = typedAddress(printer.address);
         DVKPrinterList* list = nullptr;
         ASSERT_EQ(dvk::createPrinterList("PWL_LPR", &p, keys, &list, env), 0);
-        ASSERT_EQ(DVK_PrinterListGetCount(list), 1u);
-        char name[256] = {};
-        CLibPrinterAddress* address = nullptr;
-        ASSERT_EQ(DVK_PrinterListGetAddress(list, 0, name, &address), 0);
-        EXPECT_EQ(std::string(name), "StubModel (" + a + ")");
-        EXPECT_NE(address->deviceURI()->find(a), std::string::npos);
-        DVK_PrinterAddressDispose(address);
+        ASSERT_EQ(DVK_PrinterListGetCount(list), printer.listed ? 1u : 0u);
+        if (printer.listed) {
+            char name[256] = {};
+            CLibPrinterAddress* address = nullptr;
+            ASSERT_EQ(DVK_PrinterListGetAddress(list, 0, name, &address), 0);
+            EXPECT_EQ(std::string(name), printer.model + " (" + printer.address + ")");
+            EXPECT_NE(address->deviceURI()->find(printer.address), std::string::npos);
+            DVK_PrinterAddressDispose(address);
+        }
         DVK_PrinterListDispose(list);
     }
     DVK_SearchKeyListDispose(keys);
-    EXPECT_EQ(dvktest::stubPrinter().openSessions, 0);
+    for (auto& sim : sims) {
+        sim->stop();
+    }
 }
 
 } // namespace

@@ -228,13 +228,15 @@ TEST_F(QueueTest, WorkerServesPausesAndStops) {
     EXPECT_EQ(dvktest::stubPrinter().openSessions, 1);
 
     auto request = orv::pl::make<TktLibTicket>();
-    TktLibSetAttribute(request.get(), "ComponentModel", kTktLibTypeCString);
+    TktLibSetAttribute(request.get(), LINKORA_KEY_PREFIX "ComponentModel", kTktLibTypeCString);
     auto response = ticket("Kept", "yes");
     double id = 0;
     ASSERT_EQ(LocalEnqueue(kOperationGet, device.get(), request.get(), response.get(), &id), 0);
     ASSERT_EQ(LocalWaitForTaskComplete(device.get(), response.get(), id), 0);
     char value[32] = {};
-    EXPECT_EQ(TktLibGetCString(response.get(), "ComponentModel", value, sizeof value), 0);
+    EXPECT_EQ(
+        TktLibGetCString(response.get(), LINKORA_KEY_PREFIX "ComponentModel", value, sizeof value),
+        0);
     EXPECT_STREQ(value, "StubModel");
     EXPECT_EQ(TktLibGetCString(response.get(), "Kept", value, sizeof value), 0);
 
