@@ -7,11 +7,11 @@
 #include "DVKLibrary.h"
 #include "dvk_address.h"
 #include "dvk_process.h"
+#include "dvk_sim_support.h"
 #include "dvk_storage.h"
 #include "fork_child.h"
 #include "simPrinter.h"
 #include "test_support.h"
-#include "usb_sim_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +20,10 @@
 
 using namespace dvk;
 using dvktest::Child;
+using dvktest::readModel;
+using dvktest::UsbPrinter;
 
 namespace {
-
-constexpr char kDeviceId[] = "MFG:Maker;MDL:Model A;SERN:X1;";
-constexpr char kDeviceUri[] = "usb://Maker/Model%20A?serial=X1";
-constexpr char kModelKey[] = LINKORA_KEY_PREFIX "ComponentModel";
-
-// A USB backend with the simulated printer behind its bulk pipes.
-struct UsbPrinter {
-    usbfake::Backend backend;
-    std::shared_ptr<usbfake::Peer1284> peer = std::make_shared<usbfake::Peer1284>();
-    std::unique_ptr<usbfake::SimBridge> bridge;
-    explicit UsbPrinter(const std::string& simAddress) {
-        backend.addPrinter(kDeviceId, peer);
-        bridge = std::make_unique<usbfake::SimBridge>(*peer, simAddress);
-    }
-};
 
 struct UsbQueueOnTheSim : ::testing::Test {
     void SetUp() override {
@@ -50,30 +37,14 @@ struct UsbQueueOnTheSim : ::testing::Test {
         sim = std::make_unique<printersim::SimPrinter>(c);
         std::string err;
         ASSERT_TRUE(sim->start(&err)) << err;
-        address = CLibPrinterAddress::initWithConnectionType(kConnectionUSB, "Model A", kDeviceUri);
+        address = CLibPrinterAddress::initWithConnectionType(kConnectionUSB, "Model A",
+                                                             dvktest::kUsbDeviceUri);
     }
     void TearDown() override {
         address->release();
         sim->stop();
         EXPECT_EQ(processState().openCount, 0u);
         EXPECT_EQ(processState().sharedInfo.load(), nullptr);
-    }
-
-    // The model read through `context`; empty when the get fails.
-    static std::string model(CLibContext* context) {
-        Ticket *request = nullptr, *response = nullptr;
-        DVK_TicketCreate(&request);
-        DVK_TicketCreate(&response);
-        DVK_TicketSetAttribute(request, kModelKey, kDVKTypeCString);
-        char text[256] = {};
-        std::string out;
-        if (DVK_AdminGetInfo(context, request, response) == 0 &&
-            DVK_TicketGetCString(response, kModelKey, text, sizeof text) == 0) {
-            out = text;
-        }
-        DVK_TicketDispose(request);
-        DVK_TicketDispose(response);
-        return out;
     }
 
     std::unique_ptr<printersim::SimPrinter> sim;
@@ -91,7 +62,7 @@ TEST_F(UsbQueueOnTheSim, SecondProcessIsServedByTheOwnersWorker) {
         if (DVK_AdminOpen(&c, address) != 0) {
             return 1;
         }
-        self.tell(model(c) == "Orvane Model A" ? 'o' : 'm');
+        self.tell(readModel(c) == "Orvane Model A" ? 'o' : 'm');
         self.await(); // B has been served
         int rc = DVK_AdminClose(c);
         self.tell('c');
@@ -106,7 +77,7 @@ TEST_F(UsbQueueOnTheSim, SecondProcessIsServedByTheOwnersWorker) {
     EXPECT_EQ(c->deviceInfo->record()->queueOwner, int32_t(owner.pid));
     const size_t getsBefore = sim->executed(printersim::kOpGet2);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(model(c), "Orvane Model A");
+        EXPECT_EQ(readModel(c), "Orvane Model A");
     }
     EXPECT_GE(sim->executed(printersim::kOpGet2), getsBefore + 3);
     EXPECT_EQ(nothingAttached.claims, 0); // B never opened the printer itself
@@ -117,7 +88,7 @@ TEST_F(UsbQueueOnTheSim, SecondProcessIsServedByTheOwnersWorker) {
     UsbPrinter usb(sim->address());
     scope.reset(); // the old scope's end uninstalls whatever is installed
     scope = std::make_unique<usbfake::BackendScope>(&usb.backend);
-    EXPECT_EQ(model(c), "Orvane Model A");
+    EXPECT_EQ(readModel(c), "Orvane Model A");
     EXPECT_EQ(c->deviceInfo->record()->queueOwner, int32_t(getpid()));
     EXPECT_EQ(DVK_AdminClose(c), 0);
     scope.reset();
