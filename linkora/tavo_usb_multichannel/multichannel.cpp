@@ -17,6 +17,9 @@
 
 namespace {
 
+// The least time CloseChannel and Exit wait for their replies (1 s).
+constexpr int64_t kMcCloseReplyTimeoutCs = 100;
+
 // What this side asks for on a channel.
 struct ChannelChoice {
     uint16_t sendPacketSize;
@@ -467,6 +470,11 @@ int32_t MultichannelClose(UsbTransportHandle* handle) {
         return kUsbResultNoCause;
     }
     UsbDeviceContext* ctx = handle->context;
+    // The stored time-out is that of the last read or write, which may have
+    // been a poll of 0. CloseChannel and Exit are given time for their
+    // replies: a reply left unread would be taken as the answer to the next
+    // command, and the next session's Init would fail on it.
+    ctx->operationTimeout = std::max<int64_t>(ctx->operationTimeout, kMcCloseReplyTimeoutCs);
     int32_t result = kUsbResultNoCause;
     if (MultichannelRecord* rec = zOpenChannel(ctx, handle->channel)) {
         std::vector<uint8_t> reply;
