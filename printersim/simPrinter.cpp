@@ -486,6 +486,18 @@ size_t SimPrinter::jobConnectionsEnded() const {
     return jobEnded_;
 }
 
+// Waits until `count` job connections have ended, at most `timeoutMs`.
+bool SimPrinter::waitJobConnectionsEnded(size_t count, int timeoutMs) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (jobEnded_ < count) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Sends one datagram or stream write.
 void SimPrinter::sendNow(const Outgoing& out) {
     if (out.peer.empty()) {

@@ -96,6 +96,9 @@ public:
     std::vector<uint8_t> jobBytes() const;
     size_t jobConnectionsAccepted() const;
     size_t jobConnectionsEnded() const;
+    // Waits until `count` job connections have ended (their senders closed
+    // and every byte was read), at most `timeoutMs`; false on time-out.
+    bool waitJobConnectionsEnded(size_t count, int timeoutMs) const;
 
     // Changes while running.
     void addFault(const FaultRule& fault);
