@@ -95,3 +95,38 @@ TEST_F(UsbQueueOnTheSim, SecondProcessIsServedByTheOwnersWorker) {
 }
 
 } // namespace
+
+namespace {
+
+// Measurement mode over USB names a channel; the job travels on it while
+// the job holds the printer's queue, and mode off is asked afterwards.
+TEST_F(UsbQueueOnTheSim, JobOnTheChannelMeasurementModeNames) {
+    UsbPrinter usb(sim->address());
+    usbfake::BackendScope scope(&usb.backend);
+    CLibContext* admin = nullptr;
+    ASSERT_EQ(DVK_AdminOpen(&admin, address), 0);
+    dvktest::ModeAnswer on = dvktest::changeMode(admin, true);
+    ASSERT_EQ(on.rc, 0);
+    EXPECT_EQ(on.result, 1);
+    EXPECT_EQ(on.channel, 0x10);
+    EXPECT_EQ(on.port, 0);
+    // A USB job is refused while any process, this one included, owns the queue.
+    CLibContext* job = nullptr;
+    EXPECT_EQ(DVK_JobOpen2(&job, address, nullptr, nullptr, 9100, on.channel), kDVKBusy);
+    ASSERT_EQ(DVK_AdminClose(admin), 0);
+
+    uint32_t sub = 5;
+    ASSERT_EQ(DVK_JobOpen2(&job, address, nullptr, &sub, 9100, on.channel), 0);
+    EXPECT_EQ(sub, 0u);
+    EXPECT_EQ(job->deviceInfo->record()->queueOwner, int32_t(getpid()));
+    const auto data = dvktest::jobData(150000);
+    EXPECT_EQ(dvktest::sendAll(job, data, 40000), 0);
+    EXPECT_EQ(DVK_JobClose(job, 0, &sub), 0);
+    EXPECT_EQ(usb.bridge->jobBytes(), data);
+
+    ASSERT_EQ(DVK_AdminOpen(&admin, address), 0);
+    EXPECT_EQ(dvktest::changeMode(admin, false).result, 1);
+    EXPECT_EQ(DVK_AdminClose(admin), 0);
+}
+
+} // namespace
