@@ -446,6 +446,10 @@ TEST_F(SimPrinterQuestions, ThresholdAndScheduleSetAndReadBack) {
     ASSERT_EQ(deltaEInfo(calib, &deltaE), kPrinterResultSuccess);
     EXPECT_EQ(deltaE.deltaEType, 2);
     EXPECT_EQ(deltaE.threshold, 0x0250);
+    // A threshold the printer refuses in its answer to the write.
+    EXPECT_EQ(setDeltaEInfo(calib, {2, 0}), kPrinterResultThresholdRefused);
+    ASSERT_EQ(deltaEInfo(calib, &deltaE), kPrinterResultSuccess);
+    EXPECT_EQ(deltaE.threshold, 0x0250); // unchanged
     // A printer that takes the write but does not confirm it on the read-back.
     const std::vector<uint8_t> readBack = {0x00, 0x00, 0x02, 0x59,
                                            0x40, 0x38, 2}; // 601, 16440, read
