@@ -405,7 +405,9 @@ int32_t MultichannelRead(UsbTransportHandle* handle, uint8_t* buffer, int64_t* l
             return kUsbResultTimeout;
         }
     }
-    std::memcpy(buffer, collected.data(), wanted);
+    if (wanted > 0) { // an empty read has nothing to copy (and may have no buffer)
+        std::memcpy(buffer, collected.data(), wanted);
+    }
     rec->held.assign(collected.begin() + std::ptrdiff_t(wanted), collected.end());
     return kUsbResultOK;
 }
