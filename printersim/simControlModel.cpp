@@ -762,8 +762,8 @@ ControlModelState defaultControlState() {
     st.customMedia[kCustomMedium] = {
         {1, {0, 3}}, {2, {1, 5}}, {3, {1, 0}}, {4, {0, 1}}, {6, {0, 30}}};
     st.calibrations = {
-        {1, 1, 0x0101, 0, 0, 0, 1},
-        {2, 1, 0x0102, 0, 0, 0, 1},
+        {1, 1, 0x0012, 0, 0, 0, 1},
+        {2, 1, 0x0013, 0, 0, 0, 1},
     };
     return st;
 }

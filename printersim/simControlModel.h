@@ -114,7 +114,8 @@ struct ControlModelState {
     std::vector<SimControlRecord> records;
 };
 
-// The default state: two media in the calibration list, none calibrated.
+// The default state: the two media loaded in the default trays (types
+// 0x0012 and 0x0013) in the calibration list, none calibrated yet.
 ControlModelState defaultControlState();
 
 // The model's control state (lives in its configuration).

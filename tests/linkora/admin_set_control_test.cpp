@@ -422,7 +422,7 @@ TEST_F(AdminSetControl, CalibrationRunsToItsEnd) {
     // information and list.
     Ticket infoRequest, info;
     infoRequest.num(ADMIN_KEY("WQDCalibrationInfo2Mode"), 1)
-        .num(ADMIN_KEY("WQDCalibrationInfo2MediumTypeEx"), 0x0101)
+        .num(ADMIN_KEY("WQDCalibrationInfo2MediumTypeEx"), 0x0012)
         .num(ADMIN_KEY("WQDCalibrationInfo2LcdLanguage"), 0);
     ASSERT_EQ(CoreAdminOperate(context_, kCoreOperateGet, infoRequest.t, info.t), kCoreNoErr);
     EXPECT_EQ(info.number(ADMIN_KEY("WQDCalibrationInfo2CalibrationType")), 145);
@@ -433,6 +433,7 @@ TEST_F(AdminSetControl, CalibrationRunsToItsEnd) {
     ASSERT_EQ(glue_hrmpGetWQDCalibrationInfo(glue_, &list), 0);
     ASSERT_GT(list.count, 0);
     auto* entries = reinterpret_cast<GlueCalibrationEntry*>(list.entries->block);
+    EXPECT_EQ(entries[0].mediumType, 0x0012);
     EXPECT_EQ(entries[0].calibrated, 1);
     Pwl_Mem_DisposeHandle(list.entries);
 }
