@@ -70,16 +70,6 @@ constexpr uint16_t kCustomMedium = 0x9999;
 // The string attributes of the device object that Set2 may write.
 constexpr uint16_t kSettableDeviceStrings[] = {1017, 1018, 1019, 1035, 1039};
 
-// A reply of status 1 with these method result bytes: u32 object and u16
-// method come first, as in every ExecuteMethod reply.
-std::vector<WirePacket> methodReply(const MethodCall& call, std::vector<uint8_t> result) {
-    WirePacket p;
-    appendU32(p.data, call.object);
-    appendU16(p.data, call.method);
-    p.data.insert(p.data.end(), result.begin(), result.end());
-    return {p};
-}
-
 // A protocol string value: u16 charset, then a Pascal string that fills
 // the value exactly.
 bool isProtocolString(const std::vector<uint8_t>& v) {

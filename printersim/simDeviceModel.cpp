@@ -335,15 +335,6 @@ std::vector<WirePacket> listEx(PrinterModel& model, const WireRequest& request) 
     return {reply};
 }
 
-// A method reply: u32 object, u16 method, then the result bytes.
-std::vector<WirePacket> methodReply(const MethodCall& call, const std::vector<uint8_t>& result) {
-    WirePacket p;
-    appendU32(p.data, call.object);
-    appendU16(p.data, call.method);
-    p.data.insert(p.data.end(), result.begin(), result.end());
-    return {p};
-}
-
 // Fills the attribute store from the facts, keeping values already there.
 void storeAttributes(ModelConfig& c) {
     const DeviceFacts& f = c.device;
@@ -432,16 +423,6 @@ void installDeviceModel(PrinterModel& model) {
             appendU16(r, t.mediumTypeEx);
             appendU8(r, 0);
         }
-        return methodReply(call, r);
-    });
-    // Custom medium settings (16421): input u16 medium, 0; reply two bytes,
-    // u8 n at 2, {item, automatic, value} from 3. Items 1-4 and 6.
-    model.onMethod(kPrinter, 16421, [](PrinterModel& m, const MethodCall& call) {
-        if (call.input.size() != 3) {
-            return statusReply(m.config().unknownStatus);
-        }
-        std::vector<uint8_t> r = {call.input[0], call.input[1], 5};
-        r.insert(r.end(), {1, 0, 3, 2, 1, 5, 3, 1, 0, 4, 0, 1, 6, 0, 30});
         return methodReply(call, r);
     });
     // Firmware update availability (16448): input four zeros; byte 1.

@@ -390,15 +390,6 @@ std::vector<WirePacket> listElement(PrinterModel& model, ElementTable& table,
     return {reply};
 }
 
-// A method reply: u32 object, u16 method, then the result bytes.
-std::vector<WirePacket> methodReply(const MethodCall& call, const std::vector<uint8_t>& result) {
-    WirePacket p;
-    appendU32(p.data, call.object);
-    appendU16(p.data, call.method);
-    p.data.insert(p.data.end(), result.begin(), result.end());
-    return {p};
-}
-
 } // namespace
 
 // The 8-byte packed date: A = year << 20 | month << 16 | day << 11 |

@@ -27,6 +27,16 @@ std::vector<WirePacket> statusReply(uint16_t status) {
     return {WirePacket{status, false, {}}};
 }
 
+// A status-1 ExecuteMethod reply: object and method of the call, then the
+// result bytes.
+std::vector<WirePacket> methodReply(const MethodCall& call, const std::vector<uint8_t>& result) {
+    WirePacket p;
+    appendU32(p.data, call.object);
+    appendU16(p.data, call.method);
+    p.data.insert(p.data.end(), result.begin(), result.end());
+    return {p};
+}
+
 // Builds the model and installs every part's handlers.
 PrinterModel::PrinterModel(ModelConfig config) : config_(std::move(config)) {
     installDeviceModel(*this);

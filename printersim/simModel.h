@@ -185,5 +185,8 @@ void installDeviceModel(PrinterModel& model);  // device facts, inks, media, tra
 void installJobModel(PrinterModel& model);     // jobs, documents, file boxes
 void installControlModel(PrinterModel& model); // settings, controls, modes, calibration
 std::vector<WirePacket> statusReply(uint16_t status);
+// A status-1 ExecuteMethod reply: u32 object and u16 method of the call,
+// then the result bytes.
+std::vector<WirePacket> methodReply(const MethodCall& call, const std::vector<uint8_t>& result);
 
 } // namespace printersim
