@@ -46,18 +46,40 @@ std::string removeLastPathComponents(const std::string& path, int n) {
     return p;
 }
 
-std::string definitionDataPath(const AppContext& app, const std::string& baseName) {
-    const std::string file = baseName + ".plist";
+namespace {
+
+// Where the wizard's resources are seen from the program `app`.
+std::string wizardResourcesFolder(const AppContext& app) {
     if (app.isConsole()) {
-        return app.bundlePath + "/Contents/Wizmora/Wizmora.app/Contents/Resources/" + file;
+        return app.bundlePath + "/Contents/Wizmora/Wizmora.app/Contents/Resources";
     }
     if (app.isWizard()) {
-        std::string path = app.resourcesPath() + "/" + file;
-        struct stat st {};
-        return (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ? path : std::string();
+        return app.resourcesPath();
     }
-    return removeLastPathComponents(app.bundlePath, 2) +
-           "/Wizmora/Wizmora.app/Contents/Resources/" + file;
+    return removeLastPathComponents(app.bundlePath, 2) + "/Wizmora/Wizmora.app/Contents/Resources";
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+std::string definitionDataPath(const AppContext& app, const std::string& baseName) {
+    const std::string path = wizardResourcesFolder(app) + "/" + baseName + ".plist";
+    if (app.isWizard()) {
+        return isRegularFile(path) ? path : std::string();
+    }
+    return path;
+}
+
+std::string wizardResourceFile(const AppContext& app, const std::string& file) {
+    if (app.bundlePath.empty()) {
+        return {};
+    }
+    const std::string path = wizardResourcesFolder(app) + "/" + file;
+    return isRegularFile(path) ? path : std::string();
 }
 
 } // namespace orv::app

@@ -35,4 +35,8 @@ namespace orv::app {
 // console bundle (composed whether or not the file exists).
 std::string definitionDataPath(const AppContext& app, const std::string& baseName);
 
+// The file `file` of the wizard's resources (the suite's one resource set)
+// for the program described by `app`; empty when it is not there.
+std::string wizardResourceFile(const AppContext& app, const std::string& file);
+
 } // namespace orv::app

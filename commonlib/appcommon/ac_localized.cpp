@@ -17,6 +17,16 @@ const struct {
     {"WID006", "No"},
     {"WID007", "Continue"},
     {"WID008", "Cancel"},
+    // The measurement label: each key is followed by its value.
+    {"WID624", "Measurement Wizard"},
+    {"WID149", "Date: "},
+    {"WID032", "Printer: "},
+    {"WID033", "Model: "},
+    {"WID201", "Chart: "},
+    {"WID625", "Patches: "},
+    {"WID143", "Media: "},
+    {"WID203", "Print mode: "},
+    {"WID204", "Quality: "},
 };
 // clang-format on
 

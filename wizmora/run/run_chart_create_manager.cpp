@@ -13,18 +13,15 @@ namespace {
 
 constexpr LMXCDL_RESULT kBadChart = LMXCDL_CHART_BAD_ARGUMENT;
 
-// The preview search moves one side by 0.1 mm per round; no chart needs more
-// rounds than this, so a plug-in that never settles cannot hold the page.
-constexpr int kMaxSearchRounds = 100000;
-
 // Moves `side` one step so that `got` comes nearer to `want`; false when that
-// turns back against the side's previous step or would pass zero.
+// turns back against the side's previous step or would go below 0.1 mm (a
+// paper area of no length is no question to put to the plug-in).
 bool stepToward(uint32_t got, uint32_t want, uint32_t* side, int* lastStep) {
     if (got == want) {
         return true;
     }
     const int step = got < want ? 1 : -1;
-    if (*lastStep == -step || (step < 0 && *side == 0)) {
+    if (*lastStep == -step || (step < 0 && *side <= 1)) {
         return false;
     }
     *lastStep = step;
@@ -151,7 +148,7 @@ QSizeF ChartCreateManager::calcPreviewChartSize(cdlPAreaStruct area, const std::
     const auto [columns300, rows300] = *target;
     // Each side walks one way only; turning back means no size fits.
     int widthStep = 0, heightStep = 0;
-    for (int round = 0; round < kMaxSearchRounds; ++round) {
+    for (int round = 0; round < kMaxPreviewSearchRounds; ++round) {
         const auto grid = firstPageGrid(area, hasPosBar);
         if (!grid) {
             return {};

@@ -38,6 +38,9 @@ public:
     // resolution, the first page's 300-dpi arrangement; empty when the
     // search finds none.
     QSizeF calcPreviewChartSize(cdlPAreaStruct area, const std::string& cgatsPath, bool hasPosBar);
+    // The preview search moves one side by 0.1 mm per round; no chart needs
+    // more rounds than this, so a plug-in that never settles cannot hold it.
+    static constexpr int kMaxPreviewSearchRounds = 100000;
 
     uint32_t patchCount() const { return patchCount_; }
     // Pages made last.
