@@ -1,12 +1,11 @@
 #include "ac_error_dialog.h"
 
 #include "ac_localized.h"
+#include "ac_user_interaction.h"
 #include "bundle/bd_bundle.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QUrl>
 
 namespace orv::app {
@@ -15,18 +14,18 @@ namespace {
 struct DialogType {
     const char* first;
     const char* second; // null for one button
-    QMessageBox::Icon icon;
+    AlertStyle style;
 };
 
 // clang-format off
 const DialogType kTypes[] = {
-    {"WID004", nullptr,  QMessageBox::Information}, // 0
-    {"WID004", nullptr,  QMessageBox::Warning},     // 1
-    {"WID004", nullptr,  QMessageBox::Critical},    // 2
-    {"WID005", "WID006", QMessageBox::Information}, // 3
-    {"WID004", "WID008", QMessageBox::Information}, // 4
-    {"WID007", "WID008", QMessageBox::Warning},     // 5
-    {"WID007", "WID008", QMessageBox::Critical},    // 6
+    {"WID004", nullptr,  AlertStyle::Informational}, // 0
+    {"WID004", nullptr,  AlertStyle::Warning},       // 1
+    {"WID004", nullptr,  AlertStyle::Critical},      // 2
+    {"WID005", "WID006", AlertStyle::Informational}, // 3
+    {"WID004", "WID008", AlertStyle::Informational}, // 4
+    {"WID007", "WID008", AlertStyle::Warning},       // 5
+    {"WID007", "WID008", AlertStyle::Critical},      // 6
 };
 // clang-format on
 
@@ -35,27 +34,23 @@ const DialogType kTypes[] = {
 int64_t ErrorMessageDialog::displayErrorMessage(const QString& message, int32_t type) {
     const DialogType& t =
         (type >= 0 && type < int32_t(std::size(kTypes))) ? kTypes[type] : kTypes[0];
-    QMessageBox box;
-    box.setText(message);
-    box.setInformativeText(QString());
-    box.setIcon(t.icon);
-    // Answers follow the buttons' roles, not where a desktop style draws them.
-    QPushButton* first =
-        box.addButton(localizedString(QString::fromLatin1(t.first)), QMessageBox::AcceptRole);
-    QPushButton* second = nullptr;
+    AlertRequest alert;
+    alert.message = message;
+    alert.type = type;
+    alert.style = t.style;
+    alert.buttons << localizedString(QString::fromLatin1(t.first));
     if (t.second) {
-        second =
-            box.addButton(localizedString(QString::fromLatin1(t.second)), QMessageBox::RejectRole);
+        alert.buttons << localizedString(QString::fromLatin1(t.second));
     }
-    box.setDefaultButton(first);
-    box.setEscapeButton(second ? second : first);
-    box.exec();
-    return (second && box.clickedButton() == second) ? kAlertSecondButtonReturn
-                                                     : kAlertFirstButtonReturn;
+    const int64_t answer = userInteraction().runAlert(alert);
+    // A one-button alert has only the first answer, whatever answered it.
+    return (alert.buttons.size() > 1 && answer == kAlertSecondButtonReturn)
+               ? kAlertSecondButtonReturn
+               : kAlertFirstButtonReturn;
 }
 
 int32_t HelpOperator::GotoHelpPage(const QString& pageName, const QString& anchorName) {
-    return GotoHelpPage(AppContext::current(), pageName, anchorName);
+    return userInteraction().openHelpPage(pageName, anchorName);
 }
 
 int32_t HelpOperator::GotoHelpPage(const AppContext& app, const QString& pageName,

@@ -1,5 +1,6 @@
 // The one modal alert every error and question of the programs goes through,
-// and the help pages.
+// and the help pages. Both reach the user through userInteraction()
+// (ac_user_interaction.h), which tests replace with a scripted one.
 #pragma once
 
 #include "ac_app_context.h"
@@ -28,11 +29,11 @@ inline constexpr int32_t kHelpBadParameter = -50;
 
 class HelpOperator {
 public:
-    // Opens `pageName` of the running program's help book at `anchorName`.
-    // 0 when opened; -43 without a bundle, help book name or page; -50 when
-    // the help book name is not a text.
+    // Opens `pageName` of the running program's help book at `anchorName`
+    // (through userInteraction()). 0 when opened; -43 without a bundle, help
+    // book name or page; -50 when the help book name is not a text.
     static int32_t GotoHelpPage(const QString& pageName, const QString& anchorName);
-    // The same for the program described by `app`.
+    // The same for the program described by `app`, on the desktop itself.
     static int32_t GotoHelpPage(const AppContext& app, const QString& pageName,
                                 const QString& anchorName);
 };

@@ -1,6 +1,7 @@
 #include "ac_text_fields.h"
 
 #include "ac_string_utils.h"
+#include "ac_user_interaction.h"
 
 #include <QRegularExpression>
 #include <QValidator>
@@ -267,30 +268,34 @@ QString OnlyNumberTextField::formmatedStringValue() const {
 
 // ---- panels
 
-int runModalWithExts(QFileDialog& panel, const QStringList& exts, const QString& path) {
-    if (!path.isEmpty()) {
-        panel.setDirectory(path);
+namespace {
+
+int runPanel(QFileDialog& panel, const PanelRequest& request, QString* chosen) {
+    const PanelAnswer answer = userInteraction().runPanel(panel, request);
+    if (chosen && answer.result == QDialog::Accepted) {
+        *chosen = answer.path;
     }
-    if (!exts.isEmpty()) {
-        QStringList patterns;
-        for (const QString& e : exts) {
-            patterns << QStringLiteral("*.") + e;
-        }
-        panel.setNameFilter(QStringLiteral("(") + patterns.join(QLatin1Char(' ')) +
-                            QStringLiteral(")"));
-    }
-    return panel.exec();
+    return answer.result;
 }
 
-int runModalWithPath(QFileDialog& panel, const QString& path, const QString& file) {
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    if (!path.isEmpty()) {
-        panel.setDirectory(path);
-    }
-    if (!file.isEmpty()) {
-        panel.selectFile(file);
-    }
-    return panel.exec();
+} // namespace
+
+int runModalWithExts(QFileDialog& panel, const QStringList& exts, const QString& path,
+                     QString* chosen) {
+    PanelRequest request;
+    request.kind = PanelKind::Open;
+    request.exts = exts;
+    request.directory = path;
+    return runPanel(panel, request, chosen);
+}
+
+int runModalWithPath(QFileDialog& panel, const QString& path, const QString& file,
+                     QString* chosen) {
+    PanelRequest request;
+    request.kind = PanelKind::Save;
+    request.directory = path;
+    request.fileName = file;
+    return runPanel(panel, request, chosen);
 }
 
 } // namespace orv::app

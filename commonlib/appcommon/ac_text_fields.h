@@ -97,9 +97,14 @@ private:
 };
 
 // Open panel: starts in `path` (when given), offers `exts` (when given) and
-// returns the dialog's answer.
-int runModalWithExts(QFileDialog& panel, const QStringList& exts, const QString& path);
-// Save panel: starts in `path` with the name `file` (each when given).
-int runModalWithPath(QFileDialog& panel, const QString& path, const QString& file);
+// returns the dialog's answer (QDialog::Accepted 1, Rejected 0); on
+// Accepted *chosen (when given) is the chosen file. Runs through
+// userInteraction() (ac_user_interaction.h), so tests script the answer.
+int runModalWithExts(QFileDialog& panel, const QStringList& exts, const QString& path,
+                     QString* chosen = nullptr);
+// Save panel: starts in `path` with the name `file` (each when given);
+// answers as runModalWithExts.
+int runModalWithPath(QFileDialog& panel, const QString& path, const QString& file,
+                     QString* chosen = nullptr);
 
 } // namespace orv::app

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,22 @@ std::optional<Bundle> Bundle::open(const std::string& path, std::string* error) 
     return b;
 }
 
+std::optional<Bundle> Bundle::openWithInfo(const std::string& path, pl::Ref<pl::Dictionary> info) {
+    std::string root = path;
+    while (root.size() > 1 && root.back() == '/') {
+        root.pop_back();
+    }
+    if (!info || !isDir(root)) {
+        return std::nullopt;
+    }
+    Bundle b;
+    b.path_ = root;
+    b.layout_ = Layout::Contents;
+    b.contents_ = root + "/Contents";
+    b.info_ = std::move(info);
+    return b;
+}
+
 std::string Bundle::infoString(const std::string& key) const {
     const auto* s = pl::as<pl::String>(info_->get(key));
     return s ? s->value() : std::string();
@@ -148,8 +165,27 @@ std::optional<Bundle> bundleContaining(const std::string& file) {
     return std::nullopt;
 }
 
+namespace {
+
+// The test entry's stand-in for the main bundle; nothing outside tests.
+std::mutex g_mainOverrideLock;
+std::optional<Bundle> g_mainOverride;
+
+} // namespace
+
 std::optional<Bundle> mainBundle() {
+    {
+        std::lock_guard lock(g_mainOverrideLock);
+        if (g_mainOverride) {
+            return g_mainOverride;
+        }
+    }
     return bundleContaining("/proc/self/exe");
+}
+
+void setMainBundleForTesting(std::optional<Bundle> bundle) {
+    std::lock_guard lock(g_mainOverrideLock);
+    g_mainOverride = std::move(bundle);
 }
 
 std::optional<Bundle> bundleOfAddress(const void* address) {

@@ -27,6 +27,11 @@ public:
     // Opens the bundle folder at `path` and reads its Info.plist; nothing when
     // the folder has neither layout or no readable Info.plist.
     static std::optional<Bundle> open(const std::string& path, std::string* error = nullptr);
+    // The application bundle folder at `path` whose Info.plist the build has
+    // not written (yet): `info` stands in for it. Nothing when the folder
+    // does not exist. Used by the test entry below.
+    static std::optional<Bundle> openWithInfo(const std::string& path,
+                                              pl::Ref<pl::Dictionary> info);
 
     const std::string& path() const { return path_; }
     Layout layout() const { return layout_; }
@@ -67,8 +72,16 @@ private:
 std::optional<Bundle> bundleContaining(const std::string& file);
 
 // The bundle of the running program (from /proc/self/exe); nothing when the
-// program does not run from a bundle.
+// program does not run from a bundle. A test entry may stand in for it.
 std::optional<Bundle> mainBundle();
+
+// Test entry: from now on mainBundle() answers `bundle` instead of the
+// running program's own, so an in-process test of a program's code sees that
+// program's settings, resources and plug-ins (everything that goes through
+// mainBundle(), AppContext::current() included). Nothing restores the
+// program's own bundle. Set it before the code under test runs, not while
+// other threads ask for the main bundle.
+void setMainBundleForTesting(std::optional<Bundle> bundle);
 
 // The bundle of the shared object (or program) that holds `address`: how a
 // library or plug-in finds its own resources.

@@ -4,6 +4,7 @@
 #include "ac_localized.h"
 #include "ac_text_fields.h"
 #include "plist/pl_codec.h"
+#include "scripted_interaction.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 QApplication& qtApp() {
-    static int argc = 1;
-    static char name[] = "widgets_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
-        QHash<QString, QString> identity;
-        for (const char* key : {"WID004", "WID005", "WID006", "WID007", "WID008"}) {
-            identity.insert(key, key);
-        }
-        installStringTable(identity);
-        return a;
-    }();
-    return *app;
+    return test::uiTestApplication({"WID004", "WID005", "WID006", "WID007", "WID008"});
 }
 
 // Shows the dialog of `type`, lets `act` look at it and answer it.
