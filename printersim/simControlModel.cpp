@@ -260,11 +260,51 @@ void finishRun(ControlModelState& st) {
     }
 }
 
+// ---- Calibration run steps.
+
+void enterRunState(PrinterModel& model, ControlModelState& st) {
+    if (st.stateWhileRunning != 0) {
+        st.stateBeforeRun = model.config().device.state;
+        model.config().device.state = st.stateWhileRunning;
+        refreshDeviceState(model.config());
+    }
+}
+
+void leaveRunState(PrinterModel& model, ControlModelState& st) {
+    if (st.stateWhileRunning != 0) {
+        model.config().device.state = st.stateBeforeRun;
+        refreshDeviceState(model.config());
+    }
+}
+
+// One poll of a run: a cancelled run counts down to failed (2); a running
+// one advances by its step to finished (1), or stays running at 100 %.
+void advanceRun(PrinterModel& model, ControlModelState& st) {
+    if (st.runStatus != kRunRunning) {
+        return;
+    }
+    if (st.cancelPollsLeft > 0) {
+        // Polls of a cancelled run still report running, the last one failed.
+        if (--st.cancelPollsLeft == 0) {
+            st.runStatus = kRunFailed;
+            leaveRunState(model, st);
+        }
+        return;
+    }
+    st.runProgress = uint8_t(std::min(100, st.runProgress + st.progressStep));
+    if (st.runProgress >= 100 && !st.holdAtFullProgress) {
+        st.runStatus = kRunFinished;
+        finishRun(st);
+        leaveRunState(model, st);
+    }
+}
+
 // Test print 2 (16419), four input bytes:
 //   [142, 0, 0, 0]     status of test print 2 (reply byte 2)
 //   [142, kind, 0, 0]  starts test print 2 of a kind
 //   [kind, 255, 0, 0]  starts a calibration or colour check
-//   [kind, 1, 0, 0]    cancels it
+//   [kind, 255, 0, 0]  (refused with kStatusBadValue for refusedKinds)
+//   [kind, 1, 0, 0]    cancels it (still running for cancelRunningPolls polls)
 //   [kind, 0, 0, 0]    polls it: reply byte 0 kind, 2 status, 3 progress;
 //                      each poll of a running check advances its progress
 std::vector<WirePacket> testPrint2(PrinterModel& model, const MethodCall& call) {
@@ -285,21 +325,25 @@ std::vector<WirePacket> testPrint2(PrinterModel& model, const MethodCall& call) 
         if (st.runStatus == kRunRunning) {
             return statusReply(kStatusBusy);
         }
+        if (st.refusedKinds.count(first)) {
+            return statusReply(kStatusBadValue);
+        }
         st.runKind = first;
         st.runStatus = kRunRunning;
         st.runProgress = 0;
+        st.cancelPollsLeft = 0;
+        enterRunState(model, st);
     } else if (second == kRunCancel) {
-        if (st.runStatus == kRunRunning && st.runKind == first) {
-            st.runStatus = kRunFailed;
-        }
-    } else if (second == kRunPoll) {
-        if (st.runStatus == kRunRunning) {
-            st.runProgress = uint8_t(std::min(100, st.runProgress + st.progressStep));
-            if (st.runProgress >= 100) {
-                st.runStatus = kRunFinished;
-                finishRun(st);
+        if (st.runStatus == kRunRunning && st.runKind == first && st.cancelPollsLeft == 0) {
+            st.cancelPollsLeft =
+                uint8_t(st.cancelRunningPolls == 0 ? 0 : st.cancelRunningPolls + 1);
+            if (st.cancelPollsLeft == 0) {
+                st.runStatus = kRunFailed;
+                leaveRunState(model, st);
             }
         }
+    } else if (second == kRunPoll) {
+        advanceRun(model, st);
     } else {
         return statusReply(kStatusBadValue);
     }
@@ -756,6 +800,29 @@ ControlModelState defaultControlState() {
         {2, 1, 0x0013, 0, 0, 0, 1},
     };
     return st;
+}
+
+// Media-information entries are 327 bytes: u32 media type (big-endian),
+// flag bytes at 32-34.
+bool setMediaInfoFlags(DeviceFacts& device, uint32_t mediaType, uint8_t byte32, uint8_t byte33,
+                       uint8_t byte34) {
+    constexpr size_t kEntryBytes = 327;
+    auto list = device.lists.find(13);
+    if (list == device.lists.end() || list->second.items.empty()) {
+        return false;
+    }
+    std::vector<uint8_t>& table = list->second.items.front();
+    for (size_t at = 0; at + kEntryBytes <= table.size(); at += kEntryBytes) {
+        const uint32_t type = uint32_t(table[at]) << 24 | uint32_t(table[at + 1]) << 16 |
+                              uint32_t(table[at + 2]) << 8 | table[at + 3];
+        if (type == mediaType) {
+            table[at + 32] = byte32;
+            table[at + 33] = byte33;
+            table[at + 34] = byte34;
+            return true;
+        }
+    }
+    return false;
 }
 
 // The model's control state.

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
 namespace printersim {
 
 class PrinterModel;
+struct DeviceFacts;
 
 // Statuses this part answers with. Their meaning beyond "refused" is the
 // simulator's own choice.
@@ -112,7 +114,31 @@ struct ControlModelState {
     std::map<uint32_t, uint8_t> pausedJobs;
     // Test prints (103), head cleanings (104), suspended-job marks (16414).
     std::vector<SimControlRecord> records;
+
+    // ---- How calibration runs behave beyond the straight run.
+    // Execute types whose start the printer refuses (status kStatusBadValue).
+    std::set<uint8_t> refusedKinds;
+    // Polls a cancelled run still reports running (18) before it reports 2.
+    uint8_t cancelRunningPolls = 0;
+    uint8_t cancelPollsLeft = 0;
+    // A run that reaches 100 % keeps reporting running at 100 %.
+    bool holdAtFullProgress = false;
+    // The printer's state while a run runs (5 or 6 idle, 8 waiting for the
+    // user; 0 leaves the device state alone), and the state it returns to.
+    uint8_t stateWhileRunning = 0;
+    uint8_t stateBeforeRun = 0;
 };
+
+// Lays the device facts' state, reason and detail codes out again as the
+// printer answers them (after a change while it runs).
+struct ModelConfig;
+void refreshDeviceState(ModelConfig& config);
+
+// Sets the three flag bytes (32, 33, 34) of the media-information entry of
+// `mediaType` in the printer's media table (list 13); false when the table
+// has no such entry.
+bool setMediaInfoFlags(DeviceFacts& device, uint32_t mediaType, uint8_t byte32, uint8_t byte33,
+                       uint8_t byte34);
 
 // The default state: the two media loaded in the default trays (types
 // 0x0012 and 0x0013) in the calibration list, none calibrated yet.

@@ -381,6 +381,11 @@ DeviceFacts::DeviceFacts()
             {202, "Roll2", 5, 202, 1, 0x0013, 0x0103, 9144, 0, 40, 0}},
       lists(defaultLists()) {}
 
+// ---- Calibration runs change the printer's state while it runs.
+void refreshDeviceState(ModelConfig& c) {
+    c.attributes[kPrinter][282] = componentState(c.device);
+}
+
 // Installs this part's answers.
 void installDeviceModel(PrinterModel& model) {
     storeAttributes(model.config());

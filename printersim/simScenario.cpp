@@ -56,6 +56,56 @@ std::string text(const pl::Dictionary& d, const char* key, const std::string& fa
     return v ? v->value() : fallback;
 }
 
+// How calibration runs behave: refused execute types, a cancel that takes
+// polls, a run held at 100 %, the state while running, the adjustment value.
+void readCalibrationRuns(const pl::Dictionary& d, ControlModelState* c) {
+    for (int64_t kind : integers(d, "RefusedKinds")) {
+        c->refusedKinds.insert(uint8_t(kind));
+    }
+    c->cancelRunningPolls = uint8_t(integer(d, "CancelRunningPolls", c->cancelRunningPolls));
+    if (const auto* hold = pl::as<pl::Boolean>(d.get("HoldAtFullProgress"))) {
+        c->holdAtFullProgress = hold->value();
+    }
+    c->stateWhileRunning = uint8_t(integer(d, "StateWhileRunning", c->stateWhileRunning));
+    c->calibrationAdjust = uint8_t(integer(d, "CalibrationAdjust", c->calibrationAdjust));
+}
+
+// Trays, replacing the default ones: {Number, Name, Type (5 roll), Alias,
+// Loaded, MediumTypeEx, SizeId, Width, Height}.
+void readTrays(const pl::Dictionary& d, DeviceFacts* f) {
+    if (!d.get("Trays")) {
+        return;
+    }
+    f->trays.clear();
+    for (const auto* t : dictionaries(d, "Trays")) {
+        SimTray tray;
+        tray.number = uint8_t(integer(*t, "Number", 0));
+        tray.name = text(*t, "Name", "");
+        tray.type = uint8_t(integer(*t, "Type", tray.type));
+        tray.alias = uint8_t(integer(*t, "Alias", 0));
+        tray.loaded = uint8_t(integer(*t, "Loaded", 0));
+        tray.mediumTypeEx = uint16_t(integer(*t, "MediumTypeEx", 0));
+        tray.sizeId = uint16_t(integer(*t, "SizeId", 0));
+        tray.width = uint32_t(integer(*t, "Width", 0));
+        tray.height = uint32_t(integer(*t, "Height", 0));
+        f->trays.push_back(std::move(tray));
+    }
+}
+
+// Flag bytes of media-information entries: {MediaType, Byte32, Byte33, Byte34}.
+bool readMediaFlags(const pl::Dictionary& d, DeviceFacts* f, std::string* error) {
+    for (const auto* m : dictionaries(d, "MediaFlags")) {
+        const auto type = uint32_t(integer(*m, "MediaType", 0));
+        if (!setMediaInfoFlags(*f, type, uint8_t(integer(*m, "Byte32", 1)),
+                               uint8_t(integer(*m, "Byte33", 1)),
+                               uint8_t(integer(*m, "Byte34", 2)))) {
+            *error = "MediaFlags of a media type the media table lacks";
+            return false;
+        }
+    }
+    return true;
+}
+
 // The settings and calibration run of the control part.
 void readControl(const pl::Dictionary& d, ControlModelState* c) {
     c->progressStep = uint8_t(integer(d, "CalibrationProgressStep", c->progressStep));
@@ -63,6 +113,7 @@ void readControl(const pl::Dictionary& d, ControlModelState* c) {
     c->threshold = uint16_t(integer(d, "Threshold", c->threshold));
     c->scheduleAutoCalibration =
         uint8_t(integer(d, "ScheduleAutoCalibration", c->scheduleAutoCalibration));
+    readCalibrationRuns(d, c);
 }
 
 // Jobs and FileBoxes, each replacing the default list when present.
@@ -164,6 +215,10 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
     }
     if (const auto* device = pl::as<pl::Dictionary>(d.get("Device"))) {
         readDevice(*device, &p->model.device);
+        readTrays(*device, &p->model.device);
+        if (!readMediaFlags(*device, &p->model.device, error)) {
+            return false;
+        }
     }
     p->jobPort = uint16_t(integer(d, "JobPort", p->jobPort));
     if (const auto* control = pl::as<pl::Dictionary>(d.get("Control"))) {

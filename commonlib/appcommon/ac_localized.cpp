@@ -27,6 +27,11 @@ const struct {
     {"WID143", "Media: "},
     {"WID203", "Print mode: "},
     {"WID204", "Quality: "},
+    // Pop-up items of the calibration runner: pattern size and kind.
+    {"WID114", "Normal"},
+    {"WID115", "Large (safety margin)"},
+    {"WID145", "Spectrophotometer calibration"},
+    {"WID146", "Multi-sensor calibration"},
 };
 // clang-format on
 
@@ -50,6 +55,12 @@ QString localizedString(const QString& key) {
     QMutexLocker lock(&g_mutex);
     const QHash<QString, QString>& table = g_installed ? *g_installed : builtInTable();
     return table.value(key, key);
+}
+
+bool hasLocalizedString(const QString& key) {
+    QMutexLocker lock(&g_mutex);
+    const QHash<QString, QString>& table = g_installed ? *g_installed : builtInTable();
+    return table.contains(key);
 }
 
 void installStringTable(const QHash<QString, QString>& table) {

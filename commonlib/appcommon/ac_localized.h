@@ -10,6 +10,9 @@ namespace orv::app {
 // table has no text for it.
 QString localizedString(const QString& key);
 
+// True when the current string table has a text for `key`.
+bool hasLocalizedString(const QString& key);
+
 // Replaces the built-in English table (tests install one that maps every
 // key to itself); an empty table restores the built-in one.
 void installStringTable(const QHash<QString, QString>& table);
