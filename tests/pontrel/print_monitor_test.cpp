@@ -71,13 +71,20 @@ protected:
         ASSERT_EQ(chmod(path.c_str(), 0755), 0);
         printMonitorSettings().executablePath = path;
     }
-    // The starts noted so far, waiting a little for a detached one.
+    // The starts noted so far, waiting for a detached one to finish its line: the
+    // shell creates the marker before it writes to it, so an existing file can
+    // still be empty.
     std::string starts(bool expectOne) {
-        for (int i = 0; expectOne && i < 200 && !fs::exists(marker_); ++i) {
+        auto read = [this] {
+            std::ifstream in(marker_);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        std::string noted = read();
+        for (int i = 0; expectOne && i < 1000 && (noted.empty() || noted.back() != '\n'); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            noted = read();
         }
-        std::ifstream in(marker_);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return noted;
     }
     orv::pl::Ref<Dictionary> prefs() { return orv::defaults::read(printmonitor::domain()); }
 
