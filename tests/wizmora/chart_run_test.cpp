@@ -110,6 +110,10 @@ struct ChartRun : ::testing::Test {
         ASSERT_TRUE(chart);
         work = orv::test::makeTempDir("work");
         TaskDataManager& task = TaskDataManager::sharedDataManager();
+        task.initializeMember();
+        ImageDataManager::sharedDataManager().initializeMember();
+        StatusDataManager::sharedDataManager().initializeMember();
+        StatusDataManager::sharedDataManager().setStartProceeding(); // the run is under way
         task.setCurrentWorkDirectory(work);
         task.setPatchType(0);
         task.setSavePaper(false);
@@ -122,8 +126,7 @@ struct ChartRun : ::testing::Test {
         images.setResolution(300);
         images.setMaxJobHeight(18661);
         images.setMinimumPaperHeight(0);
-        images.setPrinterMargin({0, 0, 0, 0});
-        images.setLayout({}, {});
+        images.setPrinterMargin(PrinterMargin{});
     }
     void TearDown() override {
         chart.reset(); // its instance goes back to the plug-in before unbinding
@@ -170,7 +173,7 @@ TEST_F(ChartRun, PrintMakesChartImagesAndOneCompositePagePerJob) {
         // (no save-paper) after a blank chart height; the page ends one gap
         // below the chart.
         const double y = j == 0 ? 1182 : std::floor(600.0f / 254.0f * 300.0f);
-        const QSizeF size = images.JobSize(int32_t(j));
+        const QSizeF size = images.JobPixelSize(int32_t(j));
         EXPECT_EQ(size.width(), std::floor(1500.0f / 254.0f * 300.0f));
         EXPECT_EQ(size.height(), y + info.imageHeight + 60);
         EXPECT_FALSE(images.JobCutFlag(int32_t(j)));
@@ -234,9 +237,8 @@ TEST_F(ChartRun, FailuresLeaveNoPagesAndKeepTheLayout) {
     const std::string chartFile = writeRgbChart(work, 20);
     auto op = builder();
     ImageDataManager& images = ImageDataManager::sharedDataManager();
-    LayoutJob kept;
-    kept.pixelSize = QSizeF(10, 10);
-    images.setLayout({kept}, {});
+    images.setJobCount(1);
+    images.setJobPixelSizes({QSizeF(10, 10)});
 
     EXPECT_FALSE(op.makeChartTiffFromCGATS(work + "/missing.txt", PathString::chartDirectory(),
                                            "tmp", true, chart.get()));
@@ -249,7 +251,7 @@ TEST_F(ChartRun, FailuresLeaveNoPagesAndKeepTheLayout) {
     EXPECT_FALSE(op.makeChartTiffFromCGATS(chartFile, elsewhere, "tmp", true, chart.get()));
     EXPECT_TRUE(fs::exists(elsewhere + "/tmp0.tif"));
     EXPECT_EQ(images.JobCount(), 1) << "the earlier layout stays";
-    EXPECT_EQ(images.JobSize(0), QSizeF(10, 10));
+    EXPECT_EQ(images.JobPixelSize(0), QSizeF(10, 10));
 
     // A chart dictionary of no known colour space makes no images.
     cdlPAreaStruct area{0, 898, 600, 300, 116, 110, 8, 4, 45};

@@ -18,7 +18,6 @@
 namespace fs = std::filesystem;
 using namespace orv::jobs;
 using orv::wizmora::ImageDataManager;
-using orv::wizmora::LayoutJob;
 using orv::wizmora::StatusDataManager;
 using orv::wizmora::TaskDataManager;
 
@@ -74,6 +73,17 @@ std::vector<uint8_t> tinyBmp() {
     return b;
 }
 
+namespace {
+
+// Every test starts from the state of a fresh wizard.
+void resetRunState() {
+    TaskDataManager::sharedDataManager().initializeMember();
+    ImageDataManager::sharedDataManager().initializeMember();
+    StatusDataManager::sharedDataManager().initializeMember();
+}
+
+} // namespace
+
 TEST(JobOperator, TwoChartJobsThenTheLabelJob) {
     const std::string dir = orv::test::makeTempDir("run");
     RunFolders folders;
@@ -88,6 +98,7 @@ TEST(JobOperator, TwoChartJobsThenTheLabelJob) {
     makePdf(folders.compositeFolder + "/tmp1.pdf");
 
     TaskDataManager& task = TaskDataManager::sharedDataManager();
+    resetRunState();
     task.setPrinterId("lmx_queue");
     task.setResolutionID(3);
     task.setDatabitID(1);
@@ -95,10 +106,9 @@ TEST(JobOperator, TwoChartJobsThenTheLabelJob) {
     task.setCutType(2);
     ImageDataManager& images = ImageDataManager::sharedDataManager();
     images.setResolution(300);
-    LayoutJob job;
-    job.pixelSize = QSizeF(600, 300);
-    images.setLayout({job, job}, QSizeF(300, 150));
-    StatusDataManager::sharedDataManager().setProceeding(true);
+    images.setJobCount(2);
+    images.setJobPixelSizes({QSizeF(600, 300), QSizeF(600, 300), QSizeF(300, 150)});
+    StatusDataManager::sharedDataManager().setStartProceeding();
 
     CapturingCups cups;
     JobOperator op(cups, folders, "Korean");
@@ -129,6 +139,7 @@ TEST(JobOperator, MeasurementJobsNumberChartsAcrossJobs) {
     RunFolders folders;
     folders.sjobFolder = dir + "/Tmp/scanjob";
     TaskDataManager& task = TaskDataManager::sharedDataManager();
+    resetRunState();
     task.setResolutionID(4);
     task.setPrintLabel(true);
     task.setLightSource(2);
@@ -136,12 +147,15 @@ TEST(JobOperator, MeasurementJobsNumberChartsAcrossJobs) {
     ImageDataManager& images = ImageDataManager::sharedDataManager();
     images.setResolution(300);
     images.setLjobOffsetY(777);
-    LayoutJob job;
-    job.pixelSize = QSizeF(600, 300);
-    job.chartPositions = {QPointF(10.7, 20.2), QPointF(30, 40)};
-    job.posBarPositions = {QPointF(1, 2), QPointF(3, 4)};
-    images.setLayout({job, job, job}, QSizeF(300, 150));
-    StatusDataManager::sharedDataManager().setProceeding(true);
+    images.setJobCount(3);
+    images.setJobPixelSizes(
+        {QSizeF(600, 300), QSizeF(600, 300), QSizeF(600, 300), QSizeF(300, 150)});
+    images.setChartCountOfJobs({2, 2, 2});
+    const std::vector<QPointF> points = {QPointF(10.7, 20.2), QPointF(30, 40)};
+    const std::vector<QPointF> bars = {QPointF(1, 2), QPointF(3, 4)};
+    images.setChartPositions({points, points, points});
+    images.setPosBarPositions({bars, bars, bars});
+    StatusDataManager::sharedDataManager().setStartProceeding();
 
     std::vector<ChartInfo> charts(6);
     for (uint32_t k = 0; k < 6; ++k)

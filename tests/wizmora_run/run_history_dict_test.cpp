@@ -10,6 +10,8 @@ using namespace orv::taskstore;
 TEST(RunDataManagers, RunDictionaryFromTheTaskData) {
     TaskDataManager& t = TaskDataManager::sharedDataManager();
     ImageDataManager& img = ImageDataManager::sharedDataManager();
+    t.initializeMember();
+    img.initializeMember();
     EXPECT_EQ(&t, &TaskDataManager::sharedDataManager());
 
     // Unset texts and dates are left out; numbers are always there.
@@ -60,13 +62,14 @@ TEST(RunDataManagers, RunDictionaryFromTheTaskData) {
 
 TEST(RunDataManagers, JobSizesInTenthsOfMillimetres) {
     ImageDataManager& img = ImageDataManager::sharedDataManager();
+    img.initializeMember();
     img.setResolution(300);
-    LayoutJob job;
-    job.pixelSize = QSizeF(3000, 301);
-    job.cutAfter = true;
-    job.chartPositions = {QPointF(1, 2), QPointF(3, 4)};
-    job.posBarPositions = {QPointF(5, 6), QPointF(7, 8)};
-    img.setLayout({job}, QSizeF(600, 150));
+    img.setJobCount(1);
+    img.setJobPixelSizes({QSizeF(3000, 301), QSizeF(600, 150)});
+    img.setChartCountOfJobs({2});
+    img.setChartPositions({{QPointF(1, 2), QPointF(3, 4)}});
+    img.setPosBarPositions({{QPointF(5, 6), QPointF(7, 8)}});
+    img.setJobCutFlags({true});
     EXPECT_EQ(1, img.JobCount());
     EXPECT_EQ(2, img.ChartCountOfJob(0));
     EXPECT_EQ(0, img.ChartCountOfJob(1));
@@ -75,10 +78,13 @@ TEST(RunDataManagers, JobSizesInTenthsOfMillimetres) {
     EXPECT_TRUE(img.JobCutFlag(0));
     EXPECT_EQ(QSizeF(2540, 255), img.JobMiliSize(0)); // ceil(301 x 254 / 300) = 255
     EXPECT_EQ(QSizeF(508, 127), img.JobMiliSize(1));  // the label job
-    EXPECT_EQ(QSizeF(), img.JobMiliSize(2));
+    EXPECT_EQ(QSizeF(0, 0), img.JobMiliSize(2));
 
     StatusDataManager& st = StatusDataManager::sharedDataManager();
+    st.initializeMember();
+    EXPECT_FALSE(st.isProceeding());
+    st.setStartProceeding();
     EXPECT_TRUE(st.isProceeding());
-    st.setProceeding(false);
+    st.setStopProceeding();
     EXPECT_FALSE(st.isProceeding());
 }

@@ -30,8 +30,55 @@ float dpi() {
     return float(ImageDataManager::sharedDataManager().Resolution());
 }
 
+// A whole non-negative float as u32; NaN and negatives give 0, values past
+// the range its largest value (a float cast out of range is undefined).
+uint32_t whole(float v) {
+    if (!(v > 0.0f)) {
+        return 0;
+    }
+    return v >= 4294967296.0f ? UINT32_MAX : uint32_t(v);
+}
+
 double bottom(const QRectF& r) {
     return r.y() + r.height();
+}
+
+// One roll job as the composition builds it.
+struct LayoutJob {
+    QSizeF pixelSize;
+    bool cutAfter = false;
+    std::vector<QPointF> chartPositions;
+    std::vector<QPointF> posBarPositions;
+};
+
+// Replaces the layout's job tables with `jobs`; a label size that is not
+// empty becomes the extra entry after the last job.
+void storeLayout(const std::vector<LayoutJob>& jobs, QSizeF labelPixelSize) {
+    ImageDataManager& images = ImageDataManager::sharedDataManager();
+    std::vector<QSizeF> pixels, points;
+    std::vector<uint16_t> counts;
+    std::vector<std::vector<QPointF>> charts, bars;
+    std::vector<bool> cuts;
+    for (const LayoutJob& job : jobs) {
+        pixels.push_back(job.pixelSize);
+        counts.push_back(uint16_t(job.chartPositions.size()));
+        charts.push_back(job.chartPositions);
+        bars.push_back(job.posBarPositions);
+        cuts.push_back(job.cutAfter);
+    }
+    if (!labelPixelSize.isEmpty()) {
+        pixels.push_back(labelPixelSize);
+    }
+    for (const QSizeF& p : pixels) {
+        points.push_back(pagePointSize(p, images.Resolution())); // the page's own size
+    }
+    images.setJobCount(uint16_t(jobs.size()));
+    images.setJobPixelSizes(std::move(pixels));
+    images.setJobSizes(std::move(points));
+    images.setChartCountOfJobs(std::move(counts));
+    images.setChartPositions(std::move(charts));
+    images.setPosBarPositions(std::move(bars));
+    images.setJobCutFlags(std::move(cuts));
 }
 
 } // namespace
@@ -53,8 +100,20 @@ float ImageManager::pixel(uint32_t tenthMm) {
     return std::floor(float(tenthMm) / 254.0f * dpi());
 }
 
+uint32_t ImageManager::ceilPixel(uint32_t tenthMm) {
+    return whole(std::ceil(float(tenthMm) / 254.0f * dpi()));
+}
+
+uint32_t ImageManager::x10mmToPixel(uint32_t tenthMm) {
+    return whole(std::floor(float(tenthMm) / 254.0f * dpi()));
+}
+
 uint32_t ImageManager::usePixcelValue(uint32_t pixelsAt300) {
-    return uint32_t(std::floor(float(pixelsAt300) * (dpi() / 300.0f)));
+    return whole(std::floor(float(pixelsAt300) * (dpi() / 300.0f)));
+}
+
+float ImageManager::pixelToPoint(uint32_t pixels) {
+    return dpi() > 0 ? std::ceil(float(pixels) / dpi() * 72.0f) : 0.0f;
 }
 
 QSizeF ImageManager::pointSize(QSizeF pixels) {
@@ -62,13 +121,22 @@ QSizeF ImageManager::pointSize(QSizeF pixels) {
     return dpi() > 0 ? QSizeF(side(pixels.width()), side(pixels.height())) : QSizeF();
 }
 
-std::vector<uint16_t> ImageManager::pixelMarginSize() {
-    std::vector<uint16_t> out;
-    for (uint16_t m : ImageDataManager::sharedDataManager().PrinterMargin()) {
-        out.push_back(uint16_t(pixel(m)));
-    }
-    out.resize(4, 0);
-    return out;
+uint32_t ImageManager::x100PointToPixel(uint32_t hundredthPoints) {
+    return whole(std::floor(dpi() / 72.0f * (float(hundredthPoints) / 100.0f)));
+}
+
+QSizeF ImageManager::pixelSize(uint32_t width, uint32_t height) {
+    return QSizeF(pixel(width), pixel(height));
+}
+
+QPointF ImageManager::pixelPoint(uint32_t x, uint32_t y) {
+    return QPointF(pixel(x), pixel(y));
+}
+
+PrinterMargin ImageManager::pixelMarginSize() {
+    const PrinterMargin& m = ImageDataManager::sharedDataManager().PrinterMargin();
+    auto px = [](uint16_t tenthMm) { return uint16_t(whole(pixel(tenthMm))); };
+    return {px(m.top), px(m.left), px(m.right), px(m.bottom)};
 }
 
 uint16_t ImageManager::chartWidth() const {
@@ -128,8 +196,8 @@ bool ImageManager::printImage(const ChartCreateManager& chart, const LabelImageS
     const double maxLen = usePixcelValue(images.MaxJobHeight());
     const double minLen = pixel(images.MinimumPaperHeight());
     const double gap = usePixcelValue(uint32_t(chartMargin_));
-    const std::vector<uint16_t> margin = pixelMarginSize(); // top, left, right, bottom
-    const double top = margin[0], left = margin[1], bottomMargin = margin[3];
+    const PrinterMargin margin = pixelMarginSize();
+    const double top = margin.top, left = margin.left, bottomMargin = margin.bottom;
     const bool separate = task.FanMode() != 0 || task.DryPerChart();
     const double pageWidth = pixel(images.RollWidth());
 
@@ -209,7 +277,7 @@ bool ImageManager::printImage(const ChartCreateManager& chart, const LabelImageS
         labelSize = QSizeF(label.width, label.height + top + bottomMargin);
         labelOffset = uint32_t(std::max(0.0, std::trunc(bottom(lastChartRect_)) - top));
     }
-    images.setLayout(std::move(jobs), labelSize);
+    storeLayout(jobs, labelSize);
     images.setLjobOffsetY(labelOffset);
     return true;
 }

@@ -5,6 +5,9 @@
 // conversions, which all follow the layout's current resolution.
 #pragma once
 
+#include "run_data_managers.h"
+
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 
@@ -44,12 +47,26 @@ public:
     // The last chart of the last job with its gap and padding, no label block.
     QRectF lastRect() const { return lastChartRect_; }
 
-    // Unit conversions at the layout's current resolution.
+    // Unit conversions at the layout's current resolution ("dpi", read at
+    // every call). Single precision with the division first, as the layout's
+    // edge values were worked out that way; a resolution of 0 gives 0.
+    //
+    // 0.1 mm to pixels: rounded down (as float), rounded up, rounded down.
     static float pixel(uint32_t tenthMm);
+    static uint32_t ceilPixel(uint32_t tenthMm);
+    static uint32_t x10mmToPixel(uint32_t tenthMm);
+    // Pixels at 300 dpi (the settings' "pixel" values) to pixels at dpi.
     static uint32_t usePixcelValue(uint32_t pixelsAt300);
+    // Pixels to points, rounded up: one length, and each side of a size.
+    static float pixelToPoint(uint32_t pixels);
     static QSizeF pointSize(QSizeF pixels);
-    // Printer margins top, left, right, bottom in pixels.
-    static std::vector<uint16_t> pixelMarginSize();
+    // 1/100 point to pixels, rounded down.
+    static uint32_t x100PointToPixel(uint32_t hundredthPoints);
+    // `pixel` of each of two 0.1 mm values.
+    static QSizeF pixelSize(uint32_t width, uint32_t height);
+    static QPointF pixelPoint(uint32_t x, uint32_t y);
+    // The printer margins in pixels.
+    static PrinterMargin pixelMarginSize();
 
 private:
     int32_t chartMargin_;

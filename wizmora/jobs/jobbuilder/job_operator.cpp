@@ -118,8 +118,8 @@ ChartPrintSettings JobOperator::chartPrintSettings(uint32_t index) const {
     s.highest = task.Highest();
     // The layout's sizes are pixels at its resolution; the media option
     // takes points, rounded up to whole points exactly as the job's page.
-    const QSizeF points =
-        wizmora::pagePointSize(images.JobSize(static_cast<int32_t>(index)), images.Resolution());
+    const QSizeF points = wizmora::pagePointSize(images.JobPixelSize(static_cast<int32_t>(index)),
+                                                 images.Resolution());
     s.widthPoints = points.width();
     s.heightPoints = points.height();
     s.capturePath = task.CupsJobPath();
@@ -180,7 +180,7 @@ bool JobOperator::createSJob(const std::vector<ChartInfo>& charts, int groupId, 
     dryValues.applyFanMaxTime = task.ApplyFanMaxTime();
     const VOLQLib_DryInfo_t drying = dryInfo(dryValues);
     const uint8_t lightSource = task.LightSource() == 1 ? 2 : task.LightSource() == 2 ? 3 : 0;
-    const std::vector<uint16_t> margin = images.PrinterMargin(); // top, left, right, bottom
+    const wizmora::PrinterMargin margin = images.PrinterMargin();
     const int printType = hrmpIdPrintType(task.OptimizeID());
     for (uint32_t i = 0; i < jobCount; ++i) {
         if (!proceeds())
@@ -218,12 +218,10 @@ bool JobOperator::createSJob(const std::vector<ChartInfo>& charts, int groupId, 
         const QSizeF size = images.JobMiliSize(static_cast<int32_t>(i));
         setting.paperWidth = static_cast<int32_t>(size.width());
         setting.paperLength = static_cast<int32_t>(size.height());
-        if (margin.size() >= 4) {
-            setting.topMargin = margin[0];
-            setting.bottomMargin = margin[3];
-            setting.leftMargin = margin[1];
-            setting.rightMargin = margin[2];
-        }
+        setting.topMargin = margin.top;
+        setting.bottomMargin = margin.bottom;
+        setting.leftMargin = margin.left;
+        setting.rightMargin = margin.right;
         const SJobMarks marks =
             sjobMarks(i, jobCount, task.PrintLabel(), images.LjobOffsetY(), task.CutType(),
                       images.JobCutFlag(static_cast<int32_t>(i)));
