@@ -1,4 +1,5 @@
 #include "ac_string_utils.h"
+#include "comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,12 @@ TEST(StringUtils, DatesInTheUsersLocale) {
 
 // A comma-decimal locale must never reach these texts.
 TEST(StringUtils, NumbersIgnoreTheLocale) {
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ORV_ENTER_COMMA_LOCALE(comma, LC_ALL);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_EQ(QLocale().toString(2.5), "2,5");
     EXPECT_EQ("2.35", stringWithHRMPDeltaEValue(0x0235));
     EXPECT_EQ("12345C/22253F", temperatureString(12345, "C"));
     QLocale::setDefault(QLocale::c());
-    std::setlocale(LC_ALL, "C");
 }
 
 // The printer's packed words: each case names a word and the parts it holds;

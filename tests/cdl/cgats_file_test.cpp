@@ -2,6 +2,7 @@
 // writer's exact layout and the round trip.
 #include "c_cgats.h"
 #include "cgats_instance.h"
+#include "comma_locale.h"
 #include "lmxcdl.h"
 #include "test_support.h"
 
@@ -505,19 +506,7 @@ TEST_F(CgatsWrite, RoundTripThroughTheReader) {
 // A process whose locale writes decimal commas (as a Qt program's does)
 // still writes and reads points.
 TEST_F(CgatsWrite, CommaDecimalLocaleChangesNothing) {
-    std::string locdir = orv::test::makeTempDir("locale");
-    std::string cmd = "localedef -i de_DE -f UTF-8 '" + locdir + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0 && !std::ifstream(locdir + "/de_DE.UTF-8/LC_NUMERIC")) {
-        GTEST_SKIP() << "no de_DE locale can be made here";
-    }
-    setenv("LOCPATH", locdir.c_str(), 1);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "de_DE locale not usable";
-    }
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    EXPECT_STREQ(probe, "1,5");
-
+    ORV_ENTER_COMMA_LOCALE(comma, LC_ALL);
     Instance c;
     cdlRGB r[1] = {{12.5, 0.25, 255}};
     ASSERT_EQ(LMXCDL_SetRGB(c.h, r, 1), LMXCDL_OK);
@@ -525,10 +514,7 @@ TEST_F(CgatsWrite, CommaDecimalLocaleChangesNothing) {
     ASSERT_EQ(LMXCDL_WriteCGATS(c.h, (dir + "/a.txt").c_str()), LMXCDL_OK);
     ASSERT_EQ(LMXCDL_WriteText(c.h, (dir + "/a.csv").c_str(), 0), LMXCDL_OK);
     Instance back;
-    LMXCDL_RESULT rc = LMXCDL_ReadCGATS(back.h, (dir + "/a.txt").c_str(), 63);
-    std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
-    ASSERT_EQ(rc, LMXCDL_OK);
+    ASSERT_EQ(LMXCDL_ReadCGATS(back.h, (dir + "/a.txt").c_str(), 63), LMXCDL_OK);
     EXPECT_NE(readAll(dir + "/a.txt").find("1\t12.50\t0.25\t255.00\n"), std::string::npos);
     EXPECT_EQ(readAll(dir + "/a.csv"), "12.50,0.25,255.00\n");
     auto rgb = getAll(LMXCDL_GetRGB, back.h);

@@ -1,3 +1,4 @@
+#include "comma_locale.h"
 #include "test_support.h"
 #include "ts_task_file.h"
 #include "ts_task_record.h"
@@ -94,18 +95,13 @@ TEST(TaskRecord, DefaultsAndLongTexts) {
 
 // A comma-decimal locale must not reach the task file's numbers.
 TEST(TaskRecord, DoublesIgnoreTheProcessLocale) {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-        GTEST_SKIP() << "no comma-decimal locale installed";
-    }
+    ORV_ENTER_COMMA_LOCALE(comma, LC_NUMERIC);
     c_measure_task r;
     r.setReal(kCertificationMaxDeltaE, 1.234);
     EXPECT_EQ("1.23", r.value_to_string(kCertificationMaxDeltaE));
     c_measure_task back;
     back.string_to_value("1.23", kCertificationMaxDeltaE);
     EXPECT_DOUBLE_EQ(1.23, back.real(kCertificationMaxDeltaE));
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(TaskRecord, EqualityAndDuplicates) {

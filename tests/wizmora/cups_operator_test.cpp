@@ -1,5 +1,6 @@
 // The chart print's option sets as a golden table, and the job watch driven
 // through a scripted CUPS seam (no scheduler, no real waiting).
+#include "comma_locale.h"
 #include "cups_operator.h"
 
 #include <gtest/gtest.h>
@@ -102,12 +103,9 @@ TEST(CupsOptions, ValueTables) {
 }
 
 TEST(CupsOptions, MediaSizeIgnoresTheLocale) {
-    // A locale with a decimal comma (where the host has one) must not reach
-    // the option text.
-    const char* previous = setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    // A locale with a decimal comma must not reach the option text.
+    ORV_ENTER_COMMA_LOCALE(comma, LC_NUMERIC);
     EXPECT_EQ(customMediaName(595.275591, 841.889764), "Custom.595.275591x841.889764");
-    if (previous != nullptr)
-        setlocale(LC_NUMERIC, "C");
 }
 
 // A scripted scheduler: each round pops the next listing; the last repeats.
