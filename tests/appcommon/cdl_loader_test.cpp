@@ -10,8 +10,13 @@
 #include <QFile>
 
 #include <cmath>
-#include <dlfcn.h>
+#include <cstdio>
 #include <fstream>
+#include <lcms2.h>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,24 +46,10 @@ TEST(CdlLoader, BindingIsAllOrNothing) {
     LMXCDLWRAP_disposeProcAddressFromCLDPlugin();
 }
 
-// The real plug-in binds once it carries every export the applications use.
-bool brisolComplete() {
-    void* h = dlopen((kBrisol + "/Contents/MacOS/Brisol.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        return false;
-    }
-    bool ok = dlsym(h, "LMXCDL_CreateTiffEx") && dlsym(h, "LMXCDL_CalcTiffInfoEx");
-    dlclose(h);
-    return ok;
-}
-
+// This build makes the real plug-in, so it must bind: every export the
+// applications use is there.
 struct RealPlugin : ::testing::Test {
-    void SetUp() override {
-        if (!brisolComplete()) {
-            GTEST_SKIP() << "the colour data plug-in of this build lacks its chart exports";
-        }
-        ASSERT_TRUE(LMXCDLWRAP_initProcAddressFromCLDPlugin(kBrisol));
-    }
+    void SetUp() override { ASSERT_TRUE(LMXCDLWRAP_initProcAddressFromCLDPlugin(kBrisol)); }
     void TearDown() override { LMXCDLWRAP_disposeProcAddressFromCLDPlugin(); }
 };
 
@@ -107,6 +98,105 @@ TEST_F(RealPlugin, CMYKChartFileRoundTrip) {
     EXPECT_EQ(records[0].C, 10.0);
     EXPECT_EQ(records[0].K, 40.0);
     EXPECT_EQ(records[1].K, 100.0);
+    auto cmyk = m->CMYKDataArray();
+    ASSERT_TRUE(cmyk);
+    ASSERT_EQ(cmyk->size(), 2);
+    EXPECT_EQ(cmyk->at(0).toMap().value("y").toDouble(), 30.0);
+}
+
+// The fields of each line of a delimited text file.
+std::vector<std::vector<std::string>> delimitedLines(const std::string& path, char sep) {
+    std::vector<std::vector<std::string>> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::stringstream fs(line);
+        for (std::string f; std::getline(fs, f, sep);) {
+            fields.push_back(f);
+        }
+        lines.push_back(fields);
+    }
+    return lines;
+}
+
+// The writing road: a measured set made through the manager goes out in
+// each format and comes back with the same values: the CGATS file through
+// Little CMS's IT8 reader and the manager's own reading, the delimited texts
+// field by field. Every value is exact in the decimals written.
+TEST_F(RealPlugin, WritesEachFormatAndReadsBack) {
+    auto m = CGATSDataManager::create();
+    ASSERT_TRUE(m);
+    cdlSensorInfo sensor{};
+    std::snprintf(sensor.instrument, sizeof sensor.instrument, "Inline Unit");
+    sensor.backing = 1;
+    sensor.temperature = 23;
+    sensor.humidity = 40;
+    sensor.illumination = 2;
+    ASSERT_EQ(m->setSensorInfo(sensor), 0u);
+    const cdlCIELab lab[2] = {{50.5, -1.25, 2}, {90, 0.5, -3.75}};
+    const cdlCIEXYZ xyz[2] = {{20.25, 21.5, 18}, {80, 85.25, 70.5}};
+    std::vector<double> values[2] = {std::vector<double>(31), std::vector<double>(31)};
+    for (int j = 0; j < 31; ++j) {
+        values[0][size_t(j)] = j / 16.0;
+        values[1][size_t(j)] = (30 - j) / 16.0;
+    }
+    const cdlSPECTRO_REF spectra[2] = {{400, 700, 10, values[0].data()},
+                                       {400, 700, 10, values[1].data()}};
+    ASSERT_EQ(m->setLAB(lab, 2), 0u);
+    ASSERT_EQ(m->setXYZ(xyz, 2), 0u);
+    ASSERT_EQ(m->setSpectroRef(spectra, 2), 0u);
+    const std::string dir = orv::test::makeTempDir("write");
+    const QString cgats = QString::fromStdString(dir + "/set.txt");
+    ASSERT_EQ(m->writeCGATS(cgats), 0u);
+    ASSERT_EQ(m->writeText(QString::fromStdString(dir + "/set.csv"), LMXCDL_FILETYPE_COMMA), 0u);
+    ASSERT_EQ(m->writeText(QString::fromStdString(dir + "/set.tsv"), LMXCDL_FILETYPE_TAB), 0u);
+
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, (dir + "/set.txt").c_str());
+    ASSERT_NE(it8, nullptr);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 2);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_FIELDS"), 1 + 3 + 3 + 31);
+    EXPECT_STREQ(cmsIT8GetProperty(it8, "INSTRUMENTATION"), "Inline Unit");
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "INSIDE_TEMPERATURE"), 23);
+    for (int i = 0; i < 2; ++i) {
+        const std::string id = std::to_string(i + 1);
+        SCOPED_TRACE("sample " + id);
+        EXPECT_NEAR(cmsIT8GetDataDbl(it8, id.c_str(), "LAB_A"), lab[i].a, 1e-9);
+        EXPECT_NEAR(cmsIT8GetDataDbl(it8, id.c_str(), "XYZ_Y"), xyz[i].Y, 1e-9);
+        EXPECT_NEAR(cmsIT8GetDataDbl(it8, id.c_str(), "SPECTRAL_400"), values[i][0], 1e-9);
+        EXPECT_NEAR(cmsIT8GetDataDbl(it8, id.c_str(), "SPECTRAL_700"), values[i][30], 1e-9);
+    }
+    cmsIT8Free(it8);
+
+    auto back = CGATSDataManager::create();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->readFile(cgats), 0u);
+    auto xyzBack = back->XYZDataArray();
+    ASSERT_TRUE(xyzBack);
+    ASSERT_EQ(xyzBack->size(), 2);
+    EXPECT_EQ(xyzBack->at(1).toMap().value("y").toDouble(), 85.25);
+    uint16_t start = 0, end = 0, step = 0;
+    auto spectraBack = back->SpectroRefDataArray(&start, &end, &step);
+    ASSERT_TRUE(spectraBack);
+    EXPECT_EQ(std::vector<uint16_t>({start, end, step}), std::vector<uint16_t>({400, 700, 10}));
+    ASSERT_EQ(spectraBack->size(), 2);
+    EXPECT_EQ(spectraBack->at(1).toMap().value("spect_550").toDouble(), values[1][15]);
+
+    for (const auto& [file, sep] : {std::pair{"set.csv", ','}, std::pair{"set.tsv", '\t'}}) {
+        SCOPED_TRACE(file);
+        const auto lines = delimitedLines(dir + "/" + file, sep);
+        ASSERT_EQ(lines.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            std::vector<double> expected = {lab[i].L, lab[i].a, lab[i].b,
+                                            xyz[i].X, xyz[i].Y, xyz[i].Z};
+            expected.insert(expected.end(), values[i].begin(), values[i].end());
+            ASSERT_EQ(lines[i].size(), expected.size()) << "line " << i;
+            for (size_t k = 0; k < expected.size(); ++k) {
+                EXPECT_EQ(std::stod(lines[i][k]), expected[k]) << "line " << i << " field " << k;
+            }
+        }
+        EXPECT_EQ(lines[0][0], "50.50") << "colour values with two decimals";
+        EXPECT_EQ(lines[0][7], "0.0625") << "spectral values with four";
+    }
 }
 
 TEST(CGATSDictionaries, SpectraAndMissingKeys) {

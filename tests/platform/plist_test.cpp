@@ -95,19 +95,26 @@ TEST(PlistCodec, BinaryOutputReadsInPython) {
     std::string path = dir + "/t.plist";
     std::string err;
     ASSERT_TRUE(writeFile(path, *root, Format::Binary, &err)) << err;
-    std::string cmd = "python3 -c \"import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
-                      "print(d['min'], d['array'][0], type(d['data']).__name__, d['string'], "
-                      "d['nested']['inner'])\" " +
-                      path;
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[256] = {};
-    size_t n = fread(buf, 1, sizeof buf - 1, p);
-    int rc = pclose(p);
-    if (rc != 0 && n == 0) {
+    // Only a missing interpreter may skip; whatever Python says about our
+    // file after that (a refusal included) is the test's verdict.
+    std::string version;
+    if (orv::test::runProgram({"python3", "--version"}, &version) != 0) {
+        // scripts/install-deps installs it, so as root (CI) its absence is a fault.
+        if (orv::test::runningAsRoot()) {
+            FAIL() << "python3 not found: " << version;
+        }
         GTEST_SKIP() << "python3 not available";
     }
-    EXPECT_EQ(std::string(buf), "-2147483648 -2147483648 bytes FAILURE 7\n");
+    std::string out;
+    int rc = orv::test::runProgram(
+        {"python3", "-c",
+         "import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
+         "print(d['min'], d['array'][0], type(d['data']).__name__, d['string'], "
+         "d['nested']['inner'])",
+         path},
+        &out);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, "-2147483648 -2147483648 bytes FAILURE 7\n");
 }
 
 TEST(PlistCodec, FileWriteIsAtomicAndReadable) {
