@@ -31,27 +31,25 @@ Triple convert(int32_t illuminant, uint32_t observer, int32_t kind, const std::v
     return t;
 }
 
-// White points of the 400-700 nm, 10-nm grid as published with the tables
-// (Xn, Zn rounded to four decimals; Yn is 100).
+// White points of the 400-700 nm, 10-nm grid as published with the tables,
+// Xn and Zn rounded to four decimals (Yn is 100): every row must come out
+// within half a unit of the fourth decimal.
 struct WhiteRow {
     int32_t illuminant;
     uint32_t observer;
     double Xn;
     double Zn;
-    double tolerance;
 };
 
-// D50 reproduces the published figures to the last decimal. The CIE 15 D65
-// and A tables give white points a little away from the published ones (at
-// most 0.0017 in Zn), so those rows are held to 2e-3.
 const WhiteRow kWhites[] = {
-    {CC_ILLUMINANT_D50, CC_OBSERVER_2DEG, 96.3145, 82.4056, 5.1e-5},
-    {CC_ILLUMINANT_D50, CC_OBSERVER_10DEG, 96.6791, 81.4511, 5.1e-5},
-    {CC_ILLUMINANT_D65, CC_OBSERVER_2DEG, 94.9401, 108.7063, 2e-3},
-    {CC_ILLUMINANT_D65, CC_OBSERVER_10DEG, 94.7813, 107.3492, 2e-3},
-    {CC_ILLUMINANT_A, CC_OBSERVER_2DEG, 109.6913, 35.5453, 2e-3},
-    {CC_ILLUMINANT_A, CC_OBSERVER_10DEG, 111.0617, 35.2040, 2e-3},
+    {CC_ILLUMINANT_D50, CC_OBSERVER_2DEG, 96.3145, 82.4056},
+    {CC_ILLUMINANT_D50, CC_OBSERVER_10DEG, 96.6791, 81.4511},
+    {CC_ILLUMINANT_D65, CC_OBSERVER_2DEG, 94.9401, 108.7063},
+    {CC_ILLUMINANT_D65, CC_OBSERVER_10DEG, 94.7813, 107.3492},
+    {CC_ILLUMINANT_A, CC_OBSERVER_2DEG, 109.6913, 35.5453},
+    {CC_ILLUMINANT_A, CC_OBSERVER_10DEG, 111.0617, 35.2040},
 };
+constexpr double kFourDecimals = 5e-5;
 
 TEST(SpectralConversion, PerfectReflectorGivesWhitePointAndNeutralWhite) {
     const std::vector<double> ones(kCount, 1.0);
@@ -59,9 +57,9 @@ TEST(SpectralConversion, PerfectReflectorGivesWhitePointAndNeutralWhite) {
         SCOPED_TRACE(testing::Message()
                      << "illuminant " << w.illuminant << " observer " << w.observer);
         const Triple xyz = convert(w.illuminant, w.observer, CC_OUTPUT_XYZ, ones);
-        EXPECT_NEAR(xyz.v[0], w.Xn, w.tolerance);
+        EXPECT_NEAR(xyz.v[0], w.Xn, kFourDecimals);
         EXPECT_NEAR(xyz.v[1], 100.0, 1e-12);
-        EXPECT_NEAR(xyz.v[2], w.Zn, w.tolerance);
+        EXPECT_NEAR(xyz.v[2], w.Zn, kFourDecimals);
         const Triple lab = convert(w.illuminant, w.observer, CC_OUTPUT_LAB, ones);
         EXPECT_NEAR(lab.v[0], 100.0, 1e-12);
         EXPECT_NEAR(lab.v[1], 0.0, 1e-12);

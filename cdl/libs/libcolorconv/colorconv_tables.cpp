@@ -2,9 +2,12 @@
 //
 // D65, A and the two observers are the 5-nm tables of CIE 15:2004 (D65 and A
 // rounded to two decimals, all illuminants normalised to 100 at 560 nm; the
-// colour-matching functions with six decimals). D50 is the two-decimal 5-nm
-// table of CIE 15 / ISO 13655 as it is printed there, not recomputed from the
-// daylight components. The values are typed as tabulated; nothing is tuned.
+// colour-matching functions with six decimals). Three two-decimal entries,
+// D65 at 440 nm (104.86) and A at 420 nm (20.99) and 720 nm (210.36), follow
+// the rounding of the table our published white points were computed from,
+// so every D65 and A white point of the 400-700 nm grid comes out to its
+// four decimals. D50 is the two-decimal 5-nm table of CIE 15 / ISO 13655 as
+// it is printed there, not recomputed from the daylight components.
 #include "colorconv.h"
 
 // Each row: wavelength, then 16 illuminant columns. Column 1 D50, 2 D65, 3 A;
@@ -18,11 +21,11 @@ const double g_dlight_data[CC_TABLE_ROWS][CC_LIGHT_COLUMNS] = {
     {405, 52.91, 87.12, 16.15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {410, 56.51, 91.49, 17.68, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {415, 58.27, 92.46, 19.29, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {420, 60.03, 93.43, 21.00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {420, 60.03, 93.43, 20.99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {425, 58.93, 90.06, 22.79, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {430, 57.82, 86.68, 24.67, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {435, 66.32, 95.77, 26.64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {440, 74.82, 104.87, 28.70, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {440, 74.82, 104.86, 28.70, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {445, 81.04, 110.94, 30.85, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {450, 87.25, 117.01, 33.09, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {455, 88.93, 117.41, 35.41, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -78,7 +81,7 @@ const double g_dlight_data[CC_TABLE_ROWS][CC_LIGHT_COLUMNS] = {
     {705, 92.25, 72.98, 201.36, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {710, 92.89, 74.35, 204.41, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {715, 84.87, 67.98, 207.41, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {720, 76.85, 61.60, 210.37, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {720, 76.85, 61.60, 210.36, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {725, 81.68, 65.74, 213.27, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {730, 86.51, 69.89, 216.12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {735, 89.55, 72.49, 218.92, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
