@@ -22,6 +22,27 @@ std::string text(const Dictionary& d, const char* key) {
     return s ? s->value() : "<absent>";
 }
 
+// True once avahi-daemon lists `name` under every one of `types`. Each
+// avahi-browse --terminate returns as soon as the daemon has told what it
+// knows, so this asks again until it is known, up to a generous bound.
+bool daemonLists(const std::string& name, const std::vector<std::string>& types) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (const std::string& type : types) {
+        for (;;) {
+            std::string out;
+            orv::test::runProgram({"avahi-browse", "--terminate", "--no-db-lookup", type}, &out);
+            if (out.find(name) != std::string::npos) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    return true;
+}
+
 struct Published {
     std::vector<pid_t> pids;
     ~Published() {
@@ -40,8 +61,9 @@ TEST(BonjourAvahi, PublishedPrinterIsFoundResolvedAndAddressed) {
         ASSERT_GT(p, 0);
         published.pids.push_back(p);
     }
-    // Give the daemon time to announce before the browse window opens.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The browse window opens once the daemon lists both services, not after
+    // a guessed pause.
+    ASSERT_TRUE(daemonLists("Printer One", {"_printer._tcp", "_pdl-datastream._tcp"}));
 
     dvk::BonjourSearchEnvironment env;
     env.browseWindowMs = 2000;
