@@ -13,6 +13,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +178,287 @@ TEST_F(DeviceOperator, AddressIsMadeOnceAndDisposedWithTheOperator) {
     op.reset();
     EXPECT_EQ(control->disposeAddressCalls, 1);
     EXPECT_EQ(control->disposeHandleCalls, 1);
+}
+
+// Every forwarding method calls its one export with the operator's handle,
+// the caller's pointers and numbers in order and the open flag as given, and
+// hands the export's answer back unchanged.
+TEST_F(DeviceOperator, ForwardingMethodsPassArgumentsAndOpenFlag) {
+    int32_t n1 = 0, n2 = 0, n3 = 0;
+    int32_t* codes = nullptr;
+    uint8_t byte = 0;
+    s_printerState state{};
+    s_media media{};
+    s_prnBasicInfo basic{};
+    s_sensorInfo sensor{};
+    s_jobCompleteInfo complete{};
+    s_jobInfo* jobs = nullptr;
+    s_mit_media_info* mit = nullptr;
+    s_calibration calibration{};
+    s_cchk_schedule schedule{};
+    s_cchk_deltae deltaE{};
+    s_bonjour bonjour{};
+    const s_cchk_schedule newSchedule{2, 0x1300, 0x0A1E0000, 1, 1};
+    const s_cchk_deltae newDeltaE{1, 300};
+    constexpr int kNoFlag = -1;
+    using Call = std::function<std::optional<PrinterResultCode>(DVKOperator&, bool)>;
+    auto code = [](PrinterResultCode rc) { return std::optional<PrinterResultCode>(rc); };
+    struct Case {
+        const char* exportName;
+        Call call;
+        std::vector<const void*> pointers;
+        std::vector<int64_t> numbers;
+        bool takesOpenFlag;
+    };
+    const Case cases[] = {
+        {"check_all_state",
+         [&](DVKOperator& o, bool f) { return code(o.PrinterAllStatus(&state, f)); },
+         {&state},
+         {},
+         true},
+        {"check_idle_state",
+         [&](DVKOperator& o, bool f) { return code(o.CheckPrinterIdleState(&n1, f)); },
+         {&n1},
+         {},
+         true},
+        {"check_printer_status",
+         [&](DVKOperator& o, bool f) { return code(o.CheckPrinerStatus(&n1, f)); },
+         {&n1},
+         {},
+         true},
+        {"printer_detail_code_list",
+         [&](DVKOperator& o, bool f) { return code(o.PrinterDetailCodeList(&codes, &n1, f)); },
+         {&codes, &n1},
+         {},
+         true},
+        {"delete_detail_code_list",
+         [&](DVKOperator& o, bool) {
+             o.DeletePrinterDetailCode();
+             return std::optional<PrinterResultCode>();
+         },
+         {},
+         {},
+         false},
+        {"check_online_state",
+         [&](DVKOperator& o, bool f) { return code(o.CheckPrinterOnline(&byte, f)); },
+         {&byte},
+         {},
+         true},
+        {"check_mode_state",
+         [&](DVKOperator& o, bool f) { return code(o.CheckPrinterMode(&n1, f)); },
+         {&n1},
+         {},
+         true},
+        {"check_unit_state",
+         [&](DVKOperator& o, bool f) { return code(o.CheckUnitState(&n1, f)); },
+         {&n1},
+         {},
+         true},
+        {"check_unit_available",
+         [&](DVKOperator& o, bool f) { return code(o.CheckUnitAvailable(&byte, f)); },
+         {&byte},
+         {},
+         true},
+        {"check_ink_linger",
+         [&](DVKOperator& o, bool f) { return code(o.CheckInkLinger(&n1, f)); },
+         {&n1},
+         {},
+         true},
+        {"get_component_info",
+         [&](DVKOperator& o, bool f) { return code(o.ComponentInfo(&n1, &n2, &n3, f)); },
+         {&n1, &n2, &n3},
+         {},
+         true},
+        {"change_mode_on",
+         [&](DVKOperator& o, bool f) { return code(o.ChangeMode(true, &n1, f)); },
+         {&n1},
+         {},
+         true},
+        {"change_mode_off",
+         [&](DVKOperator& o, bool f) { return code(o.ChangeMode(false, &n2, f)); },
+         {&n2},
+         {},
+         true},
+        {"get_load_media_info",
+         [&](DVKOperator& o, bool f) { return code(o.loadedMediaInfo(&media, f)); },
+         {&media},
+         {},
+         true},
+        {"get_printer_basic_info",
+         [&](DVKOperator& o, bool f) { return code(o.basicInformation(&basic, f)); },
+         {&basic},
+         {},
+         true},
+        {"get_sensor_info",
+         [&](DVKOperator& o, bool f) { return code(o.sensorInfomation(&sensor, f)); },
+         {&sensor},
+         {},
+         true},
+        {"delete_sensor_info",
+         [&](DVKOperator& o, bool) {
+             o.deleteSensorInfomation();
+             return std::optional<PrinterResultCode>();
+         },
+         {},
+         {},
+         false},
+        {"jobcancel",
+         [&](DVKOperator& o, bool f) { return code(o.jobCancelWithHandle(77, f)); },
+         {},
+         {77},
+         true},
+        {"get_job_info",
+         [&](DVKOperator& o, bool f) { return code(o.jobInfo(&jobs, &n1, f)); },
+         {&jobs, &n1},
+         {},
+         true},
+        {"get_job_remain_time",
+         [&](DVKOperator& o, bool f) { return code(o.jobRemainTime(&n1, f)); },
+         {&n1},
+         {},
+         true},
+        {"get_jobsend_complete_info",
+         [&](DVKOperator& o, bool f) { return code(o.JobCompleatedInfo(&complete, f)); },
+         {&complete},
+         {},
+         true},
+        {"get_mit_media_info",
+         [&](DVKOperator& o, bool f) { return code(o.mitMediaInfo(&mit, &n1, f)); },
+         {&mit, &n1},
+         {},
+         true},
+        {"delete_mit_media_info",
+         [&](DVKOperator& o, bool) {
+             o.disposeMitMediaInfo();
+             return std::optional<PrinterResultCode>();
+         },
+         {},
+         {},
+         false},
+        {"delete_colorimetry_data",
+         [&](DVKOperator& o, bool) {
+             o.disposeVerifyDataOfPrinter();
+             return std::optional<PrinterResultCode>();
+         },
+         {},
+         {},
+         false},
+        {"get_calibration_info",
+         [&](DVKOperator& o, bool f) { return code(o.calibrationInfo(12, 3, 1, f, &calibration)); },
+         {&calibration},
+         {12, 3, 1},
+         true},
+        {"admin_open",
+         [&](DVKOperator& o, bool) { return code(o.executeAdminOpen()); },
+         {},
+         {},
+         false},
+        {"admin_close",
+         [&](DVKOperator& o, bool) { return code(o.executeAdminClose()); },
+         {},
+         {},
+         false},
+        {"get_cchk_schedule_info",
+         [&](DVKOperator& o, bool f) { return code(o.calibrationSchedule(&schedule, f)); },
+         {&schedule},
+         {},
+         true},
+        {"set_cchk_schedule_info",
+         [&](DVKOperator& o, bool f) { return code(o.setCalibrationSchedule(newSchedule, f)); },
+         {},
+         {2, 0x1300, 0x0A1E0000, 1, 1},
+         true},
+        {"get_calibration_adjust",
+         [&](DVKOperator& o, bool f) { return code(o.calibrationAdjust(&byte, f)); },
+         {&byte},
+         {},
+         true},
+        {"calibration",
+         [&](DVKOperator& o, bool f) { return code(o.executeCalibration(5, f)); },
+         {},
+         {5},
+         true},
+        {"abort_calibration",
+         [&](DVKOperator& o, bool f) { return code(o.abortCalibration(6, f)); },
+         {},
+         {6},
+         true},
+        {"get_calibration_status",
+         [&](DVKOperator& o, bool f) { return code(o.calibrationStatus(&n1, &n2, f)); },
+         {&n1, &n2},
+         {},
+         true},
+        {"get_cchk_deltae_info",
+         [&](DVKOperator& o, bool f) { return code(o.deltaESetting(&deltaE, f)); },
+         {&deltaE},
+         {},
+         true},
+        {"set_cchk_deltae_info",
+         [&](DVKOperator& o, bool f) { return code(o.setDeltaESetting(newDeltaE, f)); },
+         {},
+         {1, 300},
+         true},
+        // The echo time-outs come from the settings: 10 s for IPv4, 5 s for IPv6.
+        {"exist_check_use_IPAddress",
+         [&](DVKOperator& o, bool) {
+             o.checkExistPrinterForIPAddress();
+             return std::optional<PrinterResultCode>();
+         },
+         {},
+         {10, 5},
+         false},
+        {"bonjour_printer_info",
+         [&](DVKOperator& o, bool) {
+             o.bonjourPrinterInfomation(&bonjour);
+             return std::optional<PrinterResultCode>();
+         },
+         {&bonjour},
+         {},
+         false},
+        {"canUSBSearch",
+         [&](DVKOperator& o, bool) {
+             o.canUSBSearch();
+             return std::optional<PrinterResultCode>();
+         },
+         {},
+         {},
+         false},
+        {"delete_searchPrinter_info",
+         [&](DVKOperator& o, bool) {
+             o.deleteSearchPrinterData();
+             return std::optional<PrinterResultCode>();
+         },
+         {},
+         {},
+         false},
+    };
+    PrinterResultCode answer = 40;
+    for (const Case& c : cases) {
+        for (bool openflag : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.exportName << " open " << openflag);
+            std::memset(control->lastCall, 0, sizeof control->lastCall);
+            control->lastHandle = nullptr;
+            control->lastOpenFlag = -2;
+            control->answer = ++answer;
+            const int callsBefore = control->calls;
+            const auto rc = c.call(*op, openflag);
+            EXPECT_EQ(control->calls, callsBefore + 1) << "one export call";
+            EXPECT_STREQ(control->lastCall, c.exportName);
+            EXPECT_EQ(control->lastHandle, reinterpret_cast<PrinterObjectHandle>(0x5eed));
+            EXPECT_EQ(control->lastOpenFlag, c.takesOpenFlag ? int(openflag) : kNoFlag);
+            for (size_t i = 0; i < std::size(control->lastPointers); ++i) {
+                EXPECT_EQ(control->lastPointers[i], i < c.pointers.size() ? c.pointers[i] : nullptr)
+                    << "pointer " << i;
+            }
+            for (size_t i = 0; i < std::size(control->lastNumbers); ++i) {
+                EXPECT_EQ(control->lastNumbers[i], i < c.numbers.size() ? c.numbers[i] : 0)
+                    << "number " << i;
+            }
+            if (rc) {
+                EXPECT_EQ(*rc, answer) << "the export's answer, unchanged";
+            }
+        }
+    }
 }
 
 TEST(DeviceOperatorUnloaded, NoOperatorWithoutThePlugIn) {

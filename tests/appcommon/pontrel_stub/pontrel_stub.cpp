@@ -4,7 +4,9 @@
 // launch_print_monitor for the loader's all-or-nothing binding.
 #include "stub_control.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 namespace {
@@ -18,6 +20,20 @@ PrinterObjectHandle const kHandle = reinterpret_cast<PrinterObjectHandle>(0x5eed
 void record(const char* name) {
     std::strncpy(control.lastCall, name, sizeof control.lastCall - 1);
     ++control.calls;
+}
+
+// Notes a call of a forwarding export with what it was passed; its answer.
+PrinterResultCode forwarded(const char* name, PrinterObjectHandle handle,
+                            std::initializer_list<const void*> pointers,
+                            std::initializer_list<int64_t> numbers, int openflag) {
+    record(name);
+    control.lastHandle = handle;
+    std::fill(std::begin(control.lastPointers), std::end(control.lastPointers), nullptr);
+    std::fill(std::begin(control.lastNumbers), std::end(control.lastNumbers), 0);
+    std::copy(pointers.begin(), pointers.end(), control.lastPointers);
+    std::copy(numbers.begin(), numbers.end(), control.lastNumbers);
+    control.lastOpenFlag = openflag;
+    return control.answer;
 }
 
 } // namespace
@@ -61,68 +77,58 @@ void disposePrinterAddress(PrinterObjectHandle) {
     control.hasAddress = 0;
 }
 
-PrinterResultCode check_all_state(PrinterObjectHandle, s_printerState*, uint8_t) {
-    record("check_all_state");
-    return 0;
+PrinterResultCode check_all_state(PrinterObjectHandle h, s_printerState* a0, uint8_t openflag) {
+    return forwarded("check_all_state", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode check_idle_state(PrinterObjectHandle, int32_t*, uint8_t) {
-    record("check_idle_state");
-    return 0;
+PrinterResultCode check_idle_state(PrinterObjectHandle h, int32_t* a0, uint8_t openflag) {
+    return forwarded("check_idle_state", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode check_printer_status(PrinterObjectHandle, int32_t*, uint8_t) {
-    record("check_printer_status");
-    return 0;
+PrinterResultCode check_printer_status(PrinterObjectHandle h, int32_t* a0, uint8_t openflag) {
+    return forwarded("check_printer_status", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode printer_detail_code_list(PrinterObjectHandle, int32_t**, int32_t*, uint8_t) {
-    record("printer_detail_code_list");
-    return 0;
+PrinterResultCode printer_detail_code_list(PrinterObjectHandle h, int32_t** a0, int32_t* a1,
+                                           uint8_t openflag) {
+    return forwarded("printer_detail_code_list", h, {a0, a1}, {}, openflag);
 }
 
-void delete_detail_code_list(PrinterObjectHandle) {
-    record("delete_detail_code_list");
+void delete_detail_code_list(PrinterObjectHandle h) {
+    forwarded("delete_detail_code_list", h, {}, {}, -1);
 }
 
-PrinterResultCode check_online_state(PrinterObjectHandle, uint8_t*, uint8_t) {
-    record("check_online_state");
-    return 0;
+PrinterResultCode check_online_state(PrinterObjectHandle h, uint8_t* a0, uint8_t openflag) {
+    return forwarded("check_online_state", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode check_mode_state(PrinterObjectHandle, int32_t*, uint8_t) {
-    record("check_mode_state");
-    return 0;
+PrinterResultCode check_mode_state(PrinterObjectHandle h, int32_t* a0, uint8_t openflag) {
+    return forwarded("check_mode_state", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode check_unit_state(PrinterObjectHandle, int32_t*, uint8_t) {
-    record("check_unit_state");
-    return 0;
+PrinterResultCode check_unit_state(PrinterObjectHandle h, int32_t* a0, uint8_t openflag) {
+    return forwarded("check_unit_state", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode check_unit_available(PrinterObjectHandle, uint8_t*, uint8_t) {
-    record("check_unit_available");
-    return 0;
+PrinterResultCode check_unit_available(PrinterObjectHandle h, uint8_t* a0, uint8_t openflag) {
+    return forwarded("check_unit_available", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode check_ink_linger(PrinterObjectHandle, int32_t*, uint8_t) {
-    record("check_ink_linger");
-    return 0;
+PrinterResultCode check_ink_linger(PrinterObjectHandle h, int32_t* a0, uint8_t openflag) {
+    return forwarded("check_ink_linger", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode get_component_info(PrinterObjectHandle, int32_t*, int32_t*, int32_t*, uint8_t) {
-    record("get_component_info");
-    return 0;
+PrinterResultCode get_component_info(PrinterObjectHandle h, int32_t* a0, int32_t* a1, int32_t* a2,
+                                     uint8_t openflag) {
+    return forwarded("get_component_info", h, {a0, a1, a2}, {}, openflag);
 }
 
-PrinterResultCode change_mode_on(PrinterObjectHandle, int32_t*, uint8_t) {
-    record("change_mode_on");
-    return 0;
+PrinterResultCode change_mode_on(PrinterObjectHandle h, int32_t* a0, uint8_t openflag) {
+    return forwarded("change_mode_on", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode change_mode_off(PrinterObjectHandle, int32_t*, uint8_t) {
-    record("change_mode_off");
-    return 0;
+PrinterResultCode change_mode_off(PrinterObjectHandle h, int32_t* a0, uint8_t openflag) {
+    return forwarded("change_mode_off", h, {a0}, {}, openflag);
 }
 
 PrinterResultCode jobsend(PrinterObjectHandle, const void* data, uint32_t* size, uint32_t flag) {
@@ -151,19 +157,19 @@ PrinterResultCode jobsend(PrinterObjectHandle, const void* data, uint32_t* size,
     return control.jobsendResult;
 }
 
-PrinterResultCode jobcancel(PrinterObjectHandle, int32_t, uint8_t) {
-    record("jobcancel");
-    return 0;
+PrinterResultCode jobcancel(PrinterObjectHandle h, int32_t a0, uint8_t openflag) {
+    return forwarded("jobcancel", h, {}, {a0}, openflag);
 }
 
-PrinterResultCode get_job_info(PrinterObjectHandle, s_jobInfo** list, int32_t* count, uint8_t) {
-    record("get_job_info");
+PrinterResultCode get_job_info(PrinterObjectHandle h, s_jobInfo** list, int32_t* count,
+                               uint8_t openflag) {
+    const PrinterResultCode rc = forwarded("get_job_info", h, {list, count}, {}, openflag);
     if (list == nullptr || count == nullptr) {
         return kPrinterResultBadArgument;
     }
     *list = control.jobCount > 0 ? control.jobs : nullptr;
     *count = control.jobCount;
-    return 0;
+    return rc;
 }
 
 void delete_job_info(PrinterObjectHandle) {
@@ -171,14 +177,13 @@ void delete_job_info(PrinterObjectHandle) {
     ++control.deleteJobInfoCalls;
 }
 
-PrinterResultCode get_job_remain_time(PrinterObjectHandle, int32_t*, uint8_t) {
-    record("get_job_remain_time");
-    return 0;
+PrinterResultCode get_job_remain_time(PrinterObjectHandle h, int32_t* a0, uint8_t openflag) {
+    return forwarded("get_job_remain_time", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode get_jobsend_complete_info(PrinterObjectHandle, s_jobCompleteInfo*, uint8_t) {
-    record("get_jobsend_complete_info");
-    return 0;
+PrinterResultCode get_jobsend_complete_info(PrinterObjectHandle h, s_jobCompleteInfo* a0,
+                                            uint8_t openflag) {
+    return forwarded("get_jobsend_complete_info", h, {a0}, {}, openflag);
 }
 
 PrinterResultCode get_colorimetry_data_size(PrinterObjectHandle, int32_t* size, uint8_t) {
@@ -197,27 +202,25 @@ PrinterResultCode get_colorimetry_data(PrinterObjectHandle, const void** data, u
     return 0;
 }
 
-void delete_colorimetry_data(PrinterObjectHandle) {
-    record("delete_colorimetry_data");
+void delete_colorimetry_data(PrinterObjectHandle h) {
+    forwarded("delete_colorimetry_data", h, {}, {}, -1);
 }
 
-PrinterResultCode get_printer_basic_info(PrinterObjectHandle, s_prnBasicInfo*, uint8_t) {
-    record("get_printer_basic_info");
-    return 0;
+PrinterResultCode get_printer_basic_info(PrinterObjectHandle h, s_prnBasicInfo* a0,
+                                         uint8_t openflag) {
+    return forwarded("get_printer_basic_info", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode get_sensor_info(PrinterObjectHandle, s_sensorInfo*, uint8_t) {
-    record("get_sensor_info");
-    return 0;
+PrinterResultCode get_sensor_info(PrinterObjectHandle h, s_sensorInfo* a0, uint8_t openflag) {
+    return forwarded("get_sensor_info", h, {a0}, {}, openflag);
 }
 
-void delete_sensor_info(PrinterObjectHandle) {
-    record("delete_sensor_info");
+void delete_sensor_info(PrinterObjectHandle h) {
+    forwarded("delete_sensor_info", h, {}, {}, -1);
 }
 
-PrinterResultCode get_load_media_info(PrinterObjectHandle, s_media*, uint8_t) {
-    record("get_load_media_info");
-    return 0;
+PrinterResultCode get_load_media_info(PrinterObjectHandle h, s_media* a0, uint8_t openflag) {
+    return forwarded("get_load_media_info", h, {a0}, {}, openflag);
 }
 
 int32_t get_printer_interface_type(PrinterObjectHandle) {
@@ -235,78 +238,71 @@ const char* get_printer_object_name(PrinterObjectHandle) {
     return nullptr;
 }
 
-PrinterResultCode get_mit_media_info(PrinterObjectHandle, s_mit_media_info**, int32_t*, uint8_t) {
-    record("get_mit_media_info");
-    return 0;
+PrinterResultCode get_mit_media_info(PrinterObjectHandle h, s_mit_media_info** a0, int32_t* a1,
+                                     uint8_t openflag) {
+    return forwarded("get_mit_media_info", h, {a0, a1}, {}, openflag);
 }
 
-void delete_mit_media_info(PrinterObjectHandle) {
-    record("delete_mit_media_info");
+void delete_mit_media_info(PrinterObjectHandle h) {
+    forwarded("delete_mit_media_info", h, {}, {}, -1);
 }
 
-PrinterResultCode get_calibration_adjust(PrinterObjectHandle, uint8_t*, uint8_t) {
-    record("get_calibration_adjust");
-    return 0;
+PrinterResultCode get_calibration_adjust(PrinterObjectHandle h, uint8_t* a0, uint8_t openflag) {
+    return forwarded("get_calibration_adjust", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode calibration(PrinterObjectHandle, int32_t, uint8_t) {
-    record("calibration");
-    return 0;
+PrinterResultCode calibration(PrinterObjectHandle h, int32_t a0, uint8_t openflag) {
+    return forwarded("calibration", h, {}, {a0}, openflag);
 }
 
-PrinterResultCode abort_calibration(PrinterObjectHandle, int32_t, uint8_t) {
-    record("abort_calibration");
-    return 0;
+PrinterResultCode abort_calibration(PrinterObjectHandle h, int32_t a0, uint8_t openflag) {
+    return forwarded("abort_calibration", h, {}, {a0}, openflag);
 }
 
-PrinterResultCode get_calibration_status(PrinterObjectHandle, int32_t*, int32_t*, uint8_t) {
-    record("get_calibration_status");
-    return 0;
+PrinterResultCode get_calibration_status(PrinterObjectHandle h, int32_t* a0, int32_t* a1,
+                                         uint8_t openflag) {
+    return forwarded("get_calibration_status", h, {a0, a1}, {}, openflag);
 }
 
-PrinterResultCode get_calibration_info(PrinterObjectHandle, int32_t, int32_t, int32_t,
-                                       s_calibration*, uint8_t) {
-    record("get_calibration_info");
-    return 0;
+PrinterResultCode get_calibration_info(PrinterObjectHandle h, int32_t a0, int32_t a1, int32_t a2,
+                                       s_calibration* a3, uint8_t openflag) {
+    return forwarded("get_calibration_info", h, {a3}, {a0, a1, a2}, openflag);
 }
 
-PrinterResultCode set_cchk_deltae_info(PrinterObjectHandle, s_cchk_deltae, uint8_t) {
-    record("set_cchk_deltae_info");
-    return 0;
+PrinterResultCode set_cchk_deltae_info(PrinterObjectHandle h, s_cchk_deltae a0, uint8_t openflag) {
+    return forwarded("set_cchk_deltae_info", h, {}, {a0.deltaEType, a0.threshold}, openflag);
 }
 
-PrinterResultCode get_cchk_deltae_info(PrinterObjectHandle, s_cchk_deltae*, uint8_t) {
-    record("get_cchk_deltae_info");
-    return 0;
+PrinterResultCode get_cchk_deltae_info(PrinterObjectHandle h, s_cchk_deltae* a0, uint8_t openflag) {
+    return forwarded("get_cchk_deltae_info", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode set_cchk_schedule_info(PrinterObjectHandle, s_cchk_schedule, uint8_t) {
-    record("set_cchk_schedule_info");
-    return 0;
+PrinterResultCode set_cchk_schedule_info(PrinterObjectHandle h, s_cchk_schedule a0,
+                                         uint8_t openflag) {
+    return forwarded("set_cchk_schedule_info", h, {},
+                     {a0.execTiming, a0.date, a0.time, a0.execMode, a0.autoCalibration}, openflag);
 }
 
-PrinterResultCode get_cchk_schedule_info(PrinterObjectHandle, s_cchk_schedule*, uint8_t) {
-    record("get_cchk_schedule_info");
-    return 0;
+PrinterResultCode get_cchk_schedule_info(PrinterObjectHandle h, s_cchk_schedule* a0,
+                                         uint8_t openflag) {
+    return forwarded("get_cchk_schedule_info", h, {a0}, {}, openflag);
 }
 
-PrinterResultCode admin_open(PrinterObjectHandle) {
-    record("admin_open");
-    return 0;
+PrinterResultCode admin_open(PrinterObjectHandle h) {
+    return forwarded("admin_open", h, {}, {}, -1);
 }
 
-PrinterResultCode admin_close(PrinterObjectHandle) {
-    record("admin_close");
-    return 0;
+PrinterResultCode admin_close(PrinterObjectHandle h) {
+    return forwarded("admin_close", h, {}, {}, -1);
 }
 
-uint8_t exist_check_use_IPAddress(PrinterObjectHandle, int16_t, int16_t) {
-    record("exist_check_use_IPAddress");
+uint8_t exist_check_use_IPAddress(PrinterObjectHandle h, int16_t v4, int16_t v6) {
+    forwarded("exist_check_use_IPAddress", h, {}, {v4, v6}, -1);
     return 1;
 }
 
-void bonjour_printer_info(PrinterObjectHandle, s_bonjour*) {
-    record("bonjour_printer_info");
+void bonjour_printer_info(PrinterObjectHandle h, s_bonjour* out) {
+    forwarded("bonjour_printer_info", h, {out}, {}, -1);
 }
 
 uint8_t exist_check_bonjour_WithIP(PrinterObjectHandle, const char* address, int16_t v4,
@@ -319,18 +315,18 @@ uint8_t exist_check_bonjour_WithIP(PrinterObjectHandle, const char* address, int
     return 1;
 }
 
-const void* create_searchPrinter_info(PrinterObjectHandle, const s_searchInfo*, uint32_t*,
-                                      uint8_t*) {
-    record("create_searchPrinter_info");
+const void* create_searchPrinter_info(PrinterObjectHandle h, const s_searchInfo* request,
+                                      uint32_t* size, uint8_t* isSkipUSB) {
+    forwarded("create_searchPrinter_info", h, {request, size, isSkipUSB}, {}, -1);
     return nullptr;
 }
 
-void delete_searchPrinter_info(PrinterObjectHandle) {
-    record("delete_searchPrinter_info");
+void delete_searchPrinter_info(PrinterObjectHandle h) {
+    forwarded("delete_searchPrinter_info", h, {}, {}, -1);
 }
 
-uint8_t canUSBSearch(PrinterObjectHandle) {
-    record("canUSBSearch");
+uint8_t canUSBSearch(PrinterObjectHandle h) {
+    forwarded("canUSBSearch", h, {}, {}, -1);
     return 1;
 }
 

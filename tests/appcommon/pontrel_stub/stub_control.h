@@ -39,6 +39,16 @@ struct StubControl {
     int32_t colorimetrySize;
     PrinterResultCode colorimetrySizeResult;
 
+    // The last call of a forwarding export: the handle, the pointers and the
+    // numbers it was passed (in order; a structure passed by value gives its
+    // fields as numbers), its open flag (-1 when it takes none). Every
+    // forwarding export answers `answer`.
+    PrinterObjectHandle lastHandle;
+    const void* lastPointers[3];
+    int64_t lastNumbers[5];
+    int lastOpenFlag;
+    PrinterResultCode answer;
+
     // exist_check_bonjour_WithIP: the last address and time-outs.
     char pingAddress[256];
     int16_t pingV4;
