@@ -1,0 +1,75 @@
+#include "tamsel/tm_main_thread_host.h"
+
+#include "ac_error_dialog.h"
+#include "ac_localized.h"
+#include "ac_user_interaction.h"
+
+#include <QThread>
+
+namespace orv::tamsel {
+
+MainThreadHost::MainThreadHost(QObject* parent) : QObject(parent) {}
+
+void MainThreadHost::onMainThread(const std::function<void()>& work) {
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}
+
+int64_t showKeyedAlert(const QString& key, int type, const QString& formatArgument) {
+    QString message = app::localizedString(key);
+    if (!formatArgument.isNull()) {
+        message = message.contains("%@") ? QString(message).replace("%@", formatArgument)
+                                         : message.arg(formatArgument);
+    }
+    return app::ErrorMessageDialog::displayErrorMessage(message, type);
+}
+
+void MainThreadHost::alert(const QString& key, int type) {
+    onMainThread([&] { showKeyedAlert(key, type); });
+}
+
+int64_t MainThreadHost::question(const QString& key, int type) {
+    int64_t answer = app::kAlertSecondButtonReturn;
+    onMainThread([&] { answer = showKeyedAlert(key, type); });
+    return answer;
+}
+
+void MainThreadHost::playSound(const QString& path) {
+    onMainThread([&] { app::playSoundFile(path); });
+}
+
+void MainThreadHost::progress(int percent) {
+    onMainThread([&] {
+        if (progress_) {
+            progress_(percent);
+        }
+    });
+}
+
+void MainThreadHost::setCompletionTimer(bool on, int seconds) {
+    onMainThread([&] {
+        if (on) {
+            if (timer_) {
+                return;
+            }
+            timer_ = new QTimer(this);
+            timer_->setSingleShot(true);
+            timer_->setObjectName("calibTimer");
+            connect(timer_, &QTimer::timeout, this, [this] {
+                if (timeOut_) {
+                    timeOut_();
+                }
+            });
+            timer_->start(std::chrono::seconds(seconds));
+        } else if (timer_) {
+            timer_->stop();
+            timer_->deleteLater();
+            timer_ = nullptr;
+        }
+    });
+}
+
+} // namespace orv::tamsel
