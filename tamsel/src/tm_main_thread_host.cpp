@@ -21,8 +21,11 @@ void MainThreadHost::onMainThread(const std::function<void()>& work) {
 int64_t showKeyedAlert(const QString& key, int type, const QString& formatArgument) {
     QString message = app::localizedString(key);
     if (!formatArgument.isNull()) {
-        message = message.contains("%@") ? QString(message).replace("%@", formatArgument)
-                                         : message.arg(formatArgument);
+        if (message.contains("%@")) {
+            message.replace("%@", formatArgument);
+        } else if (message.contains("%1")) {
+            message = message.arg(formatArgument);
+        }
     }
     return app::ErrorMessageDialog::displayErrorMessage(message, type);
 }

@@ -79,6 +79,7 @@ public:
     ProgressWindow* progressWindow() const { return progressWindow_.get(); }
     int preCheckCode() const { return preCheckCode_; }
     bool quitRequested() const { return quitCalled_; }
+    app::QuitRequestListener* quitListener() const { return quitListener_; }
 
 signals:
     void preChecksDone(int code);
