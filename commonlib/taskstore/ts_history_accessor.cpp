@@ -45,8 +45,8 @@ bool HistoryAccessor::WorkDirectory(const std::string& base, std::string* out) {
 std::optional<std::string> HistoryAccessor::createWorkRootDirectory(const std::string& suffix) {
     return historyMgr_->createWorkRootDirectory(suffix);
 }
-void HistoryAccessor::createTmpWorkDirectory(const std::string& folder, bool isCreated) {
-    historyMgr_->createTmpWorkDirectory(folder, isCreated);
+bool HistoryAccessor::createTmpWorkDirectory(const std::string& folder, bool isCreated) {
+    return historyMgr_->createTmpWorkDirectory(folder, isCreated);
 }
 bool HistoryAccessor::loadHistory() {
     return historyMgr_->loadHistory() == 0;

@@ -26,9 +26,12 @@ public:
     static std::string storeRoot();
     HistoryManager& facade() { return *historyMgr_; }
 
+    // A new run work folder below `base`, already created and this
+    // caller's alone; no when none could be made.
     bool WorkDirectory(const std::string& base, std::string* out);
     std::optional<std::string> createWorkRootDirectory(const std::string& suffix);
-    void createTmpWorkDirectory(const std::string& folder, bool isCreated);
+    // No when `isCreated` and the folder could not be made.
+    bool createTmpWorkDirectory(const std::string& folder, bool isCreated);
     bool loadHistory();
     bool saveHistory();
     bool loadRegistered();

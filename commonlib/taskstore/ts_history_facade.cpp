@@ -86,9 +86,15 @@ int HistoryManager::WorkDirectory(const std::string& base, std::string* out) {
     return c_history_manager::get_work_directory(base, out);
 }
 
-void HistoryManager::createTmpWorkDirectory(const std::string& folder, bool isCreated) {
+bool HistoryManager::createTmpWorkDirectory(const std::string& folder, bool isCreated) {
+    bool made = true;
     if (isCreated) {
-        mkdir(folder.c_str(), 0755); // its parent must exist; a failure is not fatal here
+        // WorkDirectory has already claimed a folder it gave out; any other
+        // path is created here with its missing parents. Either way what
+        // counts is a folder there now (a file of that name is not one).
+        c_history_manager::create_directory(folder);
+        struct stat st {};
+        made = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     if (lockPath_.empty()) {
         // The lock file sits beside the history index; on a fresh install
@@ -97,6 +103,7 @@ void HistoryManager::createTmpWorkDirectory(const std::string& folder, bool isCr
         c_history_manager::create_directory_with_file_spec(historyIndex_);
         lockPath_ = historyIndex_ + ".lock";
     }
+    return made;
 }
 
 template <class F>

@@ -55,8 +55,13 @@ public:
 
     // Setting up (no store lock).
     std::optional<std::string> createWorkRootDirectory(const std::string& suffix);
+    // A new run work folder below `base`, created and claimed for this
+    // caller (see c_history_manager::get_work_directory).
     int WorkDirectory(const std::string& base, std::string* out);
-    void createTmpWorkDirectory(const std::string& folder, bool isCreated);
+    // With `isCreated`, makes sure `folder` is a folder (creating missing
+    // parents); also creates the store lock, once. False when the folder
+    // could not be made.
+    bool createTmpWorkDirectory(const std::string& folder, bool isCreated);
 
     // Requests under the store lock.
     int loadHistory();

@@ -297,10 +297,16 @@ int c_history_manager::get_work_directory(const std::string& base, std::string* 
         char name[16];
         std::snprintf(name, sizeof name, "%08X", unsigned(((a % 10001) << 16) | (b % 10002)));
         const std::string path = base + "/" + name;
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        // Testing the name and creating the folder later would let two
+        // programs (two wizards, a wizard and the console) take the same
+        // folder, and the first to quit would delete the other's run files.
+        // One exclusive mkdir claims it; a name already taken draws another.
+        if (mkdir(path.c_str(), 0755) == 0) {
             *out = path;
             return xml::kDone;
+        }
+        if (errno != EEXIST) {
+            return xml::kNoFolder; // no base folder, or not one we may write in
         }
     }
     return xml::kNoFolder;

@@ -46,8 +46,10 @@ public:
     // Rewrites the record's own task file and refreshes the held copy.
     virtual int update_task(const c_measure_task_operator& record, bool isHistory);
 
-    // A run work folder path below `base` that does not exist yet (not
-    // created); 4 when none can be found.
+    // Creates a new run work folder below `base`, named by eight hex
+    // digits, and gives its path; the folder is this caller's alone. 4 (and
+    // `out` untouched) when `base` is missing or not writable, or no free
+    // name turns up.
     static int get_work_directory(const std::string& base, std::string* out);
     // Folder operations: 0 or -1.
     static int create_directory(const std::string& path);

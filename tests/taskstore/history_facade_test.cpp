@@ -36,7 +36,7 @@ Program launch(const std::string& root,
     auto workRoot = s.accessor->createWorkRootDirectory("/work");
     EXPECT_TRUE(workRoot.has_value());
     EXPECT_TRUE(s.accessor->WorkDirectory(*workRoot, &s.work));
-    s.accessor->createTmpWorkDirectory(s.work, true);
+    EXPECT_TRUE(s.accessor->createTmpWorkDirectory(s.work, true));
     EXPECT_TRUE(fs::is_directory(s.work));
     return s;
 }
@@ -139,6 +139,25 @@ TEST(HistoryFacade, StoreListFilterAndFavourites) {
     outside.insert("kT_LogPath", QString::fromStdString(orv::test::makeTempDir("o") + "/t.xml"));
     EXPECT_FALSE(s.accessor->saveTaskXML(outside));
     EXPECT_FALSE(s.accessor->updateTask(outside, false));
+}
+
+// The folder step reports whether a folder is there afterwards.
+TEST(HistoryFacade, WorkFolderStepReportsFailure) {
+    const std::string tmp = orv::test::makeTempDir("tmpwork");
+    HistoryAccessor accessor(tmp + "/LmxQVCA", 100);
+    std::ofstream(tmp + "/file") << "x";
+    const std::pair<std::string, bool> cases[] = {
+        {tmp + "/a/b/c", true},   // missing parents are made
+        {tmp + "/a/b/c", true},   // an existing folder stays
+        {tmp + "/file", false},   // a file is no folder
+        {tmp + "/file/w", false}, // nor can one hold a folder
+    };
+    for (const auto& [path, made] : cases) {
+        EXPECT_EQ(made, accessor.createTmpWorkDirectory(path, true)) << path;
+        EXPECT_EQ(made, fs::is_directory(path)) << path;
+    }
+    EXPECT_TRUE(accessor.createTmpWorkDirectory(tmp + "/never", false));
+    EXPECT_FALSE(fs::exists(tmp + "/never"));
 }
 
 TEST(HistoryFacade, BusyStoreIsReportedNotDone) {

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orv::taskstore;
 namespace fs = std::filesystem;
@@ -282,6 +285,67 @@ TEST(StoreIndexes, FavouritesOfOneNameActOnTheLater) {
     EXPECT_EQ(nullptr, s.m->search_task(other, true));
 }
 
+// A work folder below a base that cannot hold one is refused, never given
+// out uncreated.
+TEST(StoreFolders, WorkFolderRefusedWhereItCannotBeMade) {
+    const std::string tmp = orv::test::makeTempDir("work");
+    std::ofstream(tmp + "/file") << "x";
+    for (const std::string& base : {tmp + "/missing", tmp + "/file", tmp + "/file/sub"}) {
+        std::string path = "untouched";
+        EXPECT_EQ(xml::kNoFolder, c_history_manager::get_work_directory(base, &path)) << base;
+        EXPECT_EQ("untouched", path) << base;
+    }
+}
+
+// Two programs drawing the very same names at the same moment still get
+// folders of their own: the generator is seeded before the fork, so both
+// children draw one sequence, and only the exclusive creation keeps them
+// apart.
+TEST(StoreFolders, ConcurrentProcessesNeverShareAWorkFolder) {
+    const std::string base = orv::test::makeTempDir("work");
+    std::string first;
+    ASSERT_EQ(0, c_history_manager::get_work_directory(base, &first)); // seeds the generator
+    constexpr int kPerChild = 200;
+    int gate[2];
+    ASSERT_EQ(0, pipe(gate));
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            close(gate[1]);
+            char byte;
+            (void)!read(gate[0], &byte, 1); // both start when the gate closes
+            std::ofstream names(base + "/names" + std::to_string(c));
+            for (int i = 0; i < kPerChild; ++i) {
+                std::string path;
+                if (c_history_manager::get_work_directory(base, &path) != 0) {
+                    _exit(1);
+                }
+                names << path << '\n';
+            }
+            names.close();
+            _exit(0);
+        }
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> seen{first};
+    for (int c = 0; c < 2; ++c) {
+        std::ifstream names(base + "/names" + std::to_string(c));
+        int count = 0;
+        for (std::string line; std::getline(names, line); ++count) {
+            EXPECT_TRUE(seen.insert(line).second) << line << " given out twice";
+        }
+        EXPECT_EQ(kPerChild, count);
+    }
+}
+
 TEST(StoreFolders, WorkFolderNamesAndDirectories) {
     const std::string base = orv::test::makeTempDir("work");
     for (int i = 0; i < 50; ++i) {
@@ -291,8 +355,7 @@ TEST(StoreFolders, WorkFolderNamesAndDirectories) {
         ASSERT_TRUE(std::regex_match(path, m, std::regex(base + "/([0-9A-F]{4})([0-9A-F]{4})")));
         EXPECT_LE(std::stoul(m[1], nullptr, 16), 0x2710u);
         EXPECT_LE(std::stoul(m[2], nullptr, 16), 0x2711u);
-        EXPECT_FALSE(fs::exists(path));
-        fs::create_directory(path);
+        EXPECT_TRUE(fs::is_directory(path)) << "the folder is made as it is named";
     }
     umask(022);
     const std::string deep = base + "/one/two";
