@@ -19,6 +19,16 @@ TEST(RunDataManagers, RunDictionaryFromTheTaskData) {
     EXPECT_FALSE(empty.contains("kT_TaskName"));
     EXPECT_FALSE(empty.contains("kT_TaskStartDate"));
     EXPECT_TRUE(empty.contains("kT_RollWidth"));
+    // A fresh task stores its initial values.
+    const std::pair<const char*, QVariant> initial[] = {
+        {"kT_PaperSaveMode", true}, {"kT_ResultApplyLab", true},
+        {"kT_RunColorCheck", true}, {"kT_Intent", qulonglong(0xFFFFFFFF)},
+        {"kT_ImageStretch", true},  {"kT_ImageOrientation", 1u},
+        {"kT_ImagePos", 1u},        {"kT_TestResult", 0u},
+    };
+    for (const auto& [key, value] : initial) {
+        EXPECT_EQ(empty.value(key), value) << key;
+    }
 
     t.setLogPath("/store/work/0001ABCD/tasks.xml");
     t.setPrinterId("Printer-1");
@@ -58,6 +68,26 @@ TEST(RunDataManagers, RunDictionaryFromTheTaskData) {
     EXPECT_EQ(3u, r.u64(kIntent));
     EXPECT_DOUBLE_EQ(2.5, r.real(kCertificationMaxDeltaE));
     EXPECT_EQ("/store/work/0001ABCD/tasks.xml", r.taskFilePath());
+}
+
+TEST(RunDataManagers, AutoProfileOnlyForTwoKnownEqualNames) {
+    struct Row {
+        const char* dst;
+        const char* autoIcc;
+        bool isAuto;
+    };
+    const Row rows[] = {
+        {"", "", false}, // a new task knows neither
+        {"", "Lmx_Glossy.icc", false},
+        {"/p/Lmx_Glossy.icc", "", false},
+        {"/p/Lmx_Glossy.icc", "Lmx_Glossy.icc", true},
+        {"Lmx_Glossy.icc", "Lmx_Glossy.icc", true},
+        {"/p/Lmx_Matte.icc", "Lmx_Glossy.icc", false},
+        {"/p/Lmx_Glossy.icc/", "Lmx_Glossy.icc", false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.isAuto, isAutoProfile(r.dst, r.autoIcc)) << r.dst << " vs " << r.autoIcc;
+    }
 }
 
 TEST(RunDataManagers, JobSizesInTenthsOfMillimetres) {

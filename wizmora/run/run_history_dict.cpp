@@ -110,7 +110,7 @@ taskstore::TaskDict DataDictFromTaskData() {
     putU16(d, "kT_Expression", t.CalcType());
     putReal(d, "kT_CertificationMaxDeltaE", t.CertificationMaxDeltaE());
     putReal(d, "kT_CertificationAveDeltaE", t.CertificationAvgDeltaE());
-    putU16(d, "kT_TestResult", t.TestResult());
+    putU16(d, "kT_TestResult", t.TestResult()); // 0 to 2; the record keeps 16 bits
     putReal(d, "kT_MaxDeltaE", t.MaxDeltaE());
     putReal(d, "kT_AveDeltaE", t.AvgDeltaE());
     putBool(d, "kT_ResultMaxDeltaE", t.ResultMaxDeltaE());
@@ -118,6 +118,16 @@ taskstore::TaskDict DataDictFromTaskData() {
     putU16(d, "kT_Temperature", t.Temperature());
     putU16(d, "kT_Humidity", t.Humidity());
     return d;
+}
+
+bool isAutoProfile(const std::string& dstProfilePath, const std::string& autoIccFile) {
+    if (dstProfilePath.empty() || autoIccFile.empty()) {
+        return false;
+    }
+    const size_t slash = dstProfilePath.rfind('/');
+    const std::string last =
+        slash == std::string::npos ? dstProfilePath : dstProfilePath.substr(slash + 1);
+    return last == autoIccFile;
 }
 
 } // namespace orv::wizmora
