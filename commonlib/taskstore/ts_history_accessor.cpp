@@ -3,6 +3,7 @@
 #include "ac_param_manager.h"
 #include "ac_string_utils.h"
 #include "defaults/df_defaults.h"
+#include "ts_xml.h"
 
 namespace orv::taskstore {
 namespace {
@@ -71,6 +72,14 @@ bool HistoryAccessor::addTaskFromTemp(const TaskDict& task, bool isHistory, bool
 }
 bool HistoryAccessor::isExistTask(const TaskDict& task, bool isHistory, std::string* logPath) {
     return historyMgr_->isExistTask(task, isHistory, logPath);
+}
+std::optional<bool> HistoryAccessor::existTask(const TaskDict& task, bool isHistory,
+                                               std::string* logPath) {
+    bool found = false;
+    if (historyMgr_->findTask(task, isHistory, logPath, &found) != xml::kDone) {
+        return std::nullopt;
+    }
+    return found;
 }
 bool HistoryAccessor::removeTask(const TaskDict& task, bool isHistory) {
     return historyMgr_->removeTask(task, isHistory) == 0;

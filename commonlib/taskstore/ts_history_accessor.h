@@ -39,7 +39,12 @@ public:
     bool reloadPrinter(const std::string& name, bool isHistory);
     bool saveTaskXML(const TaskDict& task);
     bool addTaskFromTemp(const TaskDict& task, bool isHistory, bool isCopiedJob);
+    // No also when the store is busy: a caller about to store a favourite
+    // uses existTask, which tells "no such task" from "could not look".
     bool isExistTask(const TaskDict& task, bool isHistory, std::string* logPath);
+    // Whether a task of the same name is stored; nothing when the store is
+    // busy.
+    std::optional<bool> existTask(const TaskDict& task, bool isHistory, std::string* logPath);
     bool removeTask(const TaskDict& task, bool isHistory);
     bool updateTask(const TaskDict& task, bool isHistory);
     bool TaskCountByExecutionMode(const std::string& name, uint16_t mode, bool isHistory,

@@ -188,15 +188,21 @@ int HistoryManager::saveTaskXML(const TaskDict& task) {
 }
 
 bool HistoryManager::isExistTask(const TaskDict& task, bool isHistory, std::string* logPath) {
-    logPath->clear();
     bool found = false;
-    locked([&] {
+    findTask(task, isHistory, logPath, &found);
+    return found;
+}
+
+int HistoryManager::findTask(const TaskDict& task, bool isHistory, std::string* logPath,
+                             bool* found) {
+    logPath->clear();
+    *found = false;
+    return locked([&] {
         c_measure_task_operator record;
         setTaskDict(task, &record);
-        found = store_.is_exist_task(record, isHistory, logPath);
-        return 0;
+        *found = store_.is_exist_task(record, isHistory, logPath);
+        return int(xml::kDone);
     });
-    return found;
 }
 
 int HistoryManager::removeTask(const TaskDict& task, bool isHistory) {

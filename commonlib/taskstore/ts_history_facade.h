@@ -75,7 +75,12 @@ public:
                                  uint32_t* outCount);
     int addTaskFromTemp(const TaskDict& task, bool isHistory, bool isCopiedJob);
     int saveTaskXML(const TaskDict& task);
+    // No also when the store is busy; findTask tells the two apart.
     bool isExistTask(const TaskDict& task, bool isHistory, std::string* logPath);
+    // Looks for a task of the same name: kDone with `found` (and its record
+    // path in `logPath`), or kBusy with `found` false when another request
+    // holds the store.
+    int findTask(const TaskDict& task, bool isHistory, std::string* logPath, bool* found);
     int removeTask(const TaskDict& task, bool isHistory);
     int updateTask(const TaskDict& task, bool isHistory);
 

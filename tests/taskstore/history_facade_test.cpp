@@ -124,9 +124,11 @@ TEST(HistoryFacade, StoreListFilterAndFavourites) {
     ASSERT_TRUE(s.accessor->saveTaskXML(fav));
     std::string found;
     EXPECT_FALSE(s.accessor->isExistTask(fav, false, &found));
+    EXPECT_EQ(std::optional<bool>(false), s.accessor->existTask(fav, false, &found));
     ASSERT_TRUE(s.accessor->addTaskFromTemp(fav, false, false));
     ASSERT_TRUE(s.accessor->saveRegisterd());
     ASSERT_TRUE(s.accessor->isExistTask(fav, false, &found));
+    EXPECT_EQ(std::optional<bool>(true), s.accessor->existTask(fav, false, &found));
     fav.insert("kT_LogPath", QString::fromStdString(found));
     fav.insert("kT_TaskComment", "replaced");
     ASSERT_TRUE(s.accessor->updateTask(fav, false));
@@ -174,6 +176,8 @@ TEST(HistoryFacade, BusyStoreIsReportedNotDone) {
         std::string path = "stale";
         EXPECT_FALSE(s.accessor->isExistTask(runDict(s, "P", 6), false, &path));
         EXPECT_EQ("", path);
+        EXPECT_EQ(std::nullopt, s.accessor->existTask(runDict(s, "P", 6), false, &path))
+            << "busy is not \"no such task\"";
     }
     // A holder that dies frees the lock.
     int ready[2];
