@@ -7,6 +7,7 @@
 #include "DVKController.h"
 #include "plist/pl_value.h"
 #include "pontrel/Pontrel.h"
+#include "searcharchive/SearchArchive.h"
 
 #include <chrono>
 #include <cstdint>
@@ -16,14 +17,6 @@
 #include <vector>
 
 namespace pontrel {
-
-// Keys of one result dictionary (spelled as the console reads them).
-inline constexpr const char kResultFriendlyName[] = "friendly_name";
-inline constexpr const char kResultConnectionAddress[] = "connection_address";
-inline constexpr const char kResultConnectionType[] = "connection_type";
-inline constexpr const char kResultModelName[] = "model_name";
-inline constexpr const char kResultSerialNumber[] = "serial_number";
-inline constexpr const char kResultUnitAvailable[] = "unitaveilable";
 
 // One local print queue as the printing system describes it; a value it
 // could not give is absent.
@@ -53,15 +46,6 @@ struct PrinterSearchSettings {
 
 // The settings every search uses (process-wide).
 PrinterSearchSettings& printerSearchSettings();
-
-// Archives / decodes a supported-model list (an array of texts). Decoding is
-// strict: nothing unless every element is a text.
-bool archiveSupportList(const std::vector<std::string>& models, std::vector<uint8_t>* out);
-std::optional<std::vector<std::string>> unarchiveSupportList(const uint8_t* bytes, size_t length);
-
-// Decodes PrinterSearchResult bytes strictly: an array of dictionaries of
-// texts and numbers only; null for anything else.
-orv::pl::Ref<orv::pl::Array> unarchiveSearchResult(const uint8_t* bytes, size_t length);
 
 class PrinterSearch {
 public:

@@ -1,6 +1,7 @@
 // The supported-model list comes from the applications and the search
-// result goes to the console: both decoders are strict.
-#include "PrinterSearch.h"
+// result goes to the console, which reads it with this same decoder: both
+// decoders are strict.
+#include "searcharchive/SearchArchive.h"
 
 #include <cstddef>
 #include <cstdint>
