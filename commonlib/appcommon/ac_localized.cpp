@@ -32,6 +32,17 @@ const struct {
     {"WID115", "Large (safety margin)"},
     {"WID145", "Spectrophotometer calibration"},
     {"WID146", "Multi-sensor calibration"},
+    // Printer registry: groups, display names and the printer-list alerts.
+    {"WID675", "Group %1"},
+    {"WID720", "USB printers were not searched because a USB printer is in use."},
+    {"WID748", "The list of managed printers could not be saved."},
+    {"WID762", "The printer list was imported."},
+    {"WID763", "The printer list could not be read."},
+    {"WID767", "More printers were found than can be managed. Choose the printers to add."},
+    {"WID768", "The list of managed printers could not be read. Its backup copy was used."},
+    {"WID769", "Neither the list of managed printers nor its backup could be read."},
+    {"WID774", "%1 (%2)"},
+    {"WID776", "This printer list was made on another operating system and cannot be imported."},
 };
 // clang-format on
 

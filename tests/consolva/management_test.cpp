@@ -1,0 +1,411 @@
+// The registry's list management: loads with the backup rule and the queue
+// sync, the printer maximum, add, delete, import and export, and the search
+// through the one strict result decoder.
+#include "ac_param_manager.h"
+#include "registry/rg_managed_printer.h"
+#include "registry/rg_printer_db_accessor.h"
+#include "registry_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace orv;
+using namespace orv::consolva;
+using namespace orv::consolva::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Recorder : RegistryDelegate {
+    void showMainWindow(bool show) override { mainWindow.push_back(show); }
+    void showPrinterManagementResult(bool deleted) override { results.push_back(deleted); }
+    void showAddPrinterSelectionView(const QList<QVariantMap>& rows) override { addRows = rows; }
+    void showImportPrinterSelectionView(const QList<QVariantMap>& rows) override {
+        importRows = rows;
+    }
+    void startPrinterInfomationUpdate() override { ++updates; }
+    std::vector<bool> mainWindow;
+    std::vector<bool> results;
+    QList<QVariantMap> addRows;
+    QList<QVariantMap> importRows;
+    int updates = 0;
+};
+
+ManagedPrinter rec(int32_t type, const std::string& name, const std::string& address,
+                   const std::string& model = "Lmx T7200") {
+    ManagedPrinter r;
+    r.connectionType = type;
+    setManagedText(r.printerName, name);
+    setManagedText(r.modelName, model);
+    setManagedText(r.serialNumber, "SN");
+    setManagedText(r.connectionAddress, address);
+    return r;
+}
+
+void writeList(const std::string& path, const std::vector<ManagedPrinter>& list) {
+    c_printer_db db;
+    db.set_printer_list(list.data(), int(list.size()));
+    ASSERT_EQ(db.prtdb_save_xml(path.c_str(), kTargetAll), kPrnDBOk);
+}
+
+// n network printers at 127.0.0.1 ... in file order.
+std::vector<ManagedPrinter> network(int n) {
+    std::vector<ManagedPrinter> out;
+    for (int i = 1; i <= n; ++i) {
+        out.push_back(rec(kConnIPv4, "Lmx T7200", "10.0.0." + std::to_string(i)));
+    }
+    return out;
+}
+
+// The managed file as read back: connection type name and address per record.
+QStringList managedFile() {
+    PrinterDBAccessor a;
+    EXPECT_EQ(a.loadXMLWithInternal(true), kPrnDBMainRead);
+    QStringList out;
+    for (const auto& d : a.PrintersList()) {
+        out << d.value(kPM_ConnectionTypeKey).toString() + " " +
+                   d.value(kPM_ConnectionAddressKey).toString();
+    }
+    return out;
+}
+
+QStringList addresses(const QVCAPrinterManager& reg) {
+    QStringList out;
+    for (const auto& e : reg.snapshot()) {
+        out << e.value(kPM_ConnectionAddressKey).toString();
+    }
+    out.sort();
+    return out;
+}
+
+class Management : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        defaults::removeDomain(app::MainUIAppIdentifier);
+    }
+    void setSync(bool on) {
+        app::ExternalParamManager({bundle_, app::MainUIAppIdentifier})
+            .setSynchronizeWithSystemPrinter(on);
+    }
+    bool storedSync() const {
+        return app::ExternalParamManager({bundle_, app::MainUIAppIdentifier})
+            .synchronizeWithSystemPrinter();
+    }
+    // The queues the search reports and the shared queue source lists.
+    void withQueues(const std::vector<std::string>& names) {
+        std::vector<Found> found;
+        queues_.clear();
+        for (const auto& n : names) {
+            const std::string uri = "lpd://127.0.0.9/" + n;
+            found.push_back({n, kPM_ConTypeNameSystem, "Lmx T7200", uri});
+            queues_.push_back({n, n + " queue", uri});
+        }
+        searchAnswer_ = archiveFound(found);
+    }
+    Recorder delegate_;
+};
+
+TEST_F(Management, FirstStartWithSyncRegistersTheQueues) {
+    withQueues({"Queue_A", "Queue_B"});
+    auto reg = makeRegistry();
+    ASSERT_TRUE(reg->synchronize());
+    reg->loadPrinters(&delegate_);
+    EXPECT_TRUE(alerts_.empty());
+    EXPECT_EQ(reg->sortedPrinterIds(), (QStringList{"Queue_A", "Queue_B"}));
+    EXPECT_EQ(reg->PrinterListState("Queue_A"), kListStateNotConnected);
+    EXPECT_EQ(reg->systemPrinterName("Queue_B"), "Queue_B queue");
+    EXPECT_EQ(managedFile(), (QStringList{"System_Installed lpd://127.0.0.9/Queue_A",
+                                          "System_Installed lpd://127.0.0.9/Queue_B"}));
+    EXPECT_TRUE(fs::exists(PrinterDBAccessor::backupFilePath()));
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].range, kSearchKindSystemInstalled);
+    EXPECT_EQ(requests_[0].connect, 0);
+    EXPECT_EQ(supportedLists_[0],
+              (std::vector<std::string>{"Lmx P9600", "Lmx S5400", "Lmx T7200"}));
+    EXPECT_EQ(delegate_.mainWindow, std::vector<bool>{false});
+    EXPECT_FALSE(reg->isLoadProc());
+}
+
+TEST_F(Management, SurplusRecordsAreDroppedAtLoadAndFromTheNextWrite) {
+    setSync(false);
+    writeList(PrinterDBAccessor::mainFilePath(), network(25));
+    auto reg = makeRegistry();
+    ASSERT_EQ(reg->maxCount(), 20u);
+    reg->loadPrinters(&delegate_);
+    EXPECT_EQ(reg->count(), 20);
+    EXPECT_FALSE(addresses(*reg).contains("10.0.0.21"));
+    EXPECT_TRUE(addresses(*reg).contains("10.0.0.20"));
+    EXPECT_EQ(managedFile().size(), 25); // untouched until the next write
+    EXPECT_EQ(reg->updateDataBase(reg->sortedPrinterIds(), nullptr, false, nullptr), kRegistryOk);
+    EXPECT_EQ(managedFile().size(), 20);
+    EXPECT_TRUE(alerts_.empty());
+}
+
+TEST_F(Management, SyncBeyondTheMaximumTurnsSyncOffAndOffersTheQueues) {
+    writeList(PrinterDBAccessor::mainFilePath(), network(18));
+    withQueues({"Queue_A", "Queue_B", "Queue_C"});
+    auto reg = makeRegistry();
+    reg->loadPrinters(&delegate_);
+    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID767", kAlertWarning}}));
+    EXPECT_FALSE(reg->synchronize());
+    EXPECT_FALSE(storedSync());
+    ASSERT_EQ(delegate_.addRows.size(), 3);
+    EXPECT_EQ(delegate_.addRows[2].value(kPM_FriendlyNameKey).toString(), "Queue_C");
+    EXPECT_EQ(delegate_.addRows[2].value(kPM_UnitAvailableKey), QVariant(true));
+    EXPECT_TRUE(reg->isLoadProc());
+    EXPECT_EQ(reg->count(), 18);
+
+    // The user picks two queues: they are registered and written with the 18.
+    const QList<QVariantMap> chosen = delegate_.addRows.mid(0, 2);
+    reg->setChangePrinterList(&chosen);
+    reg->appendSelectPrinter(true);
+    EXPECT_EQ(reg->count(), 20);
+    EXPECT_EQ(managedFile().size(), 20);
+    EXPECT_EQ(managedFile().filter("System_Installed").size(), 2);
+    EXPECT_EQ(delegate_.results, std::vector<bool>{false});
+    EXPECT_EQ(delegate_.mainWindow, std::vector<bool>{false});
+    EXPECT_FALSE(reg->isLoadProc());
+}
+
+TEST_F(Management, QueueGoneWithSyncOffKeepsTheEntryInStateTwo) {
+    setSync(false);
+    writeList(PrinterDBAccessor::mainFilePath(),
+              {rec(kConnSystemInstalled, "Queue_A", "lpd://127.0.0.9/Queue_A"),
+               rec(kConnSystemInstalled, "Queue_B", "lpd://127.0.0.9/Queue_B"),
+               rec(kConnUSB, "Lmx S5400", "usb-1", "Lmx S5400")});
+    queues_ = {{"Queue_B", "B", "lpd://127.0.0.9/Queue_B"}};
+    auto reg = makeRegistry();
+    reg->loadPrinters(&delegate_);
+    EXPECT_EQ(reg->count(), 3);
+    EXPECT_EQ(reg->PrinterListState("Queue_A"), kListStateQueueGone);
+    EXPECT_EQ(reg->PrinterListState("Queue_B"), kListStateNotConnected);
+    EXPECT_TRUE(requests_.empty());
+
+    // Queue ids survive a reload, the others are made anew.
+    const QStringList before = reg->printerIds();
+    reg->loadPrinters(&delegate_);
+    const QStringList after = reg->printerIds();
+    EXPECT_TRUE(after.contains("Queue_A") && after.contains("Queue_B"));
+    EXPECT_EQ(QSet<QString>(before.begin(), before.end())
+                  .intersect(QSet<QString>(after.begin(), after.end()))
+                  .size(),
+              2);
+}
+
+TEST_F(Management, UnreadableListsAreSetAsideAndTheBackupIsUsed) {
+    struct Case {
+        const char* name;
+        bool sync;
+        bool mainBad;
+        bool backupBad;
+        std::vector<Alert> alerts;
+        int entries;
+        int asideFiles;
+    } cases[] = {
+        {"main bad, backup used, sync off", false, true, false, {{"WID768", kAlertWarning}}, 2, 0},
+        {"both bad, sync off", false, true, true, {{"WID769", kAlertCritical}}, 0, 2},
+        {"both bad, sync on", true, true, true, {{"WID769", kAlertCritical}}, 1, 2},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(PrinterDBAccessor::WorkDir(false));
+        alerts_.clear();
+        setSync(c.sync);
+        withQueues({"Queue_A"});
+        writeList(PrinterDBAccessor::backupFilePath(), network(2));
+        std::ofstream(PrinterDBAccessor::mainFilePath()) << "not xml";
+        if (c.backupBad) {
+            std::ofstream(PrinterDBAccessor::backupFilePath()) << "<x/>";
+        }
+        auto reg = makeRegistry();
+        reg->loadPrinters(&delegate_);
+        EXPECT_EQ(alerts_, c.alerts) << c.name;
+        EXPECT_EQ(reg->count(), c.entries) << c.name;
+        EXPECT_TRUE(reg->didLoadError()) << c.name;
+        // The main file is rewritten from what is registered.
+        EXPECT_EQ(managedFile().size(), c.entries) << c.name;
+        int aside = 0;
+        for (const auto& f : fs::recursive_directory_iterator(PrinterDBAccessor::WorkDir(false))) {
+            aside += f.path().filename().string().find(".unreadable-20260301-102030") !=
+                     std::string::npos;
+        }
+        EXPECT_EQ(aside, c.asideFiles) << c.name;
+    }
+}
+
+TEST_F(Management, FailedWriteAlertsAndChangesNothing) {
+    setSync(false);
+    writeList(PrinterDBAccessor::mainFilePath(), network(2));
+    auto reg = makeRegistry();
+    reg->loadPrinters(&delegate_);
+    ASSERT_EQ(reg->count(), 2);
+    // A regular file where the folder was: the main write fails even as root.
+    fs::remove_all(PrinterDBAccessor::WorkDir(false));
+    std::ofstream(PrinterDBAccessor::WorkDir(false)) << "blocker";
+    const QList<QVariantMap> rows{{{kPM_ConnectionTypeKey, "IPv4"},
+                                   {kPM_ModelNameKey, "Lmx P9600"},
+                                   {kPM_ConnectionAddressKey, "10.0.0.99"}}};
+    reg->setChangePrinterList(&rows);
+    reg->appendSelectPrinter(false);
+    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID748", kAlertCritical}}));
+    EXPECT_EQ(reg->count(), 2);
+    EXPECT_TRUE(delegate_.results.empty());
+
+    // Deleting fails the same way and keeps the entries.
+    alerts_.clear();
+    const QList<QVariantMap> gone{{{kPM_PrinterIdentifierKey, reg->printerIds()[0]}}};
+    reg->setChangePrinterList(&gone);
+    reg->deleteSelectPrinter();
+    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID748", kAlertCritical}}));
+    EXPECT_EQ(reg->count(), 2);
+}
+
+TEST_F(Management, DeleteEveryPrinterWritesAnEmptyList) {
+    setSync(false);
+    writeList(PrinterDBAccessor::mainFilePath(), network(3));
+    auto reg = makeRegistry();
+    reg->loadPrinters(&delegate_);
+    QList<QVariantMap> rows;
+    for (const auto& id : reg->printerIds()) {
+        rows.append({{kPM_PrinterIdentifierKey, id}});
+    }
+    reg->setChangePrinterList(&rows);
+    reg->deleteSelectPrinter();
+    EXPECT_EQ(reg->count(), 0);
+    EXPECT_TRUE(managedFile().isEmpty());
+    EXPECT_EQ(delegate_.results, std::vector<bool>{true});
+}
+
+TEST_F(Management, ExportAndImport) {
+    setSync(false);
+    writeList(PrinterDBAccessor::mainFilePath(),
+              {rec(kConnSystemInstalled, "Queue_A", "lpd://127.0.0.9/Queue_A"),
+               rec(kConnIPv4, "Lmx T7200", "10.0.0.1")});
+    queues_ = {{"Queue_A", "A", "lpd://127.0.0.9/Queue_A"}};
+    auto reg = makeRegistry();
+    reg->loadPrinters(&delegate_);
+    ASSERT_EQ(reg->count(), 2);
+
+    const QString exported = QString::fromStdString(root_ + "/export.xml");
+    EXPECT_EQ(reg->updateDataBase(reg->sortedPrinterIds(), nullptr, false, &exported), kRegistryOk);
+    PrinterDBAccessor check;
+    ASSERT_EQ(check.loadXMLFromExternal(exported), kPrnDBImported);
+    EXPECT_EQ(check.PrintersList().size(), 1);
+    std::ifstream in(exported.toStdString());
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find("SystemInstalled"), std::string::npos);
+
+    // Another system's list changes nothing.
+    const std::string foreign = root_ + "/foreign.xml";
+    {
+        std::ofstream(foreign) << "<OrvaneLmxQVCAPrinters version=\"1.0\"><managed_printer "
+                                  "os=\"Windows\"/></OrvaneLmxQVCAPrinters>";
+    }
+    const QStringList fileBefore = managedFile();
+    const QStringList idsBefore = reg->sortedPrinterIds();
+    reg->importPrinters(QString::fromStdString(foreign), &delegate_);
+    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID776", kAlertCritical}}));
+    EXPECT_EQ(managedFile(), fileBefore);
+    EXPECT_EQ(reg->sortedPrinterIds(), idsBefore);
+    alerts_.clear();
+    reg->importPrinters(QString::fromStdString(root_ + "/none.xml"), &delegate_);
+    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID763", kAlertCritical}}));
+
+    // A good list with sync off keeps the queues and asks for a reload.
+    alerts_.clear();
+    writeList(root_ + "/good.xml", {rec(kConnUSB, "Lmx S5400", "usb-9", "Lmx S5400"),
+                                    rec(kConnIPv6, "Lmx P9600", "fe80::9", "Lmx P9600")});
+    reg->importPrinters(QString::fromStdString(root_ + "/good.xml"), &delegate_);
+    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID762", kAlertInfo}}));
+    EXPECT_EQ(delegate_.updates, 1);
+    EXPECT_EQ(managedFile(), (QStringList{"System_Installed lpd://127.0.0.9/Queue_A", "USB usb-9",
+                                          "IPv6 fe80::9"}));
+}
+
+TEST_F(Management, ImportBeyondTheMaximumOffersTheQueues) {
+    setSync(false);
+    writeDefinitions(3);
+    writeList(PrinterDBAccessor::mainFilePath(),
+              {rec(kConnSystemInstalled, "Queue_A", "lpd://q/A"),
+               rec(kConnSystemInstalled, "Queue_B", "lpd://q/B")});
+    queues_ = {{"Queue_A", "A", "lpd://q/A"}, {"Queue_B", "B", "lpd://q/B"}};
+    auto reg = makeRegistry();
+    reg->loadPrinters(&delegate_);
+    writeList(root_ + "/list.xml", network(2));
+    reg->importPrinters(QString::fromStdString(root_ + "/list.xml"), &delegate_);
+    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID767", kAlertWarning}}));
+    EXPECT_EQ(reg->importPrintersCount(), 2);
+    ASSERT_EQ(delegate_.importRows.size(), 2);
+    const QList<QVariantMap> chosen{delegate_.importRows[1]};
+    reg->setChangePrinterList(&chosen);
+    reg->joinImportPrinterAndSelectPrinter();
+    EXPECT_EQ(managedFile(),
+              (QStringList{"IPv4 10.0.0.1", "IPv4 10.0.0.2", "System_Installed lpd://q/B"}));
+    EXPECT_EQ(reg->importPrintersCount(), 0);
+    EXPECT_EQ(delegate_.updates, 1);
+}
+
+TEST_F(Management, SearchDecodesWithTheStrictDecoderAndHoldsTheGate) {
+    auto reg = makeRegistry();
+    reg->setSearchRange(kSearchKindIPv4);
+    reg->setSearchAddress(QStringLiteral("127.0.5.17"));
+
+    // The unit flag arrives as a Boolean or as a number.
+    auto array = pl::make<pl::Array>();
+    for (int unit : {0, 1}) {
+        auto d = pl::make<pl::Dictionary>();
+        d->set(kPM_FriendlyNameKey, pl::str("Lmx T7200"));
+        d->set(kPM_ConnectionTypeKey, pl::str("IPv4"));
+        d->set(kPM_UnitAvailableKey, pl::num(unit));
+        array->append(d);
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(archive::archiveArray(*array, &bytes));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> answer;
+        int found;
+    } cases[] = {
+        {"numbers", bytes, 2},
+        {"booleans", archiveFound({{"a", "IPv4", "Lmx T7200", "127.0.5.17"}}), 1},
+        {"no answer", {}, 0},
+        {"garbage", {'b', 'p', 'l', 'i', 's', 't'}, 0},
+    };
+    for (const auto& c : cases) {
+        searchAnswer_ = c.answer;
+        const auto found = reg->executeSearchPrinters();
+        EXPECT_EQ(found.size(), c.found) << c.name;
+        for (int i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].value(kPM_UnitAvailableKey).typeId(), QMetaType::Bool) << c.name;
+        }
+        if (std::string(c.name) == "numbers") {
+            EXPECT_FALSE(found[0].value(kPM_UnitAvailableKey).toBool());
+            EXPECT_TRUE(found[1].value(kPM_UnitAvailableKey).toBool());
+        }
+        EXPECT_FALSE(reg->DVKUsing()) << c.name;
+    }
+    ASSERT_FALSE(requests_.empty());
+    EXPECT_EQ(requests_.back().range, kSearchKindIPv4);
+    EXPECT_EQ(requests_.back().connect, 1);
+    EXPECT_EQ(std::vector<int>(requests_.back().ipv4Address, requests_.back().ipv4Address + 4),
+              (std::vector<int>{127, 0, 5, 17}));
+
+    // A device thread holds the gate: the search is refused and the gate stays.
+    const size_t asked = requests_.size();
+    ASSERT_TRUE(reg->takeDVKUsing());
+    EXPECT_TRUE(reg->executeSearchPrinters().isEmpty());
+    EXPECT_TRUE(reg->DVKUsing());
+    EXPECT_EQ(requests_.size(), asked);
+    reg->setDVKUsing(false);
+
+    // Range 0 with the USB part skipped tells the user.
+    reg->setSearchRange(kSearchRangeDefault);
+    reg->setSearchAddress(QStringLiteral("not.an.address"));
+    skipUSB_ = true;
+    reg->executeSearchPrinters();
+    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID720", kAlertInfo}}));
+    EXPECT_EQ(std::vector<int>(requests_.back().ipv4Address, requests_.back().ipv4Address + 4),
+              (std::vector<int>{0, 0, 0, 0}));
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// A registry as the console's tests need it: its own data and settings
+// folders, a console bundle whose definition lists name the supported
+// models and group families, a scripted queue list, search answer and
+// alert log.
+#pragma once
+
+#include "ac_identifiers.h"
+#include "ac_localized.h"
+#include "archive/keyed_archive.h"
+#include "defaults/df_defaults.h"
+#include "plist/pl_codec.h"
+#include "registry/rg_keys.h"
+#include "registry/rg_printer_manager.h"
+#include "searcharchive/SearchArchive.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+    *os << v.typeName() << ' ' << v.toString().toStdString();
+}
+
+namespace orv::consolva::test {
+
+struct Alert {
+    QString key;
+    int32_t type;
+    bool operator==(const Alert& o) const { return key == o.key && type == o.type; }
+};
+
+// One printer as the plug-in's search reports it.
+struct Found {
+    std::string friendlyName;
+    std::string type;
+    std::string model;
+    std::string address;
+    std::string serial = "SN";
+};
+
+inline std::vector<uint8_t> archiveFound(const std::vector<Found>& printers) {
+    auto array = pl::make<pl::Array>();
+    for (const auto& f : printers) {
+        auto d = pl::make<pl::Dictionary>();
+        d->set(kPM_FriendlyNameKey, pl::str(f.friendlyName));
+        d->set(kPM_ConnectionTypeKey, pl::str(f.type));
+        d->set(kPM_ModelNameKey, pl::str(f.model));
+        d->set(kPM_ConnectionAddressKey, pl::str(f.address));
+        d->set(kPM_SerialNumberKey, pl::str(f.serial));
+        d->set(kPM_UnitAvailableKey, pl::make<pl::Boolean>(true));
+        array->append(d);
+    }
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(archive::archiveArray(*array, &bytes));
+    return bytes;
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = orv::test::makeTempDir("registry");
+        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        app::installStringTable(identityTable());
+        writeDefinitions(20);
+    }
+    void TearDown() override { app::installStringTable({}); }
+
+    static QHash<QString, QString> identityTable() {
+        QHash<QString, QString> t;
+        for (const char* k : {"WID675", "WID679", "WID720", "WID748", "WID762", "WID763", "WID767",
+                              "WID768", "WID769", "WID774", "WID776"}) {
+            t.insert(k, k);
+        }
+        return t;
+    }
+
+    // The definition lists: three supported models, two group families
+    // and "printers.max" (absent when max is 0).
+    void writeDefinitions(int max) {
+        bundle_ = root_ + "/Consolva.app";
+        const std::string res = bundle_ + "/Contents/Wizmora/Wizmora.app/Contents/Resources";
+        std::filesystem::create_directories(res);
+        auto common = pl::make<pl::Dictionary>();
+        auto groups = pl::make<pl::Dictionary>();
+        groups->set("Orvane Lmx T7200", pl::str("1"));
+        groups->set("Orvane Lmx S5400", pl::str("2"));
+        groups->set("Orvane Lmx P9600", pl::str("0"));
+        common->set("Group", groups);
+        if (max > 0) {
+            auto settings = pl::make<pl::Dictionary>();
+            settings->set("printers.max", pl::str(std::to_string(max)));
+            common->set("Settings", settings);
+        }
+        ASSERT_TRUE(pl::writeFile(res + "/dqraqvca.plist", *common, pl::Format::Xml));
+        auto printers = pl::make<pl::Dictionary>();
+        for (const char* m : {"Lmx T7200", "Lmx S5400", "Lmx P9600"}) {
+            printers->set(m, pl::make<pl::Dictionary>());
+        }
+        auto list = pl::make<pl::Dictionary>();
+        list->set("PRINTERS", printers);
+        ASSERT_TRUE(pl::writeFile(res + "/dqraqvcp.plist", *list, pl::Format::Xml));
+    }
+
+    RegistryServices services() {
+        RegistryServices s;
+        s.app = {bundle_, app::MainUIAppIdentifier};
+        s.queues = [this](std::vector<SystemQueue>* out) {
+            *out = queues_;
+            return queuesReadable_;
+        };
+        s.queueAddress = [](const QString& uri) {
+            return std::optional(std::pair{QStringLiteral("LPD"), uri});
+        };
+        s.search = [this](const s_searchInfo& request, bool* skipped) {
+            requests_.push_back(request);
+            // The request's list lives only for the call: decode it now.
+            supportedLists_.push_back(
+                pontrel::unarchiveSupportList(static_cast<const uint8_t*>(request.supportedList),
+                                              request.supportedListLength)
+                    .value_or(std::vector<std::string>{"(unreadable)"}));
+            *skipped = skipUSB_;
+            return QByteArray(reinterpret_cast<const char*>(searchAnswer_.data()),
+                              qsizetype(searchAnswer_.size()));
+        };
+        s.canUSBSearch = [] { return true; };
+        s.alert = [this](const QString& key, int32_t type) {
+            alerts_.push_back({key, type});
+            return int64_t(1000);
+        };
+        s.idSeed = [] { return 7u; };
+        s.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30), Qt::UTC); };
+        return s;
+    }
+
+    std::unique_ptr<QVCAPrinterManager> makeRegistry() {
+        return std::make_unique<QVCAPrinterManager>(services());
+    }
+
+    std::string root_;
+    std::string bundle_;
+    std::vector<SystemQueue> queues_;
+    bool queuesReadable_ = true;
+    std::vector<uint8_t> searchAnswer_;
+    bool skipUSB_ = false;
+    std::vector<s_searchInfo> requests_; // their supported lists are gone
+    std::vector<std::vector<std::string>> supportedLists_;
+    std::vector<Alert> alerts_;
+};
+
+} // namespace orv::consolva::test
