@@ -3,6 +3,7 @@
 // and import selections, entry creation and the printer search.
 #include "rg_printer_manager.h"
 
+#include "ac_error_dialog.h"
 #include "ac_localized.h"
 #include "ac_param_manager.h"
 #include "rg_keys.h"
@@ -81,7 +82,8 @@ int32_t QVCAPrinterManager::cmpXMLErrorCode(int32_t fileCode) {
 }
 
 void QVCAPrinterManager::showMessageDialog(const char* key, int32_t type) const {
-    services_.alert(QString::fromLatin1(key), type);
+    app::ErrorMessageDialog::displayErrorMessage(app::localizedString(QString::fromLatin1(key)),
+                                                 type);
 }
 
 void QVCAPrinterManager::showDBErrorMessage(int32_t registryCode) {

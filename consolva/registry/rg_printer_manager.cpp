@@ -1,8 +1,6 @@
 #include "rg_printer_manager.h"
 
 #include "ac_dvk_operator.h"
-#include "ac_error_dialog.h"
-#include "ac_localized.h"
 #include "ac_param_manager.h"
 #include "rg_keys.h"
 
@@ -78,9 +76,6 @@ RegistryServices RegistryServices::forRunningConsole() {
         auto op = app::DVKOperator::create();
         return op && op->canUSBSearch();
     };
-    s.alert = [](const QString& key, int32_t type) {
-        return app::ErrorMessageDialog::displayErrorMessage(app::localizedString(key), type);
-    };
     s.app = app::AppContext::current();
     s.idSeed = [] { return uint32_t(std::time(nullptr)); };
     s.now = [] { return QDateTime::currentDateTime(); };
@@ -106,9 +101,6 @@ QVCAPrinterManager::QVCAPrinterManager(RegistryServices services) : services_(st
     }
     if (!services_.canUSBSearch) {
         services_.canUSBSearch = defaults.canUSBSearch;
-    }
-    if (!services_.alert) {
-        services_.alert = defaults.alert;
     }
     if (services_.app.bundlePath.empty() && services_.app.bundleIdentifier.empty()) {
         services_.app = defaults.app;

@@ -65,8 +65,9 @@ struct SystemQueue {
     std::string deviceURI;
 };
 
-// Where the registry meets the system and the user; every member has a
-// default for the running console, tests replace them.
+// Where the registry meets the system; every member has a default for the
+// running console, tests replace them. Alerts go through the common error
+// dialog and with it the programs' one user-interaction seam.
 struct RegistryServices {
     // Lists the local print queues; false when the list cannot be had.
     std::function<bool(std::vector<SystemQueue>*)> queues;
@@ -78,8 +79,6 @@ struct RegistryServices {
     std::function<QByteArray(const s_searchInfo& request, bool* skippedUSB)> search;
     // Whether a USB search can run now.
     std::function<bool()> canUSBSearch;
-    // Shows the text of localisation key `key` with alert `type`.
-    std::function<int64_t(const QString& key, int32_t type)> alert;
     // The printer settings and user defaults of this program.
     app::AppContext app;
     // Seeds the printer id generator (the time in seconds by default).

@@ -111,7 +111,7 @@ TEST_F(Management, FirstStartWithSyncRegistersTheQueues) {
     auto reg = makeRegistry();
     ASSERT_TRUE(reg->synchronize());
     reg->loadPrinters(&delegate_);
-    EXPECT_TRUE(alerts_.empty());
+    EXPECT_TRUE(alerts().empty());
     EXPECT_EQ(reg->sortedPrinterIds(), (QStringList{"Queue_A", "Queue_B"}));
     EXPECT_EQ(reg->PrinterListState("Queue_A"), kListStateNotConnected);
     EXPECT_EQ(reg->systemPrinterName("Queue_B"), "Queue_B queue");
@@ -139,7 +139,7 @@ TEST_F(Management, SurplusRecordsAreDroppedAtLoadAndFromTheNextWrite) {
     EXPECT_EQ(managedFile().size(), 25); // untouched until the next write
     EXPECT_EQ(reg->updateDataBase(reg->sortedPrinterIds(), nullptr, false, nullptr), kRegistryOk);
     EXPECT_EQ(managedFile().size(), 20);
-    EXPECT_TRUE(alerts_.empty());
+    EXPECT_TRUE(alerts().empty());
 }
 
 TEST_F(Management, SyncBeyondTheMaximumTurnsSyncOffAndOffersTheQueues) {
@@ -147,7 +147,7 @@ TEST_F(Management, SyncBeyondTheMaximumTurnsSyncOffAndOffersTheQueues) {
     withQueues({"Queue_A", "Queue_B", "Queue_C"});
     auto reg = makeRegistry();
     reg->loadPrinters(&delegate_);
-    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID767", kAlertWarning}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID767", kAlertWarning}}));
     EXPECT_FALSE(reg->synchronize());
     EXPECT_FALSE(storedSync());
     ASSERT_EQ(delegate_.addRows.size(), 3);
@@ -209,7 +209,7 @@ TEST_F(Management, UnreadableListsAreSetAsideAndTheBackupIsUsed) {
     };
     for (const auto& c : cases) {
         fs::remove_all(PrinterDBAccessor::WorkDir(false));
-        alerts_.clear();
+        ui_.clear();
         setSync(c.sync);
         withQueues({"Queue_A"});
         writeList(PrinterDBAccessor::backupFilePath(), network(2));
@@ -219,7 +219,7 @@ TEST_F(Management, UnreadableListsAreSetAsideAndTheBackupIsUsed) {
         }
         auto reg = makeRegistry();
         reg->loadPrinters(&delegate_);
-        EXPECT_EQ(alerts_, c.alerts) << c.name;
+        EXPECT_EQ(alerts(), c.alerts) << c.name;
         EXPECT_EQ(reg->count(), c.entries) << c.name;
         EXPECT_TRUE(reg->didLoadError()) << c.name;
         // The main file is rewritten from what is registered.
@@ -247,16 +247,16 @@ TEST_F(Management, FailedWriteAlertsAndChangesNothing) {
                                    {kPM_ConnectionAddressKey, "10.0.0.99"}}};
     reg->setChangePrinterList(&rows);
     reg->appendSelectPrinter(false);
-    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID748", kAlertCritical}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID748", kAlertCritical}}));
     EXPECT_EQ(reg->count(), 2);
     EXPECT_TRUE(delegate_.results.empty());
 
     // Deleting fails the same way and keeps the entries.
-    alerts_.clear();
+    ui_.clear();
     const QList<QVariantMap> gone{{{kPM_PrinterIdentifierKey, reg->printerIds()[0]}}};
     reg->setChangePrinterList(&gone);
     reg->deleteSelectPrinter();
-    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID748", kAlertCritical}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID748", kAlertCritical}}));
     EXPECT_EQ(reg->count(), 2);
 }
 
@@ -304,19 +304,19 @@ TEST_F(Management, ExportAndImport) {
     const QStringList fileBefore = managedFile();
     const QStringList idsBefore = reg->sortedPrinterIds();
     reg->importPrinters(QString::fromStdString(foreign), &delegate_);
-    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID776", kAlertCritical}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID776", kAlertCritical}}));
     EXPECT_EQ(managedFile(), fileBefore);
     EXPECT_EQ(reg->sortedPrinterIds(), idsBefore);
-    alerts_.clear();
+    ui_.clear();
     reg->importPrinters(QString::fromStdString(root_ + "/none.xml"), &delegate_);
-    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID763", kAlertCritical}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID763", kAlertCritical}}));
 
     // A good list with sync off keeps the queues and asks for a reload.
-    alerts_.clear();
+    ui_.clear();
     writeList(root_ + "/good.xml", {rec(kConnUSB, "Lmx S5400", "usb-9", "Lmx S5400"),
                                     rec(kConnIPv6, "Lmx P9600", "fe80::9", "Lmx P9600")});
     reg->importPrinters(QString::fromStdString(root_ + "/good.xml"), &delegate_);
-    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID762", kAlertInfo}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID762", kAlertInfo}}));
     EXPECT_EQ(delegate_.updates, 1);
     EXPECT_EQ(managedFile(), (QStringList{"System_Installed lpd://127.0.0.9/Queue_A", "USB usb-9",
                                           "IPv6 fe80::9"}));
@@ -333,7 +333,7 @@ TEST_F(Management, ImportBeyondTheMaximumOffersTheQueues) {
     reg->loadPrinters(&delegate_);
     writeList(root_ + "/list.xml", network(2));
     reg->importPrinters(QString::fromStdString(root_ + "/list.xml"), &delegate_);
-    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID767", kAlertWarning}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID767", kAlertWarning}}));
     EXPECT_EQ(reg->importPrintersCount(), 2);
     ASSERT_EQ(delegate_.importRows.size(), 2);
     const QList<QVariantMap> chosen{delegate_.importRows[1]};
@@ -403,7 +403,7 @@ TEST_F(Management, SearchDecodesWithTheStrictDecoderAndHoldsTheGate) {
     reg->setSearchAddress(QStringLiteral("not.an.address"));
     skipUSB_ = true;
     reg->executeSearchPrinters();
-    EXPECT_EQ(alerts_, (std::vector<Alert>{{"WID720", kAlertInfo}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID720", kAlertInfo}}));
     EXPECT_EQ(std::vector<int>(requests_.back().ipv4Address, requests_.back().ipv4Address + 4),
               (std::vector<int>{0, 0, 0, 0}));
 }

@@ -11,6 +11,7 @@
 #include "plist/pl_codec.h"
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
+#include "scripted_interaction.h"
 #include "searcharchive/SearchArchive.h"
 #include "test_support.h"
 
@@ -131,10 +132,6 @@ protected:
                               qsizetype(searchAnswer_.size()));
         };
         s.canUSBSearch = [] { return true; };
-        s.alert = [this](const QString& key, int32_t type) {
-            alerts_.push_back({key, type});
-            return int64_t(1000);
-        };
         s.idSeed = [] { return 7u; };
         s.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30), Qt::UTC); };
         return s;
@@ -152,7 +149,15 @@ protected:
     bool skipUSB_ = false;
     std::vector<s_searchInfo> requests_; // their supported lists are gone
     std::vector<std::vector<std::string>> supportedLists_;
-    std::vector<Alert> alerts_;
+    // The alerts shown so far (texts are keys under the identity table).
+    std::vector<Alert> alerts() const {
+        std::vector<Alert> out;
+        for (const auto& s : ui_.shown(orv::test::Shown::Kind::Alert)) {
+            out.push_back({s.text, s.type});
+        }
+        return out;
+    }
+    orv::test::ScriptedInteraction ui_;
 };
 
 } // namespace orv::consolva::test

@@ -103,7 +103,7 @@ TEST_F(PlugInSearch, TypedAddressesFindTheSimulatedPrinters) {
         reg.appendSelectPrinter(false);
     }
     EXPECT_EQ(reg.count(), 2);
-    EXPECT_TRUE(alerts_.empty());
+    EXPECT_TRUE(alerts().empty());
     for (const auto& e : reg.snapshot()) {
         EXPECT_EQ(e.value(kPM_PrinterListStateKey).toInt(), kListStateNotConnected);
         EXPECT_TRUE(e.value(kPM_DisplayUINameKey).toString().startsWith("WID774 Orvane Lmx"));
