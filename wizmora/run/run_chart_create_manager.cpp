@@ -2,8 +2,10 @@
 
 #include "ac_cdl_loader.h"
 #include "ac_cgats_data_manager.h"
+#include "run_data_managers.h"
 #include "run_path_string.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -112,20 +114,55 @@ bool ChartCreateManager::makeTiffFromCGATSFile(const std::string& cgatsPath,
     return chartCreated_;
 }
 
-std::optional<std::pair<uint32_t, uint32_t>>
-ChartCreateManager::firstPageGrid(const cdlPAreaStruct& area, bool hasPosBar) const {
+std::optional<std::vector<cdlMChartStruct>>
+ChartCreateManager::layoutRecords(const cdlPAreaStruct& area, bool hasPosBar) const {
+    // The plug-in counts the pages first, then fills one record per page.
     uint32_t pages = 0;
     if (LMXCDLWRAP_CalcTiffInfo(chartInstance_, area, LMXCDL_UNIT_TENTH_MM, barOf(hasPosBar),
-                                &pages, nullptr) != LMXCDL_OK ||
-        pages == 0) {
+                                &pages, nullptr) != LMXCDL_OK) {
         return std::nullopt;
     }
     std::vector<cdlMChartStruct> records(pages);
-    if (LMXCDLWRAP_CalcTiffInfo(chartInstance_, area, LMXCDL_UNIT_TENTH_MM, barOf(hasPosBar),
+    if (pages > 0 &&
+        LMXCDLWRAP_CalcTiffInfo(chartInstance_, area, LMXCDL_UNIT_TENTH_MM, barOf(hasPosBar),
                                 &pages, records.data()) != LMXCDL_OK) {
         return std::nullopt;
     }
-    return std::pair{records[0].columns, records[0].rows};
+    records.resize(std::min<size_t>(pages, records.size()));
+    return records;
+}
+
+std::optional<std::pair<uint32_t, uint32_t>>
+ChartCreateManager::firstPageGrid(const cdlPAreaStruct& area, bool hasPosBar) const {
+    const auto records = layoutRecords(area, hasPosBar);
+    if (!records || records->empty()) {
+        return std::nullopt;
+    }
+    return std::pair{records->front().columns, records->front().rows};
+}
+
+void ChartCreateManager::calcPrintChartHeights(const cdlPAreaStruct& area, const std::string&,
+                                               bool hasPosBar) const {
+    const auto records = layoutRecords(area, hasPosBar);
+    if (!records) {
+        return; // the heights of the last layout that worked stay
+    }
+    std::vector<uint16_t> heights;
+    for (const cdlMChartStruct& r : *records) {
+        heights.push_back(uint16_t(std::min<uint32_t>(r.imageHeight, UINT16_MAX)));
+    }
+    ImageDataManager::sharedDataManager().setBaseChartHeights(std::move(heights));
+}
+
+std::vector<uint32_t> ChartCreateManager::HNumArray(const cdlPAreaStruct& area,
+                                                    bool hasPosBar) const {
+    std::vector<uint32_t> rows;
+    if (const auto records = layoutRecords(area, hasPosBar)) {
+        for (const cdlMChartStruct& r : *records) {
+            rows.push_back(r.rows);
+        }
+    }
+    return rows;
 }
 
 QSizeF ChartCreateManager::calcPreviewChartSize(cdlPAreaStruct area, const std::string& cgatsPath,

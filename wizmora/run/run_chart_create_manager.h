@@ -42,6 +42,15 @@ public:
     // more rounds than this, so a plug-in that never settles cannot hold it.
     static constexpr int kMaxPreviewSearchRounds = 100000;
 
+    // The page heights (0.1 mm) of the layout of `area` into the layout
+    // data's chart-height table, for the print length without images; the
+    // table stays as it was when the plug-in refuses. The path is not read.
+    void calcPrintChartHeights(const cdlPAreaStruct& area, const std::string& cgatsPath,
+                               bool hasPosBar) const;
+    // The rows of every page of the layout of `area`; empty when the plug-in
+    // refuses.
+    std::vector<uint32_t> HNumArray(const cdlPAreaStruct& area, bool hasPosBar) const;
+
     uint32_t patchCount() const { return patchCount_; }
     // Pages made last.
     uint32_t dataCount() const { return dataCount_; }
@@ -53,6 +62,10 @@ public:
 
 private:
     explicit ChartCreateManager(LMXCDL_MChart instance) : chartInstance_(instance) {}
+    // The page records of the layout of `area` in 0.1 mm; nothing on a
+    // plug-in failure.
+    std::optional<std::vector<cdlMChartStruct>> layoutRecords(const cdlPAreaStruct& area,
+                                                              bool hasPosBar) const;
     // Columns and rows of the first page for `area`; nothing on a plug-in failure.
     std::optional<std::pair<uint32_t, uint32_t>> firstPageGrid(const cdlPAreaStruct& area,
                                                                bool hasPosBar) const;

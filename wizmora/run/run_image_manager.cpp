@@ -87,6 +87,7 @@ ImageManager::ImageManager() : ImageManager(taskPrinterKey()) {}
 
 ImageManager::ImageManager(const std::string& printerKey) {
     const app::ExternalParamManager params;
+    labelWidthMm_ = params.labelWidth();
     chartMargin_ = params.chartMargin(printerKey);
     shortMarginPixel_ = params.chartFrontAndBackNormalMargin(printerKey);
     topMarginNormal_ = params.chartTopMarginNormal(printerKey);
@@ -177,14 +178,11 @@ QRectF ImageManager::makeChartRect(QSizeF size, QRectF last, bool topjob, bool t
     return QRectF(x, double(uint32_t(y)), size.width(), size.height());
 }
 
-bool ImageManager::printImage(const ChartCreateManager& chart, const LabelImageSize& label) {
+bool ImageManager::printImage(const ChartCreateManager& chart) {
     ImageDataManager& images = ImageDataManager::sharedDataManager();
     const TaskDataManager& task = TaskDataManager::sharedDataManager();
-    std::error_code ec;
-    const std::string labelBitmap = PathString::ljobImageFile();
-    if (!labelBitmap.empty()) {
-        std::filesystem::remove(labelBitmap, ec);
-    }
+    deleteLabelImageFile(PathString::ljobImageFile());
+    images.setColorConvertionErrored(false);
     const std::string folder = PathString::compositeFileDirectoryForPrint();
     if (folder.empty() || !ChartCreateManager::creanUpWriteFolder(folder)) {
         return false;
@@ -193,89 +191,69 @@ bool ImageManager::printImage(const ChartCreateManager& chart, const LabelImageS
     if (paths.empty() || images.Resolution() == 0) {
         return false; // nothing to compose
     }
-    const double maxLen = usePixcelValue(images.MaxJobHeight());
-    const double minLen = pixel(images.MinimumPaperHeight());
-    const double gap = usePixcelValue(uint32_t(chartMargin_));
-    const PrinterMargin margin = pixelMarginSize();
-    const double top = margin.top, left = margin.left, bottomMargin = margin.bottom;
-    const bool separate = task.FanMode() != 0 || task.DryPerChart();
-    const double pageWidth = pixel(images.RollWidth());
-
-    std::vector<LayoutJob> jobs;
-    LayoutJob current;
-    std::vector<PlacedImage> placed;
-    QRectF last;
-    bool topjob = true, topchart = true;
-    uint64_t running = 0;
-
-    // Pads the job's page to the shortest page and writes it.
-    auto closeJob = [&]() {
-        if (minLen > bottom(last)) {
-            pjobAddSize_ = int(minLen - bottom(last));
-            last.setHeight(last.height() + (minLen - bottom(last)));
-        }
-        current.pixelSize = QSizeF(pageWidth, bottom(last));
-        const std::string page = folder + "/tmp" + std::to_string(jobs.size()) + ".pdf";
-        if (!writeCompositePage(page, current.pixelSize, images.Resolution(), placed)) {
-            return false;
-        }
-        jobs.push_back(std::move(current));
-        current = {};
-        placed.clear();
-        return true;
-    };
-
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const std::optional<QSizeF> size = tiffPixelSize(paths[i]);
+    // Every chart image is read before any page is written.
+    std::vector<QSizeF> sizes;
+    for (const std::string& path : paths) {
+        const std::optional<QSizeF> size = tiffPixelSize(path);
         if (!size) {
             return false;
         }
-        if (i > 0) {
-            const QRectF tentative = makeChartRect(*size, last, topjob, topchart);
-            if (separate || bottom(tentative) > maxLen) {
-                if (!closeJob()) {
-                    return false;
-                }
-                last = QRectF();
-                const QRectF probe = makeChartRect(*size, QRectF(), false, false);
-                if (bottom(probe) + double(running) > maxLen) {
-                    jobs.back().cutAfter = true;
-                    topchart = true;
-                    running = 0;
-                }
-                topjob = false;
-            }
+        sizes.push_back(*size);
+    }
+    const PrinterMargin margin = pixelMarginSize();
+    const double gap = usePixcelValue(uint32_t(chartMargin_));
+
+    // Each closed job becomes its page, and its charts' positions relative
+    // to the printable origin (the page's margins off).
+    std::vector<LayoutJob> jobs;
+    auto writePage = [&](size_t index, const WalkJob& job) {
+        LayoutJob out;
+        std::vector<PlacedImage> placed;
+        for (size_t k = 0; k < job.charts.size(); ++k) {
+            const size_t i = job.firstChart + k;
+            const QRectF& c = job.charts[k];
+            placed.push_back({c, paths[i]});
+            const cdlMChartStruct info = chart.chartInfoStruct(uint32_t(i));
+            out.chartPositions.emplace_back(info.patchAreaX + c.x() - margin.left,
+                                            info.patchAreaY + c.y() - margin.top);
+            out.posBarPositions.emplace_back(info.barX + c.x() - margin.left,
+                                             info.barY + c.y() - margin.top);
         }
-        const QRectF c = makeChartRect(*size, last, topjob, topchart);
-        running += uint64_t(bottom(c));
-        const cdlMChartStruct info = chart.chartInfoStruct(uint32_t(i));
-        current.chartPositions.emplace_back(info.patchAreaX + c.x() - left,
-                                            info.patchAreaY + c.y() - top);
-        current.posBarPositions.emplace_back(info.barX + c.x() - left, info.barY + c.y() - top);
-        placed.push_back({c, paths[i]});
-        last = c;
-        const bool lastChart = i + 1 == paths.size();
-        last.setHeight(last.height() + (lastChart && task.PrintLabel() ? 2 * gap - top : gap));
-        topchart = false;
-    }
-    // The label's block stays blank on the page: the label is its own job.
-    double labelBlock = 0;
-    if (task.PrintLabel()) {
-        labelBlock = top + bottomMargin + (label.height - label.additional) + (gap - bottomMargin);
-        last.setHeight(last.height() + labelBlock);
-    }
-    pjobAddSize_ = 0;
-    if (!closeJob()) {
+        out.pixelSize = makeCompositeRect(float(job.pageHeight)).size();
+        const std::string page = folder + "/tmp" + std::to_string(index) + ".pdf";
+        if (!writeCompositePage(page, out.pixelSize, images.Resolution(), placed)) {
+            return false;
+        }
+        jobs.push_back(std::move(out));
+        return true;
+    };
+    JobWalk walk = makeWalk(printPolicy());
+    if (!walk.walk(sizes, writePage)) {
         return false;
     }
-    lastChartRect_ = last;
-    lastChartRect_.setHeight(last.height() - labelBlock);
+    // The label's block stays blank on the page: the label is its own job.
+    uint32_t additional = 0;
+    const QSizeF label = labelImageSize(&additional);
+    double labelBlock = 0;
+    if (task.PrintLabel()) {
+        labelBlock = double(margin.top) + margin.bottom + (label.height() - double(additional)) +
+                     (gap - margin.bottom);
+    }
+    if (!walk.finish(labelBlock, true, writePage)) {
+        return false;
+    }
+    pjobAddSize_ = int(walk.lastPadding());
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        jobs[j].cutAfter = walk.jobs()[j].cutAfter;
+    }
+    lastChartRect_ = walk.last();
+    lastChartRect_.setHeight(lastChartRect_.height() - labelBlock);
 
     QSizeF labelSize;
     uint32_t labelOffset = images.LjobOffsetY();
-    if (label.width > 0) {
-        labelSize = QSizeF(label.width, label.height + top + bottomMargin);
-        labelOffset = uint32_t(std::max(0.0, std::trunc(bottom(lastChartRect_)) - top));
+    if (label.width() > 0) {
+        labelSize = QSizeF(label.width(), label.height() + margin.top + margin.bottom);
+        labelOffset = uint32_t(std::max(0.0, std::trunc(bottom(lastChartRect_)) - margin.top));
     }
     storeLayout(jobs, labelSize);
     images.setLjobOffsetY(labelOffset);

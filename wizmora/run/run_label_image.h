@@ -76,6 +76,39 @@ LabelLayout layoutLabel(const LabelLayoutInput& in, const LabelTextMeasure& meas
 // Draws a laid-out label: white, blue frames, texts cut at their tail.
 QImage drawLabel(const LabelLayout& layout, const LabelMetrics& metrics, const QImage& logo);
 
+// The label of the current run at the layout's current resolution.
+class labelImageCreater {
+public:
+    // Drawn label of `width` pixels with `margin` (top, left, right, bottom).
+    static labelImageCreater chartLabelView(uint32_t width, const std::array<uint32_t, 4>& margin,
+                                            LabelKind kind);
+    // The same label's sizes, nothing drawn.
+    static labelImageCreater calcLabelJobSize(uint32_t width, const std::array<uint32_t, 4>& margin,
+                                              LabelKind kind);
+
+    const QImage& labelImage() const { return labelImage_; }
+    QSizeF labelSize() const { return layout_.imageSize; }
+    uint32_t additionalPixelSize() const { return layout_.additional; }
+    const LabelLayout& layout() const { return layout_; }
+
+    // The label's lengths from the Label settings at the current resolution.
+    static LabelMetrics getLabelSettingParam();
+    // The texts after the logo: application, date, printer, model, chart
+    // file, patch count, media, print mode and quality.
+    static QStringList makeDrawItems();
+    // The logo bitmap of the wizard's resources; empty when it is missing.
+    static QImage logoImage();
+    // Replaces the text measure (tests); an empty one restores the font's.
+    static void setTextMeasure(LabelTextMeasure measure);
+
+private:
+    static labelImageCreater create(uint32_t width, const std::array<uint32_t, 4>& margin,
+                                    LabelKind kind, bool draw);
+
+    QImage labelImage_;
+    LabelLayout layout_;
+};
+
 // Writes `image` as an 8-bit RGB TIFF at `path` through a temporary file in
 // its folder; false, and nothing left, when it cannot be written.
 bool writeLabelTiff(const QImage& image, const std::string& path);
