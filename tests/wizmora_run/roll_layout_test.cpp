@@ -160,7 +160,9 @@ TEST_F(RollLayout, PagesAndTablesOfTheWalk) {
         TaskDataManager::sharedDataManager().setDryPerChart(c.dryPerChart);
         charts(c.heights);
         ImageManager composer("");
+        images.setColorConvertionErrored(true); // from an earlier composition
         ASSERT_TRUE(composer.printImage(*chart));
+        EXPECT_FALSE(images.ColorConvertionErrored());
         ASSERT_EQ(images.JobCount(), c.pageHeights.size());
         for (size_t j = 0; j < c.pageHeights.size(); ++j) {
             SCOPED_TRACE(j);
