@@ -98,11 +98,23 @@ TavoObject* tavoCreateWithTable(const TavoTable& table, const char* address) {
     return object;
 }
 
+namespace {
+// Set by tests and fuzzers that stand in for a printer without a network.
+const TavoTable* g_tableOverride = nullptr;
+} // namespace
+
+void tavoSetTableOverride(const TavoTable* table) {
+    g_tableOverride = table;
+}
+
 // A transport object for the URI, or null.
 TavoObject* tavoCreate(const char* transportUri) {
     TavoTable table;
     if (!LocalAssignTAVOFunctionPointer(LocalGetIOSignatureFromVbrdUri(transportUri), &table)) {
         return nullptr;
+    }
+    if (g_tableOverride) {
+        table = *g_tableOverride;
     }
     std::string address = LocalVbrdUriToPrinterAddress(transportUri);
     return tavoCreateWithTable(table, address.c_str());

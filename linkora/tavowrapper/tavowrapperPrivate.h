@@ -17,3 +17,8 @@ std::string LocalVbrdUriToPrinterAddress(const char* transportUri);
 bool LocalAssignTAVOFunctionPointer(TavoSignature signature, TavoTable* table);
 // A transport object over `table`, created with `address`; null on failure.
 TavoObject* tavoCreateWithTable(const TavoTable& table, const char* address);
+// Makes every later tavoCreate of a transport URI build its object over
+// `table` instead of the URI's transport (null: the URI's transport again).
+// For tests and fuzzers that stand in for a printer without a network; not
+// thread-safe.
+void tavoSetTableOverride(const TavoTable* table);
