@@ -232,7 +232,12 @@ std::vector<WirePacket> changeMode(PrinterModel& model, const MethodCall& call) 
     bool network = link == kLinkNetwork;
     uint16_t port = st.measurementMode && network ? st.modePort : 0;
     uint8_t channel = st.measurementMode && !network ? st.usbJobChannel : 0;
-    std::vector<uint8_t> out = {1, operation, link, result, uint8_t(st.measurementMode ? 1 : 0)};
+    // The state byte: 1 in measurement mode, 2 not.
+    uint8_t state = st.measurementMode ? 1 : 2;
+    if (st.scriptedModeState != 0) {
+        state = st.scriptedModeState;
+    }
+    std::vector<uint8_t> out = {1, operation, link, result, state};
     appendU16(out, port);
     appendU8(out, channel);
     return methodReply(call, out);

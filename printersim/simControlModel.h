@@ -108,6 +108,9 @@ struct ControlModelState {
     uint32_t runsFinished = 0;
     // Measurement mode (16418).
     bool measurementMode = false;
+    // The mode state byte a poll script imposes; 0: the mode's own (1 in
+    // measurement mode, 2 not).
+    uint8_t scriptedModeState = 0;
     uint16_t modePort = 0;
     uint8_t usbJobChannel = 0x10;
     // Paused jobs and the state each had before.

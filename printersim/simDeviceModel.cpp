@@ -113,7 +113,7 @@ std::vector<uint8_t> componentState(const DeviceFacts& f) {
     for (uint32_t code : f.detailCodes) {
         appendU32(v, code);
     }
-    appendU32(v, f.detailCodes.empty() ? 0 : f.detailCodes.front());
+    appendU32(v, f.primaryCode.value_or(f.detailCodes.empty() ? 0 : f.detailCodes.front()));
     appendU8(v, f.online);
     return v;
 }
@@ -384,6 +384,13 @@ DeviceFacts::DeviceFacts()
 // ---- Calibration runs change the printer's state while it runs.
 void refreshDeviceState(ModelConfig& c) {
     c.attributes[kPrinter][282] = componentState(c.device);
+}
+
+void publishDeviceState(PrinterModel& model) {
+    ModelConfig& c = model.config();
+    refreshDeviceState(c);
+    c.attributes[kPrinter][2157] = levelList(c.device.inks);
+    c.attributes[kDevice][1016] = componentList(c.device);
 }
 
 // Installs this part's answers.

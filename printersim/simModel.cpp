@@ -20,6 +20,50 @@ std::vector<WirePacket> statusOnly(uint16_t status) {
     return statusReply(status);
 }
 
+// The printer's state: attribute 282 of the printer object.
+constexpr uint32_t kPrinterObject = 601;
+constexpr uint16_t kStateAttribute = 282;
+
+// The objects and attributes a Get2 payload asks for: u16 reply limit, u8
+// selector flag, u8 selector length, selector, u16 object count, object ids,
+// u16 attribute count, attribute ids. False when it is malformed.
+bool parseGet2(const std::vector<uint8_t>& p, std::vector<uint32_t>* objects,
+               std::vector<uint16_t>* attributes) {
+    if (p.size() < 4) {
+        return false;
+    }
+    size_t at = 4 + p[3];
+    if (p.size() < at + 2) {
+        return false;
+    }
+    size_t objectCount = readU16(p.data() + at);
+    at += 2;
+    if (p.size() < at + 4 * objectCount + 2) {
+        return false;
+    }
+    for (size_t i = 0; i < objectCount; ++i, at += 4) {
+        objects->push_back(readU32(p.data() + at));
+    }
+    size_t attributeCount = readU16(p.data() + at);
+    at += 2;
+    if (p.size() != at + 2 * attributeCount) {
+        return false;
+    }
+    for (size_t i = 0; i < attributeCount; ++i, at += 2) {
+        attributes->push_back(readU16(p.data() + at));
+    }
+    return true;
+}
+
+// Whether a Get2 payload asks for `attribute` of `object`.
+bool asksFor(const std::vector<uint8_t>& payload, uint32_t object, uint16_t attribute) {
+    std::vector<uint32_t> objects;
+    std::vector<uint16_t> attributes;
+    return parseGet2(payload, &objects, &attributes) &&
+           std::find(objects.begin(), objects.end(), object) != objects.end() &&
+           std::find(attributes.begin(), attributes.end(), attribute) != attributes.end();
+}
+
 } // namespace
 
 // A single status-only packet.
@@ -42,6 +86,7 @@ PrinterModel::PrinterModel(ModelConfig config) : config_(std::move(config)) {
     installDeviceModel(*this);
     installJobModel(*this);
     installControlModel(*this);
+    startPollScript(*this);
 }
 
 // Registers the answer to every request with `opcode`.
@@ -75,6 +120,10 @@ std::vector<WirePacket> PrinterModel::executeMethod(const WireRequest& request) 
 // The reply packets to one request.
 std::vector<WirePacket> PrinterModel::answer(const WireRequest& request,
                                              const DataEndpoint& endpoint) {
+    if (request.opcode == kOpGet2 && !config_.polls.steps.empty() &&
+        asksFor(request.payload, kPrinterObject, kStateAttribute)) {
+        notePollScriptStateRead(*this);
+    }
     for (const auto& r : config_.replies) {
         if (r.opcode == request.opcode && request.payload.size() >= r.match.size() &&
             std::equal(r.match.begin(), r.match.end(), request.payload.begin())) {
@@ -116,31 +165,14 @@ AttributeStore defaultAttributes() {
 // the limit, at least one.
 std::vector<WirePacket> PrinterModel::get2(const WireRequest& request) const {
     const auto& p = request.payload;
-    if (p.size() < 4) {
+    if (p.size() < 2) {
         return statusOnly(config_.unknownStatus);
     }
     size_t limit = readU16(p.data());
-    size_t at = 4 + p[3];
-    if (p.size() < at + 2) {
-        return statusOnly(config_.unknownStatus);
-    }
-    size_t objectCount = readU16(p.data() + at);
-    at += 2;
-    if (p.size() < at + 4 * objectCount + 2) {
-        return statusOnly(config_.unknownStatus);
-    }
     std::vector<uint32_t> objects;
-    for (size_t i = 0; i < objectCount; ++i, at += 4) {
-        objects.push_back(readU32(p.data() + at));
-    }
-    size_t attributeCount = readU16(p.data() + at);
-    at += 2;
-    if (p.size() != at + 2 * attributeCount) {
-        return statusOnly(config_.unknownStatus);
-    }
     std::vector<uint16_t> attributes;
-    for (size_t i = 0; i < attributeCount; ++i, at += 2) {
-        attributes.push_back(readU16(p.data() + at));
+    if (!parseGet2(p, &objects, &attributes)) {
+        return statusOnly(config_.unknownStatus);
     }
     for (uint32_t object : objects) {
         auto forced = config_.objectStatus.find(object);

@@ -4,12 +4,14 @@
 
 #include "simControlModel.h"
 #include "simJobModel.h"
+#include "simPollScript.h"
 #include "simWire.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,8 @@ struct DeviceFacts {
     uint8_t reason = 0;
     uint8_t online = 1;
     std::vector<uint32_t> detailCodes{0x02000000};
+    // The primary code of the state attribute; absent: the first detail code.
+    std::optional<uint32_t> primaryCode;
     std::vector<InkLevel> inks;
     uint8_t wasteInk = 20;
     std::vector<SimTray> trays;
@@ -113,6 +117,8 @@ struct ModelConfig {
     std::vector<Resource> resources;
     JobModelState jobs = defaultJobState();
     ControlModelState control = defaultControlState();
+    // What changes from poll to poll (simPollScript.h); empty: nothing.
+    PollScript polls;
 };
 
 // Where the printer's data channel can be reached (for Reserve).
@@ -184,6 +190,9 @@ private:
 void installDeviceModel(PrinterModel& model);  // device facts, inks, media, trays
 void installJobModel(PrinterModel& model);     // jobs, documents, file boxes
 void installControlModel(PrinterModel& model); // settings, controls, modes, calibration
+// Rewrites the attributes that show the device facts a poll script changes
+// (state and detail codes, ink levels, units) from the facts.
+void publishDeviceState(PrinterModel& model);
 std::vector<WirePacket> statusReply(uint16_t status);
 // A status-1 ExecuteMethod reply: u32 object and u16 method of the call,
 // then the result bytes.

@@ -4,7 +4,9 @@
 
 #include "plist/pl_codec.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace printersim {
 
@@ -116,28 +118,37 @@ void readControl(const pl::Dictionary& d, ControlModelState* c) {
     readCalibrationRuns(d, c);
 }
 
+// One job of a job list (Jobs of a printer or of a poll step).
+bool readJob(const pl::Dictionary& j, SimJob* job, std::string* error) {
+    job->id = uint32_t(integer(j, "Id", 0));
+    if (job->id == 0) {
+        *error = "a job without Id";
+        return false;
+    }
+    job->name = text(j, "Name", "");
+    job->owner = text(j, "Owner", "");
+    job->status = uint8_t(integer(j, "Status", job->status));
+    job->reason = uint8_t(integer(j, "Reason", job->reason));
+    job->fileBox = uint32_t(integer(j, "Box", 0));
+    for (int64_t code : integers(j, "DetailCodes")) {
+        job->detailCodes.push_back(uint32_t(code));
+    }
+    for (int64_t id : integers(j, "Documents")) {
+        SimDocument doc;
+        doc.id = uint32_t(id);
+        job->documents.push_back(doc);
+    }
+    return true;
+}
+
 // Jobs and FileBoxes, each replacing the default list when present.
 bool readJobs(const pl::Dictionary& d, JobModelState* st, std::string* error) {
     if (d.get("Jobs")) {
         st->jobs.clear();
         for (const auto* j : dictionaries(d, "Jobs")) {
             SimJob job;
-            job.id = uint32_t(integer(*j, "Id", 0));
-            if (job.id == 0) {
-                *error = "a job without Id";
+            if (!readJob(*j, &job, error)) {
                 return false;
-            }
-            job.name = text(*j, "Name", "");
-            job.owner = text(*j, "Owner", "");
-            job.status = uint8_t(integer(*j, "Status", job.status));
-            job.fileBox = uint32_t(integer(*j, "Box", 0));
-            for (int64_t code : integers(*j, "DetailCodes")) {
-                job.detailCodes.push_back(uint32_t(code));
-            }
-            for (int64_t id : integers(*j, "Documents")) {
-                SimDocument doc;
-                doc.id = uint32_t(id);
-                job.documents.push_back(doc);
             }
             st->jobs.push_back(std::move(job));
         }
@@ -156,6 +167,71 @@ bool readJobs(const pl::Dictionary& d, JobModelState* st, std::string* error) {
             box.password = uint32_t(integer(*b, "Password", 0));
             st->boxes.push_back(std::move(box));
         }
+    }
+    return true;
+}
+
+// An optional byte-sized entry.
+template <class T>
+void optionalInteger(const pl::Dictionary& d, const char* key, std::optional<T>* out) {
+    if (const auto* v = pl::as<pl::Integer>(d.get(key))) {
+        *out = T(v->value());
+    }
+}
+
+// The poll script: Advance ("StateRead" or "Manual") and Steps.
+bool readPolls(const pl::Dictionary& d, PollScript* script, std::string* error) {
+    const std::string advance = text(d, "Advance", "StateRead");
+    if (advance == "Manual") {
+        script->advance = PollScript::Advance::Manual;
+    } else if (advance != "StateRead") {
+        *error = "unknown poll advance '" + advance + "'";
+        return false;
+    }
+    for (const auto* s : dictionaries(d, "Steps")) {
+        PollStep step;
+        step.polls = uint32_t(std::max<int64_t>(1, integer(*s, "Polls", 1)));
+        optionalInteger(*s, "State", &step.state);
+        optionalInteger(*s, "Reason", &step.reason);
+        if (s->get("DetailCodes")) {
+            std::vector<uint32_t> codes;
+            for (int64_t code : integers(*s, "DetailCodes")) {
+                codes.push_back(uint32_t(code));
+            }
+            step.detailCodes = codes;
+        }
+        optionalInteger(*s, "PrimaryCode", &step.primaryCode);
+        if (s->get("InkLevels")) {
+            std::vector<uint8_t> levels;
+            for (int64_t level : integers(*s, "InkLevels")) {
+                levels.push_back(uint8_t(level));
+            }
+            step.inkLevels = levels;
+        }
+        optionalInteger(*s, "SpectrophotometerState", &step.spectrophotometerState);
+        optionalInteger(*s, "ModeState", &step.modeState);
+        optionalInteger(*s, "LoadStatus", &step.loadStatus);
+        if (s->get("Jobs")) {
+            std::vector<SimJob> jobs;
+            for (const auto* j : dictionaries(*s, "Jobs")) {
+                SimJob job;
+                if (!readJob(*j, &job, error)) {
+                    return false;
+                }
+                jobs.push_back(std::move(job));
+            }
+            step.jobs = std::move(jobs);
+        }
+        if (const auto* c = pl::as<pl::Dictionary>(s->get("Completion"))) {
+            SimJobCompletion completion;
+            completion.state = uint8_t(integer(*c, "State", 0));
+            completion.reason = uint16_t(integer(*c, "Reason", 0));
+            completion.job = uint32_t(integer(*c, "Job", 0));
+            completion.name = text(*c, "Name", "");
+            step.completion = completion;
+        }
+        optionalInteger(*s, "RemainTime", &step.remainTime);
+        script->steps.push_back(std::move(step));
     }
     return true;
 }
@@ -247,6 +323,11 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
     }
     if (!readJobs(d, &p->model.jobs, error)) {
         return false;
+    }
+    if (const auto* polls = pl::as<pl::Dictionary>(d.get("Polls"))) {
+        if (!readPolls(*polls, &p->model.polls, error)) {
+            return false;
+        }
     }
     static const std::map<std::string, FaultRule::Kind> kinds = {
         {"DropReply", FaultRule::Kind::DropReply},

@@ -16,11 +16,18 @@
 //                     ForeignOnly, NoStatusFlag, Pad, Truncate), Opcode,
 //                     Count, DelayMs, Bytes, Repeat, EveryMs
 //     Jobs (array, replaces the default jobs): Id (required), Name, Owner,
-//          Status, Box (the file box holding it; 0 or absent: printing),
+//          Status, Reason, Box (the file box holding it; 0 or absent: printing),
 //          DetailCodes (array of integers), Documents (array of ids)
 //     FileBoxes (array, replaces the default boxes): Id (required), Number,
 //          Name, Password (integer; 0 or absent: none)
 //     JobPort (integer): the raw job port measurement mode opens (0: any)
+//     Polls (dictionary): Advance ("StateRead", the default, or "Manual")
+//           and Steps (array, in order; the last stays), each with Polls
+//           (state reads it answers, default 1) and any of State, Reason,
+//           DetailCodes (array), PrimaryCode, InkLevels (array of
+//           percents), SpectrophotometerState, ModeState, LoadStatus,
+//           Jobs (array of jobs as above: the print queue), Completion
+//           ({State, Reason, Job, Name}), RemainTime (seconds)
 //     Control (dictionary, every key optional): CalibrationProgressStep
 //             (per poll), DeltaEType, Threshold, ScheduleAutoCalibration
 #pragma once

@@ -1,6 +1,7 @@
 // Scenario files of the simulated printer: the shipped example loads, and
 // broken files are refused with a reason.
 
+#include "simModel.h"
 #include "simScenario.h"
 #include "test_support.h"
 
@@ -107,4 +108,80 @@ TEST(PrinterSimScenario, JobPortAndControlSettings) {
     EXPECT_EQ(printers[0].model.control.progressStep, 50);
     EXPECT_EQ(printers[0].model.control.threshold, 400);
     EXPECT_EQ(printers[0].model.control.deltaEType, 1); // not in the file: the default stays
+}
+
+namespace {
+
+// A Get2 of the printer's state attribute (object 601, attribute 282), as a
+// client polls it; the answer's state byte.
+uint8_t pollState(printersim::PrinterModel& model) {
+    printersim::WireRequest r;
+    r.opcode = printersim::kOpGet2;
+    printersim::appendU16(r.payload, 1024);
+    r.payload.insert(r.payload.end(), {0, 0});
+    printersim::appendU16(r.payload, 1);
+    printersim::appendU32(r.payload, 601);
+    printersim::appendU16(r.payload, 1);
+    printersim::appendU16(r.payload, 282);
+    const auto reply = model.answer(r, {});
+    // u16 count, u32 object, u16 attributes, u16 id, u16 length, value.
+    EXPECT_EQ(reply.size(), 1u);
+    EXPECT_GE(reply[0].data.size(), 13u);
+    return reply.empty() || reply[0].data.size() < 13 ? 0 : reply[0].data[12];
+}
+
+} // namespace
+
+// A poll script from a scenario: each step answers its number of state
+// reads, the last one stays, and the values between two state reads belong
+// to the step of the read before them.
+TEST(PrinterSimScenario, PollScriptMovesOnWithTheStateReads) {
+    std::string path = orv::test::makeTempDir("scenario") + "/polls.plist";
+    std::ofstream(path)
+        << "<plist><dict><key>Printers</key><array><dict>"
+           "<key>Address</key><string>127.0.0.4</string>"
+           "<key>Polls</key><dict><key>Steps</key><array>"
+           "<dict><key>Polls</key><integer>2</integer><key>State</key><integer>3</integer>"
+           "<key>Jobs</key><array><dict><key>Id</key><integer>7</integer>"
+           "<key>Name</key><string>Lmx P Job 0</string><key>Status</key><integer>7</integer>"
+           "<key>Reason</key><integer>11</integer></dict></array>"
+           "<key>RemainTime</key><integer>30</integer></dict>"
+           "<dict><key>State</key><integer>5</integer><key>Jobs</key><array/>"
+           "<key>Completion</key><dict><key>State</key><integer>1</integer>"
+           "<key>Job</key><integer>7</integer></dict>"
+           "<key>ModeState</key><integer>1</integer></dict>"
+           "</array></dict></dict></array></dict></plist>";
+    std::vector<printersim::PrinterConfig> printers;
+    std::string error;
+    ASSERT_TRUE(printersim::loadScenario(path, &printers, &error)) << error;
+    ASSERT_EQ(printers[0].model.polls.steps.size(), 2u);
+    printersim::PrinterModel model(printers[0].model);
+    auto& cfg = model.config();
+    // Before the first poll the first step is in force.
+    ASSERT_EQ(cfg.jobs.jobs.size(), 2u) << "the stored file stays beside the scripted job";
+    EXPECT_EQ(cfg.jobs.jobs.back().reason, 11);
+    EXPECT_EQ(cfg.jobs.remain.currentPageTime, 30u);
+    const struct {
+        uint8_t state;
+        size_t step;
+    } polls[] = {{3, 0}, {3, 0}, {5, 1}, {5, 1}, {5, 1}};
+    for (const auto& p : polls) {
+        EXPECT_EQ(pollState(model), p.state);
+        EXPECT_EQ(cfg.polls.current, p.step);
+    }
+    EXPECT_EQ(cfg.polls.statePolls, 5u);
+    EXPECT_EQ(cfg.jobs.completion.job, 7u);
+    EXPECT_EQ(cfg.control.scriptedModeState, 1);
+    ASSERT_EQ(cfg.jobs.jobs.size(), 1u);
+    EXPECT_NE(cfg.jobs.jobs[0].fileBox, 0u);
+
+    // A manual script moves only when told.
+    cfg.polls.advance = printersim::PollScript::Advance::Manual;
+    startPollScript(model);
+    EXPECT_EQ(pollState(model), 3);
+    EXPECT_EQ(pollState(model), 3);
+    EXPECT_EQ(pollState(model), 3);
+    EXPECT_TRUE(printersim::advancePollScript(model));
+    EXPECT_EQ(pollState(model), 5);
+    EXPECT_FALSE(printersim::advancePollScript(model)) << "the last step stays";
 }

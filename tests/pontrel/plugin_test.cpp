@@ -506,7 +506,7 @@ TEST_F(DescribedPrinter, StatusQuestionsReadThePrinter) {
     ASSERT_EQ(p.check_all_state(handle_, &all, 0), 0);
     EXPECT_EQ(all.printerState, 4);
     EXPECT_EQ(all.detailCode, 0x02000011);
-    EXPECT_EQ(all.modeState, 0);
+    EXPECT_EQ(all.modeState, 2); // 2: not in measurement mode
     EXPECT_EQ(all.inkState, 23);
     EXPECT_EQ(all.unitState, 2);
     // A null reason: 4, with the detail code already written.
@@ -654,7 +654,7 @@ TEST_F(SimulatedPrinter, MeasurementModeCarriesTheJobBlocks) {
     ASSERT_EQ(p.change_mode_off(handle_, &result, 1), 0);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(p.check_mode_state(handle_, &mode, 1), 0);
-    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(mode, 2);
     // The port was forgotten with the mode: no job connection any more.
     EXPECT_EQ(p.jobsend(handle_, "late", &size, kJobSendFlagLast), kPrinterResultNoConnection);
 }

@@ -104,7 +104,7 @@ TEST_F(SimPrinterQuestions, StatusOfAReadyPrinter) {
     ASSERT_EQ(checkAllStatus(status, &all), kPrinterResultSuccess);
     EXPECT_EQ(all.printerState, 3);
     EXPECT_EQ(all.detailCode, 0x02000000);
-    EXPECT_EQ(all.modeState, 0);
+    EXPECT_EQ(all.modeState, 2); // 2: not in measurement mode
     EXPECT_EQ(all.loadStatus, 1);
     EXPECT_EQ(all.inkState, 0);
     EXPECT_EQ(all.unitState, 0);
@@ -373,7 +373,7 @@ TEST_F(SimPrinterQuestions, MeasurementModeOnJobAndOff) {
     EXPECT_EQ(result, kModeChangeDone);
     EXPECT_EQ(mode.port(), 0);
     EXPECT_EQ(printerMode(status, &state), kPrinterResultSuccess);
-    EXPECT_EQ(state, 0);
+    EXPECT_EQ(state, 2); // 2: out of measurement mode
     EXPECT_FALSE(sim->jobPortListening());
     ASSERT_TRUE(sim->waitJobConnectionsEnded(1, 5000));
     const auto got = sim->jobBytes();

@@ -187,13 +187,21 @@ typedef struct s_cchk_schedule {
 }
 
 static_assert(sizeof(s_printerState) == 24);
+static_assert(offsetof(s_printerState, detailCode) == 4 &&
+              offsetof(s_printerState, modeState) == 8 &&
+              offsetof(s_printerState, loadStatus) == 12 &&
+              offsetof(s_printerState, inkState) == 16 &&
+              offsetof(s_printerState, unitState) == 20);
 static_assert(offsetof(s_media, isMediumEx) == 16 && offsetof(s_media, paperAmount) == 40);
 static_assert(sizeof(s_media) == 56);
 static_assert(offsetof(s_prnBasicInfo, serial) == 512 &&
               offsetof(s_prnBasicInfo, firmVersion) == 580);
 static_assert(sizeof(s_sensorInfo) == 15 * sizeof(const char*));
+static_assert(offsetof(s_jobInfo, jobStatus) == 4 && offsetof(s_jobInfo, jobReason) == 8);
 static_assert(offsetof(s_jobInfo, jobName) == 20 && offsetof(s_jobInfo, jobDetailNameCode) == 536);
 static_assert(offsetof(s_jobInfo, jobDetailName) == 544 && sizeof(s_jobInfo) == 1060);
+static_assert(offsetof(s_jobCompleteInfo, state) == 4 &&
+              offsetof(s_jobCompleteInfo, detailedReason) == 8);
 static_assert(offsetof(s_jobCompleteInfo, jobName) == 12 && sizeof(s_jobCompleteInfo) == 528);
 static_assert(offsetof(s_mit_media_info, guid) == 4 &&
               offsetof(s_mit_media_info, targetDate) == 21);
