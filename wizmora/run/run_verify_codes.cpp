@@ -1,0 +1,127 @@
+#include "run_verify_codes.h"
+
+#include <array>
+#include <cstring>
+
+namespace orv::wizmora {
+
+const char* const Success_StringKey = "cvf_success";
+const char* const ConnectErr_StringKey = "cvf_connect_err";
+const char* const PrinterErr_StringKey = "cvf_prnter_err";
+const char* const TrayErr_StringKey = "cvf_tray_err";
+const char* const InkErr_StringKey = "cvf_ink_err";
+const char* const InkLingerErr_StringKey = "cvf_inklinger_err";
+const char* const InkWarnErr_StringKey = "cvf_inkwarn_err";
+const char* const UnitErr_StringKey = "cvf_unit_err";
+const char* const PrnStatusErr_StringKey = "cvf_prnStatus_err";
+const char* const ModeErr_StringKey = "cvf_mode_err";
+const char* const IdleErr_StringKey = "cvf_idle_err";
+const char* const ChangeModeErr_StringKey = "cvf_changemode_err";
+const char* const ChangeModeUserErr_StringKey = "cvf_changemodeuse_err";
+const char* const TranslateColorErr_StringKey = "cvg_transColor_err";
+const char* const CreateJobErr_StringKey = "cvf_createjob_err";
+const char* const WaitCreateJobErr_StringKey = "cvf_wait_createjob_err";
+const char* const GetCVFDataErr_StringKey = "cvf_get_cvfdata_err";
+const char* const CalcCVFDataErr_StringKey = "cvf_calc_cvfdata_err";
+const char* const RetryOver_StringKey = "cvf_retry_over_err";
+const char* const MediaMismachErr_StringKey = "cvf_mediamismach_err";
+const char* const CompleateJobErr_StringKey = "cvf_compleate_job_err";
+const char* const JobCount_StringKey = "cvf_jobcount_err";
+const char* const JobReasonErr_StringKey = "cvf_job_reason_err";
+const char* const ModeEndErr_StringKey = "mode_end_err";
+const char* const SpectoroReadErrStringKey = "cvf_spectroReadErr";
+const char* const Abort_StringKey = "cvf_abort";
+
+namespace {
+
+constexpr int32_t kWarning = 1;
+constexpr int32_t kCritical = 2;
+
+// clang-format off
+const std::array<RunErrorInfo, kRunErrorCodeCount> kTable = {{
+    {kCvfSuccess,             Success_StringKey,           nullptr,  0},
+    {kCvfConnectErr,          ConnectErr_StringKey,        "WID352", kCritical},
+    {kCvfPrinterErr,          PrinterErr_StringKey,        "WID352", kCritical},
+    {kCvfTrayErr,             TrayErr_StringKey,           "WID353", kCritical},
+    {kCvfInkErr,              InkErr_StringKey,            "WID632", kCritical},
+    {kCvfInkLingerErr,        InkLingerErr_StringKey,      "WID633", kCritical},
+    {kCvfInkWarnErr,          InkWarnErr_StringKey,        nullptr,  0},
+    {kCvfUnitErr,             UnitErr_StringKey,           "WID356", kCritical},
+    {kCvfPrnStatusErr,        PrnStatusErr_StringKey,      "WID365", kCritical},
+    {kCvfModeErr,             ModeErr_StringKey,           "WID362", kCritical},
+    {kCvfIdleErr,             IdleErr_StringKey,           "WID365", kCritical},
+    {kCvfChangeModeErr,       ChangeModeErr_StringKey,     "WID358", kCritical},
+    {kCvfChangeModeUseErr,    ChangeModeUserErr_StringKey, "WID356", kCritical},
+    {kCvfTransColorErr,       TranslateColorErr_StringKey, "WID614", kCritical},
+    {kCvfCreateJobErr,        CreateJobErr_StringKey,      "WID359", kCritical},
+    {kCvfWaitCreateJobErr,    WaitCreateJobErr_StringKey,  "WID359", kCritical},
+    {kCvfGetDataErr,          GetCVFDataErr_StringKey,     "WID360", kCritical},
+    {kCvfCalcDataErr,         CalcCVFDataErr_StringKey,    "WID361", kCritical},
+    {kCvfRetryOverErr,        RetryOver_StringKey,         "WID363", kCritical},
+    {kCvfMediaMismatchNotice, MediaMismachErr_StringKey,   "WID640", kWarning},
+    {kCvfPanelNotice,         nullptr,                     "WID640", kWarning},
+    {kCvfCompleteJobErr,      CompleateJobErr_StringKey,   "WID364", kCritical},
+    {kCvfJobCountErr,         JobCount_StringKey,          "WID363", kCritical},
+    {kCvfJobReasonErr,        JobReasonErr_StringKey,      "WID365", kCritical},
+    {kCvfModeEndErr,          ModeEndErr_StringKey,        "WID367", kCritical},
+    {kCvfSpectroReadErr,      SpectoroReadErrStringKey,    "WID642", kCritical},
+    {kCvfAbort,               Abort_StringKey,             nullptr,  0},
+}};
+// clang-format on
+
+// The order in which a name is compared with the table's names.
+constexpr std::array<int32_t, 26> kConversionOrder = {
+    0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 8, 11, 12, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 26, 13, 25};
+
+} // namespace
+
+const RunErrorInfo* runErrorInfo(int32_t code) {
+    if (code < 0 || code >= kRunErrorCodeCount) {
+        return nullptr;
+    }
+    return &kTable[size_t(code)];
+}
+
+int32_t exceptionStringtoCVFErrCode(std::string_view name) {
+    for (int32_t code : kConversionOrder) {
+        const char* candidate = kTable[size_t(code)].name;
+        if (candidate && name == candidate) {
+            return code;
+        }
+    }
+    return kCvfSuccess;
+}
+
+namespace {
+
+int32_t raisableCode(int32_t code) {
+    const RunErrorInfo* info = runErrorInfo(code);
+    return (info && info->name && code != kCvfSuccess) ? code : kCvfPrinterErr;
+}
+
+} // namespace
+
+RunError::RunError(int32_t code)
+    : std::runtime_error(kTable[size_t(raisableCode(code))].name), code_(raisableCode(code)) {}
+
+void raiseRunError(int32_t code) {
+    throw RunError(code);
+}
+
+int32_t runErrorCodeOf(std::exception_ptr error) {
+    if (!error) {
+        return kCvfSuccess;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const RunError& e) {
+        // The name goes through the conversion the way every raised name
+        // does; a RunError's name is always in the table.
+        const int32_t code = exceptionStringtoCVFErrCode(e.name());
+        return code == kCvfSuccess ? kCvfPrinterErr : code;
+    } catch (...) {
+        return kCvfPrinterErr;
+    }
+}
+
+} // namespace orv::wizmora
