@@ -434,6 +434,26 @@ TEST_F(ColorVerifyChecks, CompletionWaitNeedsMeasurementMode) {
     EXPECT_EQ(run([](ColorVerify& v) { v.check_complete_job(); }), 9);
 }
 
+// Measurement mode on, a job sent in blocks with its pauses on the run's
+// clock, mode off; switching off a printer that is not in the mode fails
+// with the mode error.
+TEST_F(ColorVerifyChecks, ModeSwitchAndJobSend) {
+    ASSERT_NO_FATAL_FAILURE(start({ready()}));
+    EXPECT_EQ(run([](ColorVerify& v) { v.check_mode(false, false, true); }), 0);
+    EXPECT_EQ(run([](ColorVerify& v) { v.change_mode(true, true); }), 0);
+    EXPECT_EQ(run([](ColorVerify& v) { v.check_mode(true, false, true); }), 0);
+
+    const std::string path = orv::test::makeTempDir("job") + "/pjob0.prn";
+    std::ofstream(path, std::ios::binary) << std::string(3 * 65535 + 1000, 'J');
+    EXPECT_EQ(verify->sendJob(path), kPrinterResultSuccess);
+    EXPECT_EQ(clock->pauses().size(), 4u) << "one pause after every block, none real";
+    EXPECT_TRUE(printer->waitJobConnectionsEnded(1, 5000));
+    EXPECT_EQ(printer->jobBytes().size(), 3u * 65535 + 1000);
+
+    EXPECT_EQ(run([](ColorVerify& v) { v.change_mode(false, false); }), 0);
+    EXPECT_EQ(run([](ColorVerify& v) { v.change_mode(false, false); }), 9);
+}
+
 // ------------------------------------------------------------ the idle wait
 
 TEST_F(ColorVerifyChecks, IdleWait) {
