@@ -319,6 +319,55 @@ TEST_F(ColorVerifyChecks, PreRunCheckGoesOnOnceThePrinterIsReady) {
     EXPECT_EQ(alerts(), std::vector<std::string>{"WID357"});
 }
 
+// Reads of the printer's serial number: Get2 requests for the device number
+// (attribute 1071 of object 101), which only the basic information asks for.
+size_t serialReads(const printersim::SimPrinter& sim) {
+    size_t n = 0;
+    for (const auto& r : sim.requests(printersim::kOpGet2)) {
+        bool object = false;
+        bool attribute = false;
+        for (size_t i = printersim::kWireHeaderSize; i + 4 <= r.size(); ++i) {
+            object = object || printersim::readU32(r.data() + i) == 101;
+        }
+        for (size_t i = printersim::kWireHeaderSize; i + 2 <= r.size(); ++i) {
+            attribute = attribute || printersim::readU16(r.data() + i) == 1071;
+        }
+        n += object && attribute ? 1 : 0;
+    }
+    return n;
+}
+
+// The printer goes away during the check (its address is gone, so every
+// per-call session fails with a connection error): question 2; "continue"
+// repeats the check without reading the serial again and keeps the accepted
+// ink warning.
+TEST_F(ColorVerifyChecks, ConnectionLostDuringTheCheckIsAsked) {
+    ASSERT_NO_FATAL_FAILURE(
+        start({with(ready(), [](PollStep& s) { (*s.inkLevels)[2] = 10; })}, kPrinterInterfaceUSB));
+    TaskDataManager::sharedDataManager().setSerialNumber("");
+    const std::string address = printer->address();
+    ui.onShown([&](const Shown& s) {
+        if (s.text == "WID354") {
+            op->printerAddressDispose(); // the printer vanishes while the user reads
+        } else if (s.text == "WID352") {
+            const s_prnConnectionInfo info{"IPv4", address.c_str(), "", nullptr};
+            ASSERT_EQ(op->createPrinterAddress(&info), kPrinterResultSuccess);
+        }
+    });
+    EXPECT_EQ(run([](ColorVerify& v) { v.check_all(false); }), 0);
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"WID354", "WID352"}));
+    EXPECT_EQ(serialReads(*printer), 1u);
+    EXPECT_EQ(TaskDataManager::sharedDataManager().SerialNumber(), "SN-0042");
+
+    // Declined, the connection error ends the check.
+    op->printerAddressDispose();
+    ui.clear();
+    ui.answerAlerts({kStop});
+    ui.onShown({});
+    EXPECT_EQ(run([](ColorVerify& v) { v.check_all(false); }), 1);
+    EXPECT_EQ(alerts(), std::vector<std::string>{"WID352"});
+}
+
 // ------------------------------------------------------ the completion wait
 
 TEST_F(ColorVerifyChecks, CompletionWait) {
