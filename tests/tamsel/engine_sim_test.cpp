@@ -451,3 +451,16 @@ TEST(CalibrationScenario, KeysOfCalibrationRuns) {
     EXPECT_FALSE(printersim::loadScenario(path, &printers, &error));
     EXPECT_NE(error.find("MediaFlags"), std::string::npos) << error;
 }
+
+TEST(CalibrationScenario, ShippedRunnerPrinterIsReady) {
+    std::vector<printersim::PrinterConfig> printers;
+    std::string error;
+    ASSERT_TRUE(printersim::loadScenario(orv::test::sourceDir() +
+                                             "/printersim/scenarios/calibration-printer.plist",
+                                         &printers, &error))
+        << error;
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers[0].address, "127.0.0.3");
+    EXPECT_EQ(printers[0].model.device.state, 5) << "idle as the runner checks it";
+    EXPECT_EQ(printers[0].model.control.progressStep, 10);
+}

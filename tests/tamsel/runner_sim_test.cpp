@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace orv::tamsel;
 using orv::app::DVKOperator;
@@ -195,6 +196,18 @@ TEST_F(RunnerSim, PreCheckOutcomes) {
         {"medium without any kind",
          [](auto& c) { printersim::setMediaInfoFlags(c.model.device, 0x12, 1, 0, 0); }, "cal", "18",
          "IPv4", "SN-0042", 9, "WID368", 2, 0, false},
+        // An empty device URI: the plug-in cannot connect (8), so code 1.
+        {"queue of an installed printer gone",
+         {},
+         "cal",
+         "18",
+         "System_Installed",
+         "SN-0042",
+         1,
+         "WID352",
+         2,
+         1,
+         false},
         {"colour check on a manual tray",
          [](auto& c) {
              c.model.device.trays = {{7, "Manual", 2, 7, 1, 0x0012, 0x0102, 2100, 2970, 0, 0}};
@@ -346,4 +359,37 @@ TEST_F(RunnerSim, QuitFromTheConsoleClosesTheRunner) {
     EXPECT_FALSE(controller->confirmWindow()->isVisible());
     finish();
     EXPECT_FALSE(BDLWRAP_acceptProcAddress()) << "the plug-in is unbound at the end";
+}
+
+TEST_F(RunnerSim, QuitDuringARunAsksAndStaysUntilTheRunHasEnded) {
+    startPrinter([](auto& c) { c.model.control.progressStep = 10; });
+    ASSERT_TRUE(launch(argv("IPv4", QString::fromStdString(printer->address()), "cal", "18")));
+    ASSERT_TRUE(waitFor([&] { return controller->preCheckCode() == 0; }));
+    // At the run's second pause the user quits from the menu; the worker
+    // goes on once the stop was confirmed.
+    clock.setHook([&](size_t pause, std::chrono::milliseconds) {
+        if (pause != 2) {
+            return;
+        }
+        QMetaObject::invokeMethod(controller.get(), [&] { controller->quitAppFromMenu(); });
+        for (int i = 0; i < 500 && task->isProceeding; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    ConfirmWindow* confirm = controller->confirmWindow();
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(confirm->checkPanel()->findChild<QPushButton*>("oPanelOKBtn"),
+                          Qt::LeftButton);
+    });
+    confirm->execAction();
+    ProgressWindow* progress = controller->progressWindow();
+    ASSERT_TRUE(progress);
+    ASSERT_TRUE(waitFor([&] { return progress->condition() == 1; }));
+    QTest::qWait(400); // an observing tick
+    EXPECT_EQ(ui.alertTexts(), QStringList{"WID387"}) << "the stop question first";
+    EXPECT_EQ(quits, 0) << "the runner stays on the result";
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->findChild<QLabel*>("oStatusLabel")->text(), "WID637");
+    QTest::mouseClick(progress->findChild<QPushButton*>("oCancelBtn"), Qt::LeftButton);
+    EXPECT_EQ(quits, 1);
 }
