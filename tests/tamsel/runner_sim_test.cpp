@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -62,13 +63,16 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     return done();
 }
 
-// Catches the suite's notifications of this process.
+// Catches the finish notifications this process posts.
 struct FinishCatcher {
     FinishCatcher() {
         QObject::connect(&listener, &orv::app::DistributedNotificationListener::received,
                          [this](const QString& name, const QVariantMap& info, qint64) {
+                             // The bus is shared with other tests: only ours.
                              if (name.toStdString() ==
-                                 orv::app::FinishTargetApplicationNotification) {
+                                     orv::app::FinishTargetApplicationNotification &&
+                                 info.value(orv::app::AppsProcessId).toLongLong() ==
+                                     QCoreApplication::applicationPid()) {
                                  finishes.push_back(info);
                              }
                          });
