@@ -2,7 +2,7 @@
 // by the test kit's generator: list, count query, full decode, and the
 // counts-only and refusal paths.
 #include "lmxcdl.h"
-#include "spectrobin_builder.h"
+#include "simSpectrobin.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 
 namespace {
 
-using orv::test::buildSpectrobin;
-using orv::test::sampleChart;
-using orv::test::sampleRaw;
-using orv::test::Spectrobin;
+using printersim::buildSpectrobin;
+using printersim::sampleChart;
+using printersim::sampleRaw;
+using printersim::Spectrobin;
 
 Spectrobin twoCharts() {
     Spectrobin b;

@@ -2,7 +2,7 @@
 // to the spectra they were made from; the row flip, the patch strides, the
 // header and record checks, and truncated or crafted blocks.
 #include "spectrobin.h"
-#include "spectrobin_builder.h"
+#include "simSpectrobin.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 namespace {
 
 using namespace cdl::refdata;
-using orv::test::buildSpectrobin;
-using orv::test::sampleChart;
-using orv::test::sampleRaw;
-using orv::test::Spectrobin;
-using orv::test::SpectrobinChart;
+using printersim::buildSpectrobin;
+using printersim::sampleChart;
+using printersim::sampleRaw;
+using printersim::Spectrobin;
+using printersim::SpectrobinChart;
 
 std::array<double, kValuesPerPatch> decoded(const ChartView& v, uint64_t position) {
     std::array<double, kValuesPerPatch> out;

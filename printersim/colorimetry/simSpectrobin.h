@@ -1,4 +1,4 @@
-// Test kit: builds chart reference data blocks byte by byte from the block's
+// Builds colorimetry blocks (chart reference data) byte by byte from the block's
 // published layout (header, chart records, big-endian patch values), good ones
 // and deliberately malformed ones. Written from the layout tables, not from
 // the decoder, so the two check each other.
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orv::test {
+namespace printersim {
 
 struct SpectrobinChart {
     uint8_t id = 1;
@@ -50,4 +50,4 @@ uint16_t sampleRaw(uint8_t chart, uint32_t patch, uint32_t i);
 SpectrobinChart sampleChart(uint8_t id, uint16_t columns, uint16_t rows, uint8_t direction = 0,
                             uint16_t bytesPerPatch = 62);
 
-} // namespace orv::test
+} // namespace printersim

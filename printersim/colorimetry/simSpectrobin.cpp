@@ -1,7 +1,7 @@
-// Test kit: chart reference data blocks from the layout tables.
-#include "spectrobin_builder.h"
+// Colorimetry blocks from the layout tables.
+#include "simSpectrobin.h"
 
-namespace orv::test {
+namespace printersim {
 
 namespace {
 
@@ -89,4 +89,4 @@ SpectrobinChart sampleChart(uint8_t id, uint16_t columns, uint16_t rows, uint8_t
     return c;
 }
 
-} // namespace orv::test
+} // namespace printersim
