@@ -87,6 +87,10 @@ int main(int argc, char** argv) {
             settings.dpi = dpiOf(cupsGetOption("Resolution", count, options));
             const char* model = cupsGetOption("ColorModel", count, options);
             settings.deepColor = model != nullptr && strcmp(model, "RGB48") == 0;
+            // The printer lists the job under this name, and the wizard
+            // finds its own jobs there by the titles it gave them.
+            if (argv[3][0] != '\0')
+                settings.jobName = argv[3];
             const std::string input = argc == 7 ? std::string(argv[6]) : spoolStdin();
             if (input.empty()) {
                 fprintf(stderr, "ERROR: job data not readable\n");

@@ -87,6 +87,9 @@ TEST(CaptureFilter, CapturesAJobThePrinterDecodesAndDeletesIt) {
         << error;
     EXPECT_TRUE(job.packets.started);
     EXPECT_TRUE(job.packets.ended);
+    // The CUPS job title names the job on the printer.
+    ASSERT_TRUE(job.packets.jobName());
+    EXPECT_EQ(job.packets.jobName()->utf8, "Lmx P Job 0");
     for (uint16_t method : {16436, 16437}) {
         bool found = false;
         for (const auto& m : job.packets.methods)

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace orv::jobs;
@@ -124,6 +127,60 @@ TEST(JobPlan, PJobLoopCopiesEachCaptureAndDeletesIt) {
     EXPECT_FALSE(runPJobs(1, capture, pjobs, steps));
     steps.print = [](uint32_t, const std::string&) { return true; };
     EXPECT_FALSE(runPJobs(1, capture, pjobs, steps));
+}
+
+TEST(JobPlan, CaptureCopyTakesOnlyTheDriversRegularFile) {
+    // Planted in the capture folder by someone else: each must be refused
+    // and leave the copy's target untouched by the capture's content.
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& capture, const std::string& elsewhere)> plant;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"the driver's file",
+         [](const std::string& c, const std::string&) { std::ofstream(c) << "job"; }, true},
+        {"a link to another file",
+         [](const std::string& c, const std::string& e) { fs::create_symlink(e, c); }, false},
+        {"a link to the folder",
+         [](const std::string& c, const std::string& e) {
+             fs::create_directory_symlink(fs::path(e).parent_path(), c);
+         },
+         false},
+        {"a folder", [](const std::string& c, const std::string&) { fs::create_directory(c); },
+         false},
+        {"a fifo", [](const std::string& c, const std::string&) { mkfifo(c.c_str(), 0644); },
+         false},
+        {"nothing", [](const std::string&, const std::string&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = orv::test::makeTempDir("capture");
+        fs::create_directory(dir + "/VOLQ");
+        const std::string elsewhere = dir + "/secret";
+        std::ofstream(elsewhere) << "not a job";
+        const std::string capture = dir + "/VOLQ/QVCA1PJob0_sendData.dat";
+        c.plant(capture, elsewhere);
+        const std::string copy = dir + "/pjob0.prn";
+        EXPECT_EQ(copyCapture(capture, copy), c.copied);
+        if (c.copied)
+            EXPECT_EQ(fs::file_size(copy), 3u);
+        else
+            EXPECT_FALSE(fs::exists(copy) && fs::file_size(copy) > 0);
+    }
+}
+
+TEST(JobPlan, CaptureOfAnotherOwnerIsRefused) {
+    if (!orv::test::runningAsRoot())
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const std::string dir = orv::test::makeTempDir("owner");
+    const std::string capture = dir + "/QVCA1PJob0_sendData.dat";
+    std::ofstream(capture) << "job";
+    ASSERT_EQ(chown(capture.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(copyCapture(capture, dir + "/pjob0.prn"));
+    // The same file is taken once the folder belongs to its owner too.
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(copyCapture(capture, dir + "/pjob0.prn"));
 }
 
 } // namespace

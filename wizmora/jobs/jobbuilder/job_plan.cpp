@@ -1,8 +1,12 @@
 // Job builder rules; see job_plan.h.
 #include "job_plan.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace orv::jobs {
 
@@ -95,6 +99,73 @@ std::vector<uint8_t> labelNameBytes(const std::string& title, const std::string&
     return out;
 }
 
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int value) : fd(value) {}
+    ~Fd() {
+        if (fd >= 0)
+            close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+// Writes all bytes to a descriptor.
+bool writeAll(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(fd, bytes, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool copyCapture(const std::string& capture, const std::string& copy) {
+    namespace fs = std::filesystem;
+    const fs::path path(capture);
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    Fd folder(open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat folderInfo {};
+    if (folder.fd < 0 || fstat(folder.fd, &folderInfo) != 0)
+        return false;
+    // The driver writes into a folder of its own user: a capture of any
+    // other owner, a link or a special file was put there by someone else.
+    Fd in(openat(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (in.fd < 0 || fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != folderInfo.st_uid)
+        return false;
+    Fd out(open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.fd < 0)
+        return false;
+    char buffer[65536];
+    uint64_t copied = 0;
+    for (;;) {
+        const ssize_t n = read(in.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || !writeAll(out.fd, buffer, size_t(n)))
+            return false;
+        if (n == 0)
+            break;
+        copied += uint64_t(n);
+    }
+    // The capture is complete before its job completes: a size that moved
+    // while it was read is a capture still being written or replaced.
+    return copied == uint64_t(info.st_size) && fsync(out.fd) == 0;
+}
+
 bool runPJobs(uint32_t jobCount, const std::function<std::string(uint32_t)>& capturePath,
               const std::string& pjobFolder, const PJobSteps& steps) {
     namespace fs = std::filesystem;
@@ -109,14 +180,7 @@ bool runPJobs(uint32_t jobCount, const std::function<std::string(uint32_t)>& cap
         if (steps.proceeds && !steps.proceeds())
             return true;
         const fs::path copy = fs::path(pjobFolder) / ("pjob" + std::to_string(i) + ".prn");
-        // The copy is synchronous: one size comparison tells a short copy.
-        if (!fs::copy_file(capture, copy, fs::copy_options::overwrite_existing, ec) || ec)
-            return false;
-        const auto captured = fs::file_size(capture, ec);
-        if (ec)
-            return false;
-        const auto copied = fs::file_size(copy, ec);
-        if (ec || captured != copied)
+        if (!copyCapture(capture, copy.string()))
             return false;
         if (!steps.remove(i, capture))
             return false;

@@ -76,9 +76,15 @@ struct PJobSteps {
     std::function<bool()> proceeds;
 };
 
+// Copies the capture file to `copy` from one descriptor opened without
+// following links; only a regular file owned by the owner of the folder it
+// lies in (the printer driver's user) is taken. False when it is refused or
+// the copy is short.
+bool copyCapture(const std::string& capture, const std::string& copy);
+
 // For each job: print into the capture file, copy it to
-// `pjobFolder`/pjob<i>.prn (the copy must match the capture's size), delete
-// the capture. A stop after a print ends with true and copies nothing more.
+// `pjobFolder`/pjob<i>.prn (copyCapture), delete the capture. A stop after a print ends with true
+// and copies nothing more.
 bool runPJobs(uint32_t jobCount, const std::function<std::string(uint32_t)>& capturePath,
               const std::string& pjobFolder, const PJobSteps& steps);
 
