@@ -1,5 +1,8 @@
 #include "tamsel/tm_main_controller.h"
 
+#include "ac_error_dialog.h"
+#include "tamsel/tm_main_menu.h"
+
 #include "ac_apps_operator.h"
 #include "ac_bdl_loader.h"
 #include "ac_dvk_operator.h"
@@ -214,6 +217,7 @@ void MainController::showMainWindow(int code) {
         std::make_unique<ConfirmWindow>(ConfirmWindow::kindForTask(task_.taskId), task_);
     confirmWindow_->setExecuteHandler([this] { execute(); });
     confirmWindow_->setQuitHandler([this] { quit(); });
+    installMenu(confirmWindow_.get());
     confirmWindow_->showWindow();
 }
 
@@ -222,9 +226,16 @@ void MainController::execute() {
     progressWindow_ = std::make_unique<ProgressWindow>(task_);
     progressWindow_->setCalibrationObject(calibrationObj_.get());
     progressWindow_->setDelegate([this] { cancelProgress(); });
+    installMenu(progressWindow_.get());
     host_->setProgressListener([this](int p) { progressWindow_->updateProgress(p); });
     progressWindow_->showProgressWindow();
     progressWindow_->executeProgress();
+}
+
+void MainController::installMenu(QWidget* window) {
+    installMainMenu(
+        window, [this] { quitAppFromMenu(); },
+        [] { app::HelpOperator::GotoHelpPage("top010000100.html", QString()); });
 }
 
 void MainController::cancelProgress() {

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -375,7 +376,9 @@ TEST_F(RunnerSim, QuitDuringARunAsksAndStaysUntilTheRunHasEnded) {
         if (pause != 2) {
             return;
         }
-        QMetaObject::invokeMethod(controller.get(), [&] { controller->quitAppFromMenu(); });
+        QMetaObject::invokeMethod(controller.get(), [&] {
+            controller->progressWindow()->findChild<QAction*>("oQuitItem")->trigger();
+        });
         for (int i = 0; i < 500 && task->isProceeding; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

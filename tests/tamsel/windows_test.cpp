@@ -2,15 +2,18 @@
 // scripted: the cancel button's edge, the end state of every code and
 // family, a close during the run, the execute types the choices give and
 // the rows the check panel hides.
+#include "ac_localized.h"
 #include "ac_param_manager.h"
 #include "scripted_interaction.h"
 #include "suite_bundle.h"
 #include "tamsel/tm_calib_codes.h"
 #include "tamsel/tm_confirm_window.h"
+#include "tamsel/tm_main_menu.h"
 #include "tamsel/tm_progress_window.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <atomic>
 #include <condition_variable>
@@ -287,4 +291,34 @@ TEST_F(Windows, CancelAndCloseStartNothing) {
     const auto help = ui.shown(orv::test::Shown::Kind::Help);
     ASSERT_EQ(help.size(), 1u);
     EXPECT_EQ(help[0].text, "about/abt000098040.html");
+}
+
+TEST_F(Windows, MainMenuTitlesAndItems) {
+    const struct {
+        int tag;
+        const char* key;
+    } keys[] = {{100, "WIDM107M"}, {401, "WIDM402M"}, {500, "WIDM500M"}, {3, "WIDM3M"}};
+    for (const auto& k : keys) {
+        EXPECT_EQ(menuItemKey(k.tag), k.key) << k.tag;
+    }
+    QCoreApplication::setApplicationName("Tamsel");
+    orv::app::installStringTable({{"WIDM107M", "Quit %@"}});
+    EXPECT_EQ(menuText("WIDM107M", "x"), "Quit Tamsel");
+    EXPECT_EQ(menuText("WIDM500M", "Help"), "Help") << "no text: the built-in title stays";
+
+    QWidget window;
+    new QVBoxLayout(&window);
+    int quits = 0;
+    int helps = 0;
+    installMainMenu(
+        &window, [&] { ++quits; }, [&] { ++helps; });
+    auto* quit = window.findChild<QAction*>("oQuitItem");
+    auto* help = window.findChild<QAction*>("oHelpItem");
+    ASSERT_TRUE(quit && help);
+    EXPECT_EQ(quit->text(), "Quit Tamsel");
+    quit->trigger();
+    help->trigger();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(helps, 1);
+    orv::test::uiTestApplication(kKeys); // the test table again
 }

@@ -86,6 +86,8 @@ signals:
 
 private:
     void quit();
+    // The main menu in `window` (quit, help).
+    void installMenu(QWidget* window);
     int threadProc();
     void quitMainApp();
 
