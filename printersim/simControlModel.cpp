@@ -210,7 +210,10 @@ std::vector<WirePacket> changeMode(PrinterModel& model, const MethodCall& call) 
     uint8_t operation = call.input[1];
     uint8_t link = call.input[2];
     uint8_t result = 1;
-    if (operation == kModeOn) {
+    if ((operation == kModeOn || operation == kModeOff) && st.scriptedModeResult != 0) {
+        // A refused switch (17: the mode is in use) changes nothing.
+        result = st.scriptedModeResult;
+    } else if (operation == kModeOn) {
         if (link == kLinkNetwork) {
             int port = model.jobPort(true);
             if (port > 0) {

@@ -111,6 +111,9 @@ struct ControlModelState {
     // The mode state byte a poll script imposes; 0: the mode's own (1 in
     // measurement mode, 2 not).
     uint8_t scriptedModeState = 0;
+    // The result a mode switch answers when a poll script imposes one (the
+    // switch is then not made); 0: the switch's own.
+    uint8_t scriptedModeResult = 0;
     uint16_t modePort = 0;
     uint8_t usbJobChannel = 0x10;
     // Paused jobs and the state each had before.

@@ -45,6 +45,9 @@ void applyPollStep(PrinterModel& model, const PollStep& step) {
     if (step.modeState) {
         c.control.scriptedModeState = *step.modeState;
     }
+    if (step.modeChangeResult) {
+        c.control.scriptedModeResult = *step.modeChangeResult;
+    }
     JobModelState& jobs = c.jobs;
     if (step.jobs) {
         jobs.jobs.erase(std::remove_if(jobs.jobs.begin(), jobs.jobs.end(),

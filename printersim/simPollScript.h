@@ -44,6 +44,9 @@ struct PollStep {
     // The measurement-mode state byte answered to a mode read (1 in the
     // mode, 2 not); 0 lets the mode switch decide again.
     std::optional<uint8_t> modeState;
+    // The result of a mode switch (1 done; anything else refuses it and
+    // leaves the mode as it is); 0 lets the switch answer for itself.
+    std::optional<uint8_t> modeChangeResult;
     // Load status of every tray (1 loaded).
     std::optional<uint8_t> loadStatus;
     // The print queue: these jobs replace the jobs being printed (stored

@@ -210,6 +210,7 @@ bool readPolls(const pl::Dictionary& d, PollScript* script, std::string* error) 
         }
         optionalInteger(*s, "SpectrophotometerState", &step.spectrophotometerState);
         optionalInteger(*s, "ModeState", &step.modeState);
+        optionalInteger(*s, "ModeChangeResult", &step.modeChangeResult);
         optionalInteger(*s, "LoadStatus", &step.loadStatus);
         if (s->get("Jobs")) {
             std::vector<SimJob> jobs;

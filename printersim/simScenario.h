@@ -25,7 +25,7 @@
 //           and Steps (array, in order; the last stays), each with Polls
 //           (state reads it answers, default 1) and any of State, Reason,
 //           DetailCodes (array), PrimaryCode, InkLevels (array of
-//           percents), SpectrophotometerState, ModeState, LoadStatus,
+//           percents), SpectrophotometerState, ModeState, ModeChangeResult, LoadStatus,
 //           Jobs (array of jobs as above: the print queue), Completion
 //           ({State, Reason, Job, Name}), RemainTime (seconds)
 //     Control (dictionary, every key optional): CalibrationProgressStep

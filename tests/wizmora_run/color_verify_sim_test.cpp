@@ -503,6 +503,44 @@ TEST_F(ColorVerifyChecks, ModeSwitchAndJobSend) {
     EXPECT_EQ(run([](ColorVerify& v) { v.change_mode(false, false); }), 9);
 }
 
+// A mode switch the printer refuses: 17 (in use) and any other result, the
+// latter after an idle check when the call opens its own session.
+TEST_F(ColorVerifyChecks, RefusedModeSwitch) {
+    const struct {
+        const char* what;
+        PollStep printer;
+        bool on;
+        int32_t code;
+        size_t tenMsPauses;
+    } cases[] = {
+        {"in use", with(ready(), [](PollStep& s) { s.modeChangeResult = 17; }), true, 12, 0},
+        {"refused, printer idle", with(ready(), [](PollStep& s) { s.modeChangeResult = 3; }), true,
+         11, 1},
+        {"refused, printer busy",
+         with(ready(),
+              [](PollStep& s) {
+                  s.modeChangeResult = 3;
+                  s.state = 3;
+              }),
+         true, 10, 0},
+        {"refused off",
+         with(ready(),
+              [](PollStep& s) {
+                  s.modeChangeResult = 3;
+                  s.modeState = 1;
+              }),
+         false, 11, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(start({c.printer}));
+        const bool on = c.on;
+        EXPECT_EQ(run([on](ColorVerify& v) { v.change_mode(on, on); }), c.code);
+        EXPECT_EQ(clock->pauseCount(milliseconds(10)), c.tenMsPauses);
+        TearDown();
+    }
+}
+
 // ------------------------------------------------------------ the idle wait
 
 TEST_F(ColorVerifyChecks, IdleWait) {
