@@ -45,6 +45,15 @@ TEST(PrinterSimScenario, BrokenFilesAreRefused) {
          "<plist><dict><key>Printers</key><array><dict><key>Address</key><string>127.0.0.3"
          "</string><key>Jobs</key><array><dict><key>Name</key><string>x</string>"
          "</dict></array></dict></array></dict></plist>"},
+        {"bad-poll-advance",
+         "<plist><dict><key>Printers</key><array><dict><key>Address</key><string>127.0.0.3"
+         "</string><key>Polls</key><dict><key>Advance</key><string>Sometimes</string>"
+         "</dict></dict></array></dict></plist>"},
+        {"poll-job-without-id",
+         "<plist><dict><key>Printers</key><array><dict><key>Address</key><string>127.0.0.3"
+         "</string><key>Polls</key><dict><key>Steps</key><array><dict><key>Jobs</key><array>"
+         "<dict><key>Name</key><string>x</string></dict></array></dict></array></dict>"
+         "</dict></array></dict></plist>"},
     };
     for (const auto& r : rows) {
         std::string path = dir + "/" + r.name + ".plist";
