@@ -294,7 +294,7 @@ TEST(CgatsRead, RealWorldTargetFile) {
     const char* src = "/usr/share/colord/ti1/printer-short.ti1";
     std::ifstream in(src);
     if (!in) {
-        GTEST_SKIP() << src << " not installed";
+        ORV_MISSING_PREREQUISITE(src << " not installed (package colord-data)");
     }
     std::string line, first;
     while (std::getline(in, line)) {

@@ -220,7 +220,7 @@ TEST(EchoSearchNamespaces, BroadcastsReachAPrinterOnAnotherHost) {
     }
     NamespacePair pair;
     if (!pair.ok) {
-        GTEST_SKIP() << "could not make network namespaces here";
+        ORV_MISSING_PREREQUISITE("could not make network namespaces here");
     }
     std::unique_ptr<SimPrinter> sim;
     inNamespace(pair.printerNs, [&] {

@@ -57,7 +57,7 @@ bool insideTestbed() {
 TEST(UsbUmockdev, LibusbEnumeratesFakePrinter) {
     if (!insideTestbed()) {
         if (access("/usr/bin/umockdev-run", X_OK) != 0) {
-            GTEST_SKIP() << "umockdev-run is not installed";
+            ORV_MISSING_PREREQUISITE("umockdev-run is not installed");
         }
         EXPECT_EQ(runUnderUmockdev("UsbUmockdev.LibusbEnumeratesFakePrinter"), 0);
         return;

@@ -99,11 +99,7 @@ TEST(PlistCodec, BinaryOutputReadsInPython) {
     // file after that (a refusal included) is the test's verdict.
     std::string version;
     if (orv::test::runProgram({"python3", "--version"}, &version) != 0) {
-        // scripts/install-deps installs it, so as root (CI) its absence is a fault.
-        if (orv::test::runningAsRoot()) {
-            FAIL() << "python3 not found: " << version;
-        }
-        GTEST_SKIP() << "python3 not available";
+        ORV_MISSING_PREREQUISITE("python3 not available: " << version);
     }
     std::string out;
     int rc = orv::test::runProgram(

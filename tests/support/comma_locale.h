@@ -45,8 +45,5 @@ private:
 #define ORV_ENTER_COMMA_LOCALE(guard, category)                                                    \
     ::orv::test::CommaDecimalLocale guard(category);                                               \
     if (!guard.failure().empty()) {                                                                \
-        if (::orv::test::runningAsRoot()) {                                                        \
-            FAIL() << guard.failure();                                                             \
-        }                                                                                          \
-        GTEST_SKIP() << guard.failure();                                                           \
+        ORV_MISSING_PREREQUISITE(guard.failure());                                                 \
     }

@@ -56,3 +56,14 @@ void stopProgram(pid_t pid);
             GTEST_SKIP() << orvSkipWhy_;                                                           \
         }                                                                                          \
     } while (0)
+
+// Ends the test for want of something scripts/install-deps provides: as root
+// (CI runs so, with every one of those packages) that is a failure, since a
+// skip would hide it; elsewhere a skip with the reason.
+#define ORV_MISSING_PREREQUISITE(why)                                                              \
+    do {                                                                                           \
+        if (::orv::test::runningAsRoot()) {                                                        \
+            FAIL() << why;                                                                         \
+        }                                                                                          \
+        GTEST_SKIP() << why;                                                                       \
+    } while (0)
