@@ -159,7 +159,10 @@ TEST_F(EchoSearch, TakesTheNextFreeLocalPort) {
     }
     dvk::UDPEndpoint ep;
     ASSERT_EQ(dvk::LocalInitializeUDP(&ep), dvk::kSearchOK);
-    EXPECT_EQ(ep.port, dvk::kEchoLocalPortFirst + 1);
+    // The next free one; other programs on this machine may hold the
+    // following ports too.
+    EXPECT_GT(ep.port, dvk::kEchoLocalPortFirst);
+    EXPECT_LE(ep.port, dvk::kEchoLocalPortLast);
     dvk::LocalTerminateUDP(&ep);
     close(busy);
 }
