@@ -3,6 +3,7 @@
 #include "lockfile/lk_lockfile.h"
 #include "test_support.h"
 #include "ts_history_accessor.h"
+#include "ts_store_retry.h"
 #include "ts_xml.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,59 @@ TEST(HistoryFacade, BusyStoreIsReportedNotDone) {
     waitpid(child, nullptr, 0);
     EXPECT_TRUE(s.accessor->addTaskFromTemp(runDict(s, "P", 6), true, false));
     EXPECT_EQ(1u, historyCount(*s.accessor, "P"));
+}
+
+// A run stored while another request holds the store: busy answers are
+// retried on the injected clock up to the total, a release in between lets
+// the store go through, and a refusal is reported at once as a failure.
+TEST(HistoryFacade, StoreRetryTellsBusyFromFailure) {
+    using ms = std::chrono::milliseconds;
+    constexpr size_t kNever = 0;
+    struct Case {
+        const char* name;
+        bool held;             // the lock is held when the store starts
+        size_t releaseAtPause; // the holder lets go during this pause
+        bool outsideStore;     // the record path lies outside the store
+        StoreOutcome outcome;
+        size_t pauses;
+        bool written; // the task file was written
+    };
+    const Case cases[] = {
+        {"free store", false, kNever, false, StoreOutcome::Done, 0, true},
+        {"released during the third pause", true, 3, false, StoreOutcome::Done, 3, true},
+        {"held throughout", true, kNever, false, StoreOutcome::Busy, 4, false},
+        {"refused request", false, kNever, true, StoreOutcome::Failed, 0, false},
+        {"refused while held is busy", true, kNever, true, StoreOutcome::Busy, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program s = launch(orv::test::makeTempDir("retry") + "/LmxQVCA");
+        auto holder = std::make_unique<orv::lockfile::LockFile>(s.accessor->facade().lockPath());
+        if (c.held) {
+            ASSERT_EQ(orv::lockfile::Result::Acquired, holder->tryLock());
+        }
+        orv::app::VirtualSleepClock clock;
+        clock.setHook([&](size_t n, ms) {
+            if (n == c.releaseAtPause) {
+                holder->unlock();
+            }
+        });
+        TaskDict run = runDict(s, "P", 6);
+        if (c.outsideStore) {
+            run.insert("kT_LogPath",
+                       QString::fromStdString(orv::test::makeTempDir("o") + "/tasks.xml"));
+        }
+        const StoreRetryPolicy policy{ms(2000), ms(500), &clock};
+        const StoreOutcome got = storeWithRetry(
+            *s.accessor, [&](HistoryManager& f) { return f.saveTaskXML(run); }, policy);
+        EXPECT_STREQ(storeOutcomeName(c.outcome), storeOutcomeName(got));
+        EXPECT_EQ(c.pauses, clock.pauses().size());
+        EXPECT_LE(clock.slept(), ms(2000)) << "the retry time is bounded";
+        holder->unlock();
+        if (!c.outsideStore) {
+            EXPECT_EQ(c.written, fs::exists(s.work + "/tasks.xml"));
+        }
+    }
 }
 
 // Two programs storing runs at the same moment: both are kept.

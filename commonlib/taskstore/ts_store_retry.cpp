@@ -1,0 +1,42 @@
+#include "ts_store_retry.h"
+
+#include "ts_xml.h"
+
+namespace orv::taskstore {
+
+StoreOutcome storeWithRetry(HistoryAccessor& accessor,
+                            const std::function<int(HistoryManager&)>& request,
+                            const StoreRetryPolicy& policy) {
+    app::SleepClock& clock = policy.clock ? *policy.clock : app::systemSleepClock();
+    const auto start = clock.now();
+    for (;;) {
+        const int status = request(accessor.facade());
+        if (status == xml::kDone) {
+            return StoreOutcome::Done;
+        }
+        if (status != xml::kBusy) {
+            return StoreOutcome::Failed;
+        }
+        const auto used =
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start);
+        if (used >= policy.total || policy.pause.count() <= 0) {
+            return StoreOutcome::Busy;
+        }
+        // The last pause never runs past the total.
+        clock.sleepFor(std::min(policy.pause, policy.total - used));
+    }
+}
+
+const char* storeOutcomeName(StoreOutcome outcome) {
+    switch (outcome) {
+    case StoreOutcome::Done:
+        return "Done";
+    case StoreOutcome::Busy:
+        return "Busy";
+    case StoreOutcome::Failed:
+        return "Failed";
+    }
+    return "?";
+}
+
+} // namespace orv::taskstore
