@@ -1,0 +1,85 @@
+// The wizard's page shell: one page view at a time in the content box, the
+// main window's actions forwarded to the page on show, and the stacking of
+// summary boxes the task selection and summary pages use.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class QAbstractButton;
+class QStackedWidget;
+class QWidget;
+
+namespace orv::wizard {
+
+// A page as the shell and the navigation drive it. A page that does not
+// handle an action keeps the default, which does nothing.
+class WizardPage {
+public:
+    virtual ~WizardPage() = default;
+    virtual QWidget* view() = 0;
+    virtual void nextAction() {}
+    virtual void backAction() {}
+    virtual void helpAction() {}
+    virtual void favoriteAction() {}
+    // Next, Back, the intro check box and the register-favourite button.
+    virtual void setMainWindowBtns(const QList<QAbstractButton*>& buttons) { (void)buttons; }
+    // Builds the page's tab order from Next.
+    virtual void setNextBtnResponder() {}
+    // The configuration host: shows one of its sub-pages (0 print settings,
+    // 1 measurement settings, 2 summary).
+    virtual void selectSubPage(int subPage) { (void)subPage; }
+};
+
+enum PageId { kIntroPage = 0, kTaskSelectionPage = 1, kConfigurationPage = 2 };
+
+class SwitchViewMainController : public QObject {
+    Q_OBJECT
+public:
+    // `mainBox` is the content box (objectName "oMainBoxView"); the pages
+    // are not owned.
+    SwitchViewMainController(QStackedWidget* mainBox, WizardPage* intro, WizardPage* taskSelection,
+                             WizardPage* configHost, QObject* parent = nullptr);
+
+    // Shows page `page` (0-2); on the configuration page `subViewId`, already
+    // mapped to a sub-page. Any other page does nothing.
+    void selectViewController(int page, int subViewId);
+
+    // Forwarded to the page on show.
+    void nextAction();
+    void backAction();
+    void helpAction();
+    void favoriteAction();
+    void setMainWindowBtns(const QList<QAbstractButton*>& buttons);
+    void setNextBtnResponder();
+    // Asks the application controller to retitle the window with `title`.
+    void requestChangeTitle(const QString& title);
+    // Takes the page view out of the content box.
+    void releaseView();
+
+    WizardPage* currentController() const { return current_; }
+    QWidget* currentView() const { return currentView_; }
+
+    // Box layout in top-down coordinates: a box goes 4 points below the last
+    // one; with no last box it keeps its own rectangle.
+    static QRect nextBoxRect(const QRect& box, const QRect& last);
+    static void displayBox(QWidget* box, const QRect& rect, bool hidden);
+
+signals:
+    void willChangeTitle(const QString& title);
+
+private:
+    void showView(QWidget* view);
+    void forward(void (WizardPage::*action)());
+
+    QStackedWidget* mainBox_;
+    WizardPage* intro_;
+    WizardPage* taskSelection_;
+    WizardPage* configHost_;
+    WizardPage* current_ = nullptr;
+    QWidget* currentView_ = nullptr;
+};
+
+} // namespace orv::wizard

@@ -1,0 +1,105 @@
+#include "wizmora_ui/wz_page_shell.h"
+
+#include <QStackedWidget>
+
+namespace orv::wizard {
+
+SwitchViewMainController::SwitchViewMainController(QStackedWidget* mainBox, WizardPage* intro,
+                                                   WizardPage* taskSelection,
+                                                   WizardPage* configHost, QObject* parent)
+    : QObject(parent), mainBox_(mainBox), intro_(intro), taskSelection_(taskSelection),
+      configHost_(configHost) {}
+
+void SwitchViewMainController::showView(QWidget* view) {
+    if (currentView_ && currentView_ != view) {
+        mainBox_->removeWidget(currentView_);
+        currentView_->hide();
+    }
+    if (mainBox_->indexOf(view) < 0) {
+        mainBox_->addWidget(view);
+    }
+    mainBox_->setCurrentWidget(view);
+    view->show();
+    currentView_ = view;
+}
+
+void SwitchViewMainController::selectViewController(int page, int subViewId) {
+    switch (page) {
+    case kIntroPage:
+    case kTaskSelectionPage: {
+        WizardPage* next = page == kIntroPage ? intro_ : taskSelection_;
+        current_ = next;
+        showView(next->view());
+        next->setNextBtnResponder();
+        break;
+    }
+    case kConfigurationPage:
+        if (currentView_ != configHost_->view()) {
+            showView(configHost_->view());
+        }
+        configHost_->selectSubPage(subViewId);
+        current_ = configHost_;
+        break;
+    default:
+        break;
+    }
+}
+
+void SwitchViewMainController::forward(void (WizardPage::*action)()) {
+    // Only the page on show gets the main window's actions.
+    if (current_) {
+        (current_->*action)();
+    }
+}
+
+void SwitchViewMainController::nextAction() {
+    forward(&WizardPage::nextAction);
+}
+
+void SwitchViewMainController::backAction() {
+    forward(&WizardPage::backAction);
+}
+
+void SwitchViewMainController::helpAction() {
+    forward(&WizardPage::helpAction);
+}
+
+void SwitchViewMainController::favoriteAction() {
+    forward(&WizardPage::favoriteAction);
+}
+
+void SwitchViewMainController::setMainWindowBtns(const QList<QAbstractButton*>& buttons) {
+    for (WizardPage* page : {intro_, taskSelection_, configHost_}) {
+        page->setMainWindowBtns(buttons);
+    }
+}
+
+void SwitchViewMainController::setNextBtnResponder() {
+    forward(&WizardPage::setNextBtnResponder);
+}
+
+void SwitchViewMainController::requestChangeTitle(const QString& title) {
+    emit willChangeTitle(title);
+}
+
+void SwitchViewMainController::releaseView() {
+    if (currentView_) {
+        mainBox_->removeWidget(currentView_);
+        currentView_->hide();
+        currentView_ = nullptr;
+    }
+}
+
+QRect SwitchViewMainController::nextBoxRect(const QRect& box, const QRect& last) {
+    if (last.isEmpty()) {
+        return box;
+    }
+    return QRect(box.x(), last.y() + last.height() + 4, box.width(), box.height());
+}
+
+void SwitchViewMainController::displayBox(QWidget* box, const QRect& rect, bool hidden) {
+    box->setGeometry(rect);
+    box->setHidden(hidden);
+}
+
+} // namespace orv::wizard
