@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -109,7 +108,7 @@ void run(const std::vector<Step>& steps) {
         auto* back = w.window.findChild<QPushButton*>("oBackBtn");
         EXPECT_EQ(s.backShown, back->isEnabled());
         EXPECT_EQ(s.backShown, back->isVisible());
-        auto* tab = w.window.findChild<QTabWidget*>("oRegChkTabView");
+        auto* tab = w.window.findChild<QStackedWidget*>("oRegChkTabView");
         EXPECT_EQ(s.tab, tab->isVisible() ? tab->currentIndex() : -1);
         EXPECT_FALSE(status.isErrOrder()) << "a refusal is cleared once handled";
     }

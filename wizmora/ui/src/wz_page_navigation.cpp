@@ -9,8 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
 
 namespace orv::wizard {
 namespace {
@@ -43,12 +42,13 @@ PageControls makePageControls(QWidget* parent) {
     c.taskName = named(new QLabel(parent), "oTaskNameLabel");
     c.taskOrder = named(new QLabel(parent), "oTaskOrderLabel");
     c.help = named(new QPushButton(QStringLiteral("?"), parent), "oHelpBtn");
-    c.regChkTab = named(new QTabWidget(parent), "oRegChkTabView");
-    c.regChkTab->tabBar()->hide();
+    // A tab view without tabs: one of its two items shows at a time.
+    c.regChkTab = named(new QStackedWidget(parent), "oRegChkTabView");
+    c.regChkTab->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     c.notShowView = named(new QCheckBox(c.regChkTab), "oNotShowViewChkBtn");
     c.regFavorite = named(new QPushButton(c.regChkTab), "oRegFavoriteBtn");
-    c.regChkTab->addTab(c.notShowView, QString());
-    c.regChkTab->addTab(c.regFavorite, QString());
+    c.regChkTab->addWidget(c.notShowView);
+    c.regChkTab->addWidget(c.regFavorite);
     c.back = named(new QPushButton(parent), "oBackBtn");
     c.next = named(new QPushButton(parent), "oNextBtn");
     // A hidden Back keeps its place, as a transparent button would.

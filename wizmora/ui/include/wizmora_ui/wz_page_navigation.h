@@ -9,7 +9,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QTabWidget;
+class QStackedWidget;
 class QWidget;
 
 namespace orv::wizard {
@@ -18,14 +18,14 @@ class SwitchViewMainController;
 
 // The main window's controls below the content box, by outlet name.
 struct PageControls {
-    QPushButton* next = nullptr;        // oNextBtn
-    QPushButton* back = nullptr;        // oBackBtn
-    QPushButton* help = nullptr;        // oHelpBtn
-    QTabWidget* regChkTab = nullptr;    // oRegChkTabView: 0 check box, 1 register button
-    QCheckBox* notShowView = nullptr;   // oNotShowViewChkBtn
-    QPushButton* regFavorite = nullptr; // oRegFavoriteBtn
-    QLabel* taskOrder = nullptr;        // oTaskOrderLabel: the step label
-    QLabel* taskName = nullptr;         // oTaskNameLabel: the title label
+    QPushButton* next = nullptr;         // oNextBtn
+    QPushButton* back = nullptr;         // oBackBtn
+    QPushButton* help = nullptr;         // oHelpBtn
+    QStackedWidget* regChkTab = nullptr; // oRegChkTabView: 0 check box, 1 register button
+    QCheckBox* notShowView = nullptr;    // oNotShowViewChkBtn
+    QPushButton* regFavorite = nullptr;  // oRegFavoriteBtn
+    QLabel* taskOrder = nullptr;         // oTaskOrderLabel: the step label
+    QLabel* taskName = nullptr;          // oTaskNameLabel: the title label
 };
 
 // Makes the controls as children of `parent`, laid out in one row.

@@ -1,0 +1,122 @@
+#include "wizmora_ui/wz_small_panels.h"
+
+#include "ac_error_dialog.h"
+#include "ac_localized.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace orv::wizard {
+namespace {
+
+constexpr OrderInfoMeasureViewController::StepKeys kStepKeys[] = {
+    {"WID174", "WID175", "WID176"}, {"WID177", "WID178", "WID179"}, {"WID180", "WID186", "WID187"},
+    {"WID183", "WID192", "WID193"}, {"WID606", "WID195", "WID196"},
+};
+
+QLabel* stepLabel(QWidget* parent, const char* key, const QString& outlet) {
+    auto* label = new QLabel(app::localizedString(key), parent);
+    label->setObjectName(outlet);
+    return label;
+}
+
+} // namespace
+
+OrderInfoMeasureViewController::OrderInfoMeasureViewController()
+    : view_(std::make_unique<QWidget>()) {
+    view_->setObjectName("oOrderInfoMeasureView");
+    auto* grid = new QGridLayout(view_.get());
+    for (int step = 1; step <= kSteps; ++step) {
+        const StepKeys& keys = kStepKeys[step - 1];
+        const QString n = QString::number(step);
+        grid->addWidget(stepLabel(view_.get(), keys.label, "oStep" + n + "Label"), step - 1, 0);
+        grid->addWidget(stepLabel(view_.get(), keys.name, "oStep" + n + "NameLabel"), step - 1, 1);
+        QLabel* explanation =
+            stepLabel(view_.get(), keys.explanation, "oStep" + n + "ExplanationLabel");
+        explanation->setWordWrap(true);
+        grid->addWidget(explanation, step - 1, 2);
+    }
+    grid->setColumnStretch(2, 1);
+}
+
+OrderInfoMeasureViewController::~OrderInfoMeasureViewController() = default;
+
+const OrderInfoMeasureViewController::StepKeys* OrderInfoMeasureViewController::stepKeys(int step) {
+    return step >= 1 && step <= kSteps ? &kStepKeys[step - 1] : nullptr;
+}
+
+void OrderInfoMeasureViewController::helpAction() {
+    app::HelpOperator::GotoHelpPage(QString::fromLatin1(kHelpPage), QString());
+}
+
+void OrderInfoMeasureViewController::setMainWindowBtns(const QList<QAbstractButton*>& buttons) {
+    mainWindowBtns_ = buttons;
+}
+
+void OrderInfoMeasureViewController::setNextBtnResponder() {
+    if (mainWindowBtns_.size() < 3) {
+        return;
+    }
+    QWidget::setTabOrder(mainWindowBtns_[0], mainWindowBtns_[2]);
+    QWidget::setTabOrder(mainWindowBtns_[2], mainWindowBtns_[0]);
+}
+
+PrinterConnectViewController::PrinterConnectViewController(QObject* parent)
+    : QObject(parent), panel_(std::make_unique<QDialog>()) {
+    panel_->setObjectName("oPrinterConPanel");
+    panel_->setModal(true);
+    auto* label = new QLabel(app::localizedString("WID062"), panel_.get());
+    label->setObjectName("oConnectLabel");
+    spinner_ = new QProgressBar(panel_.get());
+    spinner_->setObjectName("oProgressBar");
+    spinner_->setTextVisible(false);
+    spinner_->setRange(0, 1);
+    auto* layout = new QVBoxLayout(panel_.get());
+    layout->addWidget(label);
+    layout->addWidget(spinner_);
+    panel_->setMinimumWidth(320);
+}
+
+PrinterConnectViewController::~PrinterConnectViewController() = default;
+
+bool PrinterConnectViewController::isSpinning() const {
+    return spinner_->maximum() == 0;
+}
+
+void PrinterConnectViewController::setStatusConnectingPrinter(bool connecting) {
+    if (connecting) {
+        spinner_->setRange(0, 0); // busy indicator
+        if (inOwnModalRun_ || QApplication::activeModalWidget()) {
+            return;
+        }
+        inOwnModalRun_ = true;
+        panel_->exec();
+        inOwnModalRun_ = false;
+        return;
+    }
+    // Ending "the current modal run" would end whatever window is modal now,
+    // such as an alert shown while the panel was not; only our own run ends.
+    if (inOwnModalRun_) {
+        panel_->done(QDialog::Accepted);
+    }
+    spinner_->setRange(0, 1);
+    panel_->hide();
+}
+
+void PrinterConnectViewController::setStatusFromWorker(bool connecting) {
+    if (QThread::currentThread() == thread()) {
+        setStatusConnectingPrinter(connecting);
+        return;
+    }
+    QMetaObject::invokeMethod(this, "setStatusConnectingPrinter",
+                              connecting ? Qt::QueuedConnection : Qt::BlockingQueuedConnection,
+                              Q_ARG(bool, connecting));
+}
+
+} // namespace orv::wizard
