@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -46,6 +47,14 @@ TEST(WizardIntroPage, FiveStepsAndItsHelpPage) {
     ASSERT_EQ(1u, help.size());
     EXPECT_EQ("about/abt000098050.html", help[0].text);
     EXPECT_EQ("", help[0].anchor);
+
+    // The content box may go before the page: the view is deleted once.
+    auto early = std::make_unique<OrderInfoMeasureViewController>();
+    {
+        QStackedWidget box;
+        box.addWidget(early->view());
+    }
+    EXPECT_EQ(nullptr, early->view());
 }
 
 TEST(WizardConnectingPanel, ShownOnlyWhenNothingElseIsModal) {

@@ -28,24 +28,25 @@ QLabel* stepLabel(QWidget* parent, const char* key, const QString& outlet) {
 
 } // namespace
 
-OrderInfoMeasureViewController::OrderInfoMeasureViewController()
-    : view_(std::make_unique<QWidget>()) {
+OrderInfoMeasureViewController::OrderInfoMeasureViewController() : view_(new QWidget) {
     view_->setObjectName("oOrderInfoMeasureView");
-    auto* grid = new QGridLayout(view_.get());
+    auto* grid = new QGridLayout(view_.data());
     for (int step = 1; step <= kSteps; ++step) {
         const StepKeys& keys = kStepKeys[step - 1];
         const QString n = QString::number(step);
-        grid->addWidget(stepLabel(view_.get(), keys.label, "oStep" + n + "Label"), step - 1, 0);
-        grid->addWidget(stepLabel(view_.get(), keys.name, "oStep" + n + "NameLabel"), step - 1, 1);
+        grid->addWidget(stepLabel(view_.data(), keys.label, "oStep" + n + "Label"), step - 1, 0);
+        grid->addWidget(stepLabel(view_.data(), keys.name, "oStep" + n + "NameLabel"), step - 1, 1);
         QLabel* explanation =
-            stepLabel(view_.get(), keys.explanation, "oStep" + n + "ExplanationLabel");
+            stepLabel(view_.data(), keys.explanation, "oStep" + n + "ExplanationLabel");
         explanation->setWordWrap(true);
         grid->addWidget(explanation, step - 1, 2);
     }
     grid->setColumnStretch(2, 1);
 }
 
-OrderInfoMeasureViewController::~OrderInfoMeasureViewController() = default;
+OrderInfoMeasureViewController::~OrderInfoMeasureViewController() {
+    delete view_.data();
+}
 
 const OrderInfoMeasureViewController::StepKeys* OrderInfoMeasureViewController::stepKeys(int step) {
     return step >= 1 && step <= kSteps ? &kStepKeys[step - 1] : nullptr;

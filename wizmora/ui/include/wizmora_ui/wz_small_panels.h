@@ -5,6 +5,8 @@
 #include "wizmora_ui/wz_page_shell.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
@@ -22,7 +24,7 @@ public:
     OrderInfoMeasureViewController();
     ~OrderInfoMeasureViewController() override;
 
-    QWidget* view() override { return view_.get(); }
+    QWidget* view() override { return view_; }
     void helpAction() override;
     void setMainWindowBtns(const QList<QAbstractButton*>& buttons) override;
     // Next, the check box, Next again.
@@ -38,7 +40,9 @@ public:
     static const StepKeys* stepKeys(int step);
 
 private:
-    std::unique_ptr<QWidget> view_;
+    // Owned here until the content box takes it; whichever goes first
+    // deletes it.
+    QPointer<QWidget> view_;
     QList<QAbstractButton*> mainWindowBtns_;
 };
 
