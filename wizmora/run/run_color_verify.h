@@ -18,6 +18,7 @@
 
 #include "ac_dvk_operator.h"
 #include "ac_sleep_clock.h"
+#include "run_spectro_seq_manager.h"
 #include "run_verify_codes.h"
 
 #include <QObject>
@@ -28,9 +29,13 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace orv::wizmora {
+
+class RunJobBuilder;
 
 // Keys of the run's notifications' user information.
 inline constexpr const char* kCvfStatusKey = "cvfstatus";
@@ -67,6 +72,20 @@ public:
     // printerInterfaceType() unless set.
     using InterfaceTypeReader = std::function<int32_t(app::DVKOperator&)>;
     void setInterfaceTypeReader(InterfaceTypeReader reader) { interfaceType_ = std::move(reader); }
+
+    // ---- the run's public steps, in the job thread's order; each ends
+    // with a run error code (0 success, 26 abort) and lets nothing escape
+    // (run_color_verify_steps.cpp)
+    int32_t mode_on_check();
+    int32_t create_jobfile(RunJobBuilder& builder);
+    int32_t mode_on();
+    int32_t execute();
+    int32_t create_ljobfile(RunJobBuilder& builder);
+    int32_t print_ljobfile();
+    int32_t mode_off(bool post, bool report);
+    void finalize_verify();
+    // The spectra collected by execute (null before it runs).
+    const SpectroSeqManager* spectra() const { return spectro_.get(); }
 
     // ---- sessions
     // Reads the interface type: per-call sessions for type 1 (USB).
@@ -154,6 +173,18 @@ private:
     void pause(app::SleepClock::Duration duration);
     // Asks `number`; on the second button raises `code`.
     void continueOrRaise(int32_t number, int32_t code);
+    // The end of a step that switches measurement mode off after a
+    // failure: alert, mode off with reporting, status 13 (nothing of it
+    // for an abort). Returns the first failure's code.
+    int32_t failWithModeOff(std::exception_ptr error);
+    // The end of a job build that failed: 26 when the user stopped the
+    // run, else alert 14 (and mode off when asked) and 14.
+    int32_t buildFailed(bool switchModeOff);
+    // Reads the completion record and keeps its handle as the old one.
+    void recordOldCompletion();
+    // Sends one job file under `name` and waits for it to complete and the
+    // printer to be idle.
+    void sendAndWait(const std::string& path, const std::string& name);
 
     app::DVKOperator* dvkObject_ = nullptr;
     app::SleepClock* clock_;
@@ -169,6 +200,10 @@ private:
     bool passOpened_ = false;
     bool msgret_ = false;
     std::atomic<bool> waitAbort_{false};
+    std::unique_ptr<SpectroSeqManager> spectro_;
+    std::vector<std::string> pjobPaths_;
+    std::vector<std::string> sjobPaths_;
+    std::string ljobPath_;
 };
 
 } // namespace orv::wizmora

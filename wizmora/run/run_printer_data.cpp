@@ -1,6 +1,5 @@
 #include "run_printer_data.h"
 
-#include "cups_operator.h"
 
 #include <cups/cups.h>
 
@@ -140,7 +139,9 @@ uint16_t PrinterDataManager::ResolutionValue(uint16_t resolutionId) {
 }
 
 std::string PrinterDataManager::ResolutionString(uint16_t resolutionId) {
-    return jobs::resolutionString(resolutionId);
+    // The driver's "Resolution" option text; std::to_string takes no locale.
+    const std::string dpi = std::to_string(ResolutionValue(resolutionId));
+    return dpi + "x" + dpi + "dpi";
 }
 
 } // namespace orv::wizmora

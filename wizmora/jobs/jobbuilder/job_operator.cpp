@@ -140,12 +140,12 @@ bool JobOperator::createPJob() {
     steps.print = [&](uint32_t i, const std::string& path) {
         task.setCupsJobPath(path);
         const std::string pdf = folders_.compositeFolder + "/tmp" + std::to_string(i) + ".pdf";
-        return printer.executeCupsPrint(pdf, "Lmx P Job " + std::to_string(i),
+        return printer.executeCupsPrint(pdf, wizmora::pJobTitlePrefix + std::to_string(i),
                                         chartPrintSettings(i));
     };
     steps.remove = [&](uint32_t i, const std::string& path) {
         const std::string pdf = folders_.compositeFolder + "/tmp" + std::to_string(i) + ".pdf";
-        return remover.deleteCupsFile(pdf, "Lmx P Job " + std::to_string(i), path);
+        return remover.deleteCupsFile(pdf, wizmora::pJobTitlePrefix + std::to_string(i), path);
     };
     steps.proceeds = proceeds;
     return runPJobs(jobCount, capture, folders_.pjobFolder, steps);
@@ -226,7 +226,7 @@ bool JobOperator::createSJob(const std::vector<ChartInfo>& charts, int groupId, 
             sjobMarks(i, jobCount, task.PrintLabel(), images.LjobOffsetY(), task.CutType(),
                       images.JobCutFlag(static_cast<int32_t>(i)));
         const std::string path = folders_.sjobFolder + "/sjob" + std::to_string(i) + ".prn";
-        const std::string title = "Lmx S Job " + std::to_string(i);
+        const std::string title = wizmora::sJobTitlePrefix + std::to_string(i);
         const long rc = create_sjob(
             &setting, groupId, modelId, records.empty() ? nullptr : records.data(),
             static_cast<int>(job.count), &drying, path.c_str(), title.c_str(), login.c_str(), host,
@@ -268,7 +268,7 @@ bool JobOperator::createLJob() {
     if (!task.PrintLabel())
         return false;
     Mark building(&StatusDataManager::setLJob);
-    const std::vector<uint8_t> name = labelNameBytes("Lmx L Job", language_);
+    const std::vector<uint8_t> name = labelNameBytes(wizmora::lJobTitle, language_);
     LJobSetting s{};
     s.jobName = name.data();
     s.jobNameLength = static_cast<uint8_t>(name.size());

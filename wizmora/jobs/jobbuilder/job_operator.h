@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cups_operator.h"
+#include "run_job_builder.h"
 
 #include <cstdint>
 #include <string>
@@ -38,7 +39,7 @@ struct ChartInfo {
     uint32_t patchHeight = 0;
 };
 
-class JobOperator {
+class JobOperator : public wizmora::RunJobBuilder {
 public:
     JobOperator(CupsSeam& cups, RunFolders folders, std::string preferredLanguage);
 
@@ -52,15 +53,15 @@ public:
     // The chart print option values of job `index` from the task data.
     ChartPrintSettings chartPrintSettings(uint32_t index) const;
     // Prints every job's composite PDF into its capture, keeps the copies.
-    bool createPJob();
+    bool createPJob() override;
     // Writes every job's measurement job; `charts` holds one entry per chart
     // of the run, and a layout with more charts than that is refused.
     bool createSJob(const std::vector<ChartInfo>& charts, int groupId, int modelId);
     // The same with the charts of the kept chart object and the group and
     // model ids of the task's printer from the settings.
-    bool createSJob();
+    bool createSJob() override;
     // Builds the label job from P job 0 and the label bitmap.
-    bool createLJob();
+    bool createLJob() override;
 
 private:
     CupsSeam& cups_;

@@ -1,0 +1,22 @@
+# The run code is below the job builders: the builders read the run's task
+# and layout data, so no run file may include a job-building header, or the
+# two libraries would need each other.
+file(GLOB_RECURSE job_headers RELATIVE "${SOURCE_DIR}/wizmora/jobs" "${SOURCE_DIR}/wizmora/jobs/*.h")
+file(GLOB run_files "${SOURCE_DIR}/wizmora/run/*.h" "${SOURCE_DIR}/wizmora/run/*.cpp")
+set(found "")
+foreach(header IN LISTS job_headers)
+    get_filename_component(name "${header}" NAME)
+    foreach(file IN LISTS run_files)
+        file(STRINGS "${file}" hits REGEX "#include [<\"](.*/)?${name}[>\"]")
+        if(hits)
+            list(APPEND found "${file}: ${hits}")
+        endif()
+    endforeach()
+endforeach()
+if(found)
+    message(FATAL_ERROR "run code includes job-building headers:\n${found}")
+endif()
+list(LENGTH job_headers count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "no job-building headers found under ${SOURCE_DIR}/wizmora/jobs")
+endif()

@@ -1,0 +1,251 @@
+// The measurement run's public steps through the real printer controller
+// plug-in against a simulated printer: building the jobs through the
+// builder interface, the label job, the mode-off switch with and without
+// reporting, and a run whose job files are not all there. Pauses go to a
+// virtual clock.
+#include "ac_bdl_loader.h"
+#include "ac_dvk_operator.h"
+#include "ac_localized.h"
+#include "ac_param_manager.h"
+#include "ac_sleep_clock.h"
+#include "run_color_verify.h"
+#include "run_data_managers.h"
+#include "run_job_builder.h"
+#include "run_path_string.h"
+#include "scripted_interaction.h"
+#include "simPrinter.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace orv::wizmora;
+using orv::app::DVKOperator;
+using orv::test::Shown;
+
+namespace {
+
+// A builder whose answers the test sets; it records what it was asked.
+struct FakeBuilder : RunJobBuilder {
+    bool pjob = true, sjob = true, ljob = true;
+    bool stopOnP = false; // the user stops the run while the P jobs print
+    std::vector<std::string> asked;
+    bool createPJob() override {
+        asked.push_back("P");
+        if (stopOnP)
+            StatusDataManager::sharedDataManager().setProceeding(false);
+        return pjob;
+    }
+    bool createSJob() override {
+        asked.push_back("S");
+        return sjob;
+    }
+    bool createLJob() override {
+        asked.push_back("L");
+        if (ljob)
+            std::ofstream(PathString::ljobPrintFile()) << "label";
+        return ljob;
+    }
+};
+
+struct RunSteps : ::testing::Test {
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "color_verify_steps_test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        loaded = BDLWRAP_initProcAddressFromBunlde(ORVANE_TEST_PONTREL);
+        orv::app::installStringTable({{QStringLiteral("-"), QStringLiteral("-")}});
+    }
+    static void TearDownTestSuite() { BDLWRAP_disposeProcAddressFromBunlde(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(loaded);
+        setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("dvk").c_str(), 1);
+        orv::app::ExternalParamManager().setIsCompleateNotifyForMeasure(false);
+        TaskDataManager::sharedDataManager().initializeMember();
+        TaskDataManager::sharedDataManager().setCurrentWorkDirectory(
+            orv::test::makeTempDir("work"));
+        ImageDataManager::sharedDataManager().initializeMember();
+        StatusDataManager::sharedDataManager().setProceeding(true);
+
+        printersim::PrinterConfig config;
+        config.address = orv::test::loopbackAddress(7);
+        config.model.jobs.jobs.clear();
+        printersim::PollStep ready;
+        ready.state = 5;
+        ready.detailCodes = std::vector<uint32_t>{0x02000000};
+        ready.inkLevels = std::vector<uint8_t>{80, 65, 55, 45, 70, 35, 25, 90};
+        ready.spectrophotometerState = 4;
+        ready.loadStatus = 1;
+        ready.jobs = std::vector<printersim::SimJob>{};
+        config.model.polls.advance = printersim::PollScript::Advance::Manual;
+        config.model.polls.steps = {ready};
+        printer = std::make_unique<printersim::SimPrinter>(config);
+        std::string error;
+        ASSERT_TRUE(printer->start(&error)) << error;
+        op = DVKOperator::create();
+        ASSERT_TRUE(op);
+        const s_prnConnectionInfo info{"IPv4", config.address.c_str(), "", nullptr};
+        ASSERT_EQ(op->createPrinterAddress(&info), kPrinterResultSuccess);
+        verify = std::make_unique<ColorVerify>();
+        verify->setDVKOperator(op.get());
+        verify->setSleepClock(&clock);
+        verify->setInterfaceTypeReader([](DVKOperator&) { return kPrinterInterfaceIPv4; });
+        QObject::connect(
+            verify.get(), &ColorVerify::statusNotification,
+            [this](const QVariantMap& m) { statuses.push_back(m.value(kCvfStatusKey).toInt()); });
+        ASSERT_EQ(verify->mode_on_check(), 0);
+        statuses.clear();
+    }
+    void TearDown() override {
+        if (verify)
+            verify->finalize_verify();
+        verify.reset();
+        op.reset();
+        if (printer)
+            printer->stop();
+    }
+
+    std::vector<std::string> alerts() const {
+        std::vector<std::string> out;
+        for (const auto& s : ui.shown(Shown::Kind::Alert))
+            out.push_back(s.text.toStdString());
+        return out;
+    }
+    bool inMeasurementMode() {
+        bool on = false;
+        printer->withModel(
+            [&](printersim::PrinterModel& m) { on = printersim::controlState(m).measurementMode; });
+        return on;
+    }
+
+    static inline bool loaded = false;
+    orv::test::ScriptedInteraction ui;
+    orv::app::VirtualSleepClock clock;
+    std::unique_ptr<printersim::SimPrinter> printer;
+    std::unique_ptr<DVKOperator> op;
+    std::unique_ptr<ColorVerify> verify;
+    std::vector<int> statuses;
+};
+
+TEST_F(RunSteps, BuildingTheJobsAsksTheBuilderInOrder) {
+    const struct {
+        const char* what;
+        bool colourConversionFailed, pjob, sjob, stop;
+        int32_t code;
+        std::vector<std::string> asked;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"both built", false, true, true, false, 0, {"P", "S"}, {}},
+        {"chart conversion failed", true, true, true, false, 13, {}, {"WID614"}},
+        {"chart print jobs not built", false, false, true, false, 14, {"P"}, {"WID359"}},
+        {"measurement jobs not built", false, true, false, false, 14, {"P", "S"}, {"WID359"}},
+        {"stopped while printing", false, false, true, true, 26, {"P"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.clear();
+        statuses.clear();
+        StatusDataManager::sharedDataManager().setProceeding(true);
+        ImageDataManager::sharedDataManager().setColorConvertionErrored(c.colourConversionFailed);
+        FakeBuilder builder;
+        builder.pjob = c.pjob;
+        builder.sjob = c.sjob;
+        builder.stopOnP = c.stop;
+        EXPECT_EQ(verify->create_jobfile(builder), c.code);
+        EXPECT_EQ(builder.asked, c.asked);
+        EXPECT_EQ(alerts(), c.alerts);
+        EXPECT_EQ(statuses.front(), kRunStatusBuildingJobs);
+    }
+}
+
+TEST_F(RunSteps, LabelJobIsBuiltOnlyWhenTheTaskPrintsOne) {
+    const struct {
+        const char* what;
+        bool label, built;
+        int32_t code;
+        std::vector<std::string> asked;
+        bool modeOff;
+    } cases[] = {
+        {"no label", false, true, 0, {}, false},
+        {"label built", true, true, 0, {"L"}, false},
+        {"label not built", true, false, 14, {"L"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(verify->mode_on(), 0);
+        TaskDataManager::sharedDataManager().setPrintLabel(c.label);
+        FakeBuilder builder;
+        builder.ljob = c.built;
+        EXPECT_EQ(verify->create_ljobfile(builder), c.code);
+        EXPECT_EQ(builder.asked, c.asked);
+        EXPECT_EQ(inMeasurementMode(), !c.modeOff);
+        EXPECT_EQ(verify->mode_off(false, false), 0);
+    }
+}
+
+TEST_F(RunSteps, ModeOffReportsAFailedSwitchOnlyWhenAsked) {
+    const struct {
+        const char* what;
+        bool switchOn;
+        uint8_t offResult;
+        bool report;
+        int32_t code;
+        std::vector<std::string> alerts;
+        std::vector<int> statuses;
+    } cases[] = {
+        {"switched off", true, 0, true, 0, {}, {9}},
+        {"refused, reporting on", true, 3, true, 24, {"WID367"}, {9, 13}},
+        {"refused, reporting off", true, 3, false, 0, {}, {9}},
+        {"in use, reporting on", true, 17, true, 24, {"WID367"}, {9, 13}},
+        {"already off", false, 0, true, 0, {}, {9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.switchOn) {
+            ASSERT_EQ(verify->mode_on(), 0);
+        }
+        printer->withModel([&](printersim::PrinterModel& m) {
+            printersim::controlState(m).scriptedModeResult = c.offResult;
+        });
+        ui.clear();
+        statuses.clear();
+        EXPECT_EQ(verify->mode_off(true, c.report), c.code);
+        EXPECT_EQ(alerts(), c.alerts);
+        EXPECT_EQ(statuses, c.statuses);
+        printer->withModel([](printersim::PrinterModel& m) {
+            printersim::controlState(m).scriptedModeResult = 0;
+            printersim::controlState(m).measurementMode = false;
+        });
+    }
+}
+
+TEST_F(RunSteps, AMissingJobFileEndsTheRunBeforeAnythingIsSent) {
+    ImageDataManager::sharedDataManager().setJobCount(2);
+    std::filesystem::create_directories(PathString::pjobDirectory());
+    std::filesystem::create_directories(PathString::sjobDirectory());
+    for (const std::string& f :
+         {PathString::pjobDirectory() + "/pjob0.prn", PathString::pjobDirectory() + "/pjob1.prn",
+          PathString::sjobDirectory() + "/sjob0.prn"})
+        std::ofstream(f) << "job";
+    ASSERT_EQ(verify->mode_on(), 0);
+    ui.clear();
+    statuses.clear();
+    EXPECT_EQ(verify->execute(), kCvfCreateJobErr);
+    EXPECT_EQ(alerts(), std::vector<std::string>{"WID359"});
+    // Mode off after the alert, then the failure.
+    EXPECT_EQ(statuses, (std::vector<int>{9, 13}));
+    EXPECT_FALSE(inMeasurementMode());
+    EXPECT_EQ(printer->jobConnectionsAccepted(), 0u);
+}
+
+} // namespace
