@@ -5,6 +5,8 @@
 #include "cups_operator.h"
 #include "fsutil/fs_file.h"
 #include "jobDecode.h"
+#include "job_plan.h"
+#include "standin_queue.h"
 #include "test_support.h"
 
 #include <cairo-pdf.h>
@@ -48,58 +50,31 @@ std::string makeChartPdf(const std::string& dir) {
 
 TEST(ChartPrintThroughCups, CaptureAppearsAndIsDeletedAgain) {
     ORV_REQUIRE_SERVICE("cupsd");
-    const std::string server = std::getenv("CUPS_SERVER");
-    const std::string cupsdDir = std::getenv("ORVANE_CUPSD_DIR");
-    const std::string serverBin = std::getenv("ORVANE_CUPS_SERVERBIN");
     const std::string tag = std::to_string(getpid());
-    const std::string queue = "orvane_capture_" + tag;
-
-    // The driver, its capture folder (owned by the filter user, not
-    // writable by anyone else) and its PPD.
-    const std::string filterName = "orvane-capture-" + tag;
-    const std::string filter = serverBin + "/filter/" + filterName;
-    fs::copy_file(CAPTURE_FILTER, filter, fs::copy_options::overwrite_existing);
-    ASSERT_EQ(chmod(filter.c_str(), 0755), 0);
-    const std::string folder = cupsdDir + "/capture-" + tag;
-    fs::create_directories(folder);
-    const passwd* lp = getpwnam("lp");
-    ASSERT_NE(lp, nullptr);
-    ASSERT_EQ(chown(folder.c_str(), lp->pw_uid, lp->pw_gid), 0);
-    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-    std::string ppdText = readText(CAPTURE_PPD);
-    ppdText.replace(ppdText.find("@FILTER@"), 8, filterName);
-    ppdText.replace(ppdText.find("@CAPTURE_FOLDER@"), 16, folder);
+    const orv::test::StandinQueue queue("orvane_capture_" + tag);
+    ASSERT_TRUE(queue.ok()) << queue.error();
+    const std::string folder = queue.captureFolder();
     const std::string work = orv::test::makeTempDir("print");
-    const std::string ppd = work + "/capture.ppd";
-    std::ofstream(ppd) << ppdText;
-    std::string log;
-    ASSERT_EQ(
-        orv::test::runProgram({"lpadmin", "-h", server, "-p", queue, "-E", "-v", "file:///dev/null",
-                               "-P", ppd, "-o", "printer-error-policy=abort-job"},
-                              &log),
-        0)
-        << log;
-
     const std::string pdf = makeChartPdf(work);
     auto cups = orv::jobs::makeLibCupsSeam();
-    orv::jobs::CupsOperator printer(*cups, queue, [] { return true; });
+    orv::jobs::CupsOperator printer(*cups, queue.name(), [] { return true; });
     orv::jobs::ChartPrintSettings settings;
     settings.resolutionId = 0; // 150 dpi keeps the job small
     settings.widthPoints = 144;
     settings.heightPoints = 72;
     settings.capturePath =
-        orv::jobs::captureFilePath(cupsdDir + "/capture-" + tag + "/..", getpid(), 0);
+        orv::jobs::captureFilePath(queue.cachesFolder() + "/Orvane/..", getpid(), 0);
     settings.loginName = orv::jobs::currentLoginName();
     settings.preferredLanguage = "English";
-    // The wizard's caches-folder form: a path the driver must refuse when it
-    // does not name its own folder.
+    // A path that reaches the folder only through ".." is refused.
     EXPECT_FALSE(printer.executeCupsPrint(pdf, "Lmx P Job 0", settings));
     EXPECT_GT(printer.lastJobId(), 0);
 
-    settings.capturePath = "/" + folder + "/QVCA" + tag + "PJob0_sendData.dat";
+    // The wizard's own form: the caches folder, then "Orvane/VOLQ".
+    settings.capturePath = orv::jobs::captureFilePath(queue.cachesFolder(), getpid(), 0);
     const std::string capture = folder + "/QVCA" + tag + "PJob0_sendData.dat";
     ASSERT_TRUE(printer.executeCupsPrint(pdf, "Lmx P Job 0", settings))
-        << readText(cupsdDir + "/log/error_log");
+        << readText(std::string(std::getenv("ORVANE_CUPSD_DIR")) + "/log/error_log");
     const std::string bytes = readText(capture);
     orv::sim::jobs::DecodedJob job;
     std::string error;
@@ -109,14 +84,17 @@ TEST(ChartPrintThroughCups, CaptureAppearsAndIsDeletedAgain) {
     EXPECT_TRUE(job.packets.ended);
     ASSERT_EQ(job.volq.images.size(), 1u);
     EXPECT_EQ(job.volq.images[0].resolutionX, 150);
+    // The printer will list the job under its CUPS title.
+    ASSERT_TRUE(job.packets.jobName());
+    EXPECT_EQ(job.packets.jobName()->utf8, "Lmx P Job 0");
+    // The capture is the filter user's, in that user's folder: the wizard
+    // takes it.
+    EXPECT_TRUE(orv::jobs::copyCapture(capture, work + "/pjob0.prn"));
+    EXPECT_EQ(fs::file_size(work + "/pjob0.prn"), bytes.size());
 
-    orv::jobs::CupsOperator remover(*cups, queue, [] { return true; });
+    orv::jobs::CupsOperator remover(*cups, queue.name(), [] { return true; });
     EXPECT_TRUE(remover.deleteCupsFile(pdf, "Lmx P Job 0", settings.capturePath));
     EXPECT_FALSE(fs::exists(capture));
-
-    EXPECT_EQ(orv::test::runProgram({"lpadmin", "-h", server, "-x", queue}, &log), 0) << log;
-    fs::remove(filter);
-    fs::remove_all(folder);
 }
 
 TEST(ChartPrintThroughCups, UnreachableSchedulerIsNotACompletedJob) {

@@ -1,0 +1,98 @@
+#include "standin_queue.h"
+
+#include "test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void replaceOnce(std::string& text, const std::string& what, const std::string& with) {
+    const size_t at = text.find(what);
+    if (at != std::string::npos)
+        text.replace(at, what.size(), with);
+}
+
+} // namespace
+
+StandinQueue::StandinQueue(const std::string& name, const StandinQueueOptions& options)
+    : name_(name) {
+    const char* server = std::getenv("CUPS_SERVER");
+    const char* cupsdDir = std::getenv("ORVANE_CUPSD_DIR");
+    const char* serverBin = std::getenv("ORVANE_CUPS_SERVERBIN");
+    if (!server || !cupsdDir || !serverBin) {
+        error_ = "the private scheduler's environment is not set";
+        return;
+    }
+    server_ = server;
+    // The driver runs as the scheduler's filter user: its folder is that
+    // user's, so the wizard can tell the driver's captures from planted ones.
+    const std::string filterName = "orvane-capture-" + name;
+    filter_ = std::string(serverBin) + "/filter/" + filterName;
+    std::error_code ec;
+    fs::copy_file(ORVANE_CAPTURE_FILTER, filter_, fs::copy_options::overwrite_existing, ec);
+    if (ec || chmod(filter_.c_str(), 0755) != 0) {
+        error_ = "driver not installed: " + ec.message();
+        return;
+    }
+    cachesFolder_ = std::string(cupsdDir) + "/caches-" + name;
+    captureFolder_ = cachesFolder_ + "/Orvane/VOLQ";
+    fs::create_directories(captureFolder_, ec);
+    const passwd* lp = getpwnam("lp");
+    if (ec || !lp || chown(captureFolder_.c_str(), lp->pw_uid, lp->pw_gid) != 0 ||
+        chmod(captureFolder_.c_str(), 0755) != 0) {
+        error_ = "capture folder not made for the filter user";
+        return;
+    }
+    std::string ppd = readText(ORVANE_CAPTURE_PPD);
+    replaceOnce(ppd, "@FILTER@", filterName);
+    replaceOnce(ppd, "@CAPTURE_FOLDER@", captureFolder_);
+    if (!options.nickName.empty()) {
+        const size_t at = ppd.find("*NickName: \"");
+        const size_t end = ppd.find('\n', at);
+        if (at != std::string::npos)
+            ppd.replace(at, end - at, "*NickName: \"" + options.nickName + "\"");
+    }
+    const std::string ppdPath = makeTempDir("queue") + "/" + name + ".ppd";
+    std::ofstream(ppdPath) << ppd;
+    std::vector<std::string> argv{"lpadmin", "-h", server_, "-p",
+                                  name_,     "-E", "-v",    options.deviceUri};
+    if (!options.description.empty()) {
+        argv.insert(argv.end(), {"-D", options.description});
+    }
+    argv.insert(argv.end(), {"-P", ppdPath, "-o", "printer-error-policy=abort-job"});
+    std::string log;
+    if (runProgram(argv, &log) != 0) {
+        error_ = "lpadmin refused the queue: " + log;
+        return;
+    }
+    added_ = true;
+}
+
+StandinQueue::~StandinQueue() {
+    if (added_)
+        runProgram({"lpadmin", "-h", server_, "-x", name_});
+    std::error_code ec;
+    if (!filter_.empty())
+        fs::remove(filter_, ec);
+    if (!cachesFolder_.empty())
+        fs::remove_all(cachesFolder_, ec);
+}
+
+} // namespace orv::test
