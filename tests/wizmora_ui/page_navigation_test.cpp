@@ -1,6 +1,7 @@
 // The wizard's Next and Back offscreen with stand-in pages: which page and
 // sub-page shows, the step label, Next's title and Return, Back's state, the
 // check-box / register tab, and a configuration sub-page refusing a step.
+#include "ac_param_manager.h"
 #include "run_data_managers.h"
 #include "scripted_interaction.h"
 #include "wizmora_ui/wz_page_navigation.h"
@@ -146,4 +147,23 @@ TEST(WizardNavigation, BoxesStackFourPointsApart) {
     EXPECT_EQ(box, SwitchViewMainController::nextBoxRect(box, QRect()));
     EXPECT_EQ(QRect(10, 84, 200, 50),
               SwitchViewMainController::nextBoxRect(box, QRect(10, 20, 200, 60)));
+}
+
+// The check box stores whether the intro page opens the next wizard, but only
+// while the intro page is shown.
+TEST(WizardNavigation, IntroCheckBoxStoresTheFirstViewSetting) {
+    orv::test::uiTestApplication();
+    orv::wizmora::StatusDataManager::sharedDataManager().initializeMember();
+    Wizard w;
+    const orv::app::ExternalParamManager params;
+    w.nav->start(true);
+    auto* check = w.window.findChild<QCheckBox*>("oNotShowViewChkBtn");
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_FALSE(params.isDisplayWizardTopView());
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_TRUE(params.isDisplayWizardTopView());
+    w.nav->nextAction(); // task selection: the box is hidden and changes nothing
+    check->setChecked(true);
+    w.nav->hideOrderInfoView();
+    EXPECT_TRUE(params.isDisplayWizardTopView());
 }
