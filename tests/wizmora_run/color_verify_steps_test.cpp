@@ -4,6 +4,7 @@
 // reporting, and a run whose job files are not all there. Pauses go to a
 // virtual clock.
 #include "ac_bdl_loader.h"
+#include "ac_cdl_loader.h"
 #include "ac_dvk_operator.h"
 #include "ac_localized.h"
 #include "ac_param_manager.h"
@@ -14,9 +15,11 @@
 #include "run_path_string.h"
 #include "scripted_interaction.h"
 #include "simPrinter.h"
+#include "simSpectrobin.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <QCoreApplication>
 
@@ -62,10 +65,14 @@ struct RunSteps : ::testing::Test {
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
-        loaded = BDLWRAP_initProcAddressFromBunlde(ORVANE_TEST_PONTREL);
+        loaded = BDLWRAP_initProcAddressFromBunlde(ORVANE_TEST_PONTREL) &&
+                 LMXCDLWRAP_initProcAddressFromCLDPlugin(ORVANE_TEST_BRISOL);
         orv::app::installStringTable({{QStringLiteral("-"), QStringLiteral("-")}});
     }
-    static void TearDownTestSuite() { BDLWRAP_disposeProcAddressFromBunlde(); }
+    static void TearDownTestSuite() {
+        LMXCDLWRAP_disposeProcAddressFromCLDPlugin();
+        BDLWRAP_disposeProcAddressFromBunlde();
+    }
 
     void SetUp() override {
         ASSERT_TRUE(loaded);
@@ -246,6 +253,69 @@ TEST_F(RunSteps, AMissingJobFileEndsTheRunBeforeAnythingIsSent) {
     EXPECT_EQ(statuses, (std::vector<int>{9, 13}));
     EXPECT_FALSE(inMeasurementMode());
     EXPECT_EQ(printer->jobConnectionsAccepted(), 0u);
+}
+
+// One roll job through execute on a printer whose completion record moves
+// on with each half-second pause: statuses 3, 4, 5, 6, the jobs sent under
+// their titles' files, the block served by the printer decoded into the
+// result file.
+TEST_F(RunSteps, ExecuteSendsBothJobsAndWritesTheMeasuredResult) {
+    ImageDataManager::sharedDataManager().setJobCount(1);
+    std::filesystem::create_directories(PathString::pjobDirectory());
+    std::filesystem::create_directories(PathString::sjobDirectory());
+    std::ofstream(PathString::pjobDirectory() + "/pjob0.prn") << std::string(1000, 'P');
+    std::ofstream(PathString::sjobDirectory() + "/sjob0.prn") << std::string(500, 'S');
+    TaskDataManager& task = TaskDataManager::sharedDataManager();
+    task.setRGBArray({{1, 1, 1}, {2, 2, 2}});
+    task.setLightSource(1);
+    task.setInternalCgatsPath(task.CurrentWorkDirectory() + "/resultchart.txt");
+    task.setSavedCgatsPath(task.CurrentWorkDirectory() + "/out.txt");
+
+    printersim::SpectrobinChart chart;
+    chart.columns = 2;
+    chart.patches = {std::vector<uint16_t>(31, 1800), std::vector<uint16_t>(31, 10000)};
+    printersim::Spectrobin block;
+    block.charts = {chart};
+    printersim::Resource resource;
+    resource.id = 0x100000;
+    resource.data = printersim::buildSpectrobin(block);
+    printer->setResource(resource);
+    // Each completion wait sees the old record once, pauses, and then a new
+    // completed job.
+    uint32_t handle = 100;
+    auto record = [&] {
+        printer->withModel([&](printersim::PrinterModel& m) {
+            printersim::jobState(m).completion.job = handle;
+            printersim::jobState(m).completion.state = 1;
+        });
+    };
+    record();
+    clock.setHook([&](size_t n, std::chrono::milliseconds d) {
+        if (d >= std::chrono::milliseconds(500)) {
+            ++handle;
+            record();
+        }
+        if (n > 100)
+            StatusDataManager::sharedDataManager().setProceeding(false);
+    });
+    ASSERT_EQ(verify->mode_on(), 0);
+    statuses.clear();
+    EXPECT_EQ(verify->execute(), 0) << (alerts().empty() ? "" : alerts().front());
+    EXPECT_EQ(statuses, (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_TRUE(printer->waitJobConnectionsEnded(2, 5000));
+    EXPECT_EQ(printer->jobBytes().size(), 1500u);
+    ASSERT_TRUE(verify->spectra());
+    EXPECT_TRUE(std::filesystem::exists(task.InternalCgatsPath()));
+    EXPECT_TRUE(std::filesystem::exists(task.SavedCgatsPath()));
+    // The printer's flat spectra, paired with the chart's RGB by position.
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, task.InternalCgatsPath().c_str());
+    ASSERT_TRUE(it8);
+    EXPECT_NEAR(cmsIT8GetDataDbl(it8, "1", "LAB_L"), 49.50, 0.005);
+    EXPECT_NEAR(cmsIT8GetDataDbl(it8, "2", "LAB_L"), 100.0, 0.005);
+    EXPECT_EQ(cmsIT8GetDataDbl(it8, "2", "RGB_R"), 2);
+    cmsIT8Free(it8);
+    EXPECT_EQ(handle, 102u) << "one new completion per job";
+    clock.setHook({});
 }
 
 } // namespace
