@@ -23,7 +23,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <unistd.h>
 
 namespace orv::tamsel {
 
