@@ -87,6 +87,19 @@ inline constexpr char kPM_CiTargetCreateDateKey[] = "targetDate";
 inline constexpr char kPM_CiCalibDateSortKey[] = "calibDateSort";
 inline constexpr char kPM_CiTblStatusSortKey[] = "statusValue";
 inline constexpr char kPM_CiIsLoadedKey[] = "thisPaperIsLoaded";
+inline constexpr char kPM_CiCalibNotifyKey[] = "notify_";
+inline constexpr char kPM_CiCchkTypeKey[] = "cchkType";
+inline constexpr char kPM_CiCchkDateKey[] = "cchkDate";
+inline constexpr char kPM_CiCchkTempKey[] = "cchkTemp";
+inline constexpr char kPM_CiCchkHumidKey[] = "cchkHumid";
+inline constexpr char kPM_CiCchkBackingKey[] = "cchkBacking";
+inline constexpr char kPM_CiCchkDeltaEThrKey[] = "cchkDeltaEThr";
+inline constexpr char kPM_CiCchkDeltaEKey[] = "cchkDeltaE";
+inline constexpr char kPM_CiCchkResultKey[] = "cchkResult";
+inline constexpr char kPM_CiCalibinfoStatusKey[] = "calibinfoStatus";
+inline constexpr char kPM_CiCalibTempKey[] = "calibTemp";
+inline constexpr char kPM_CiCalibHumidKey[] = "calibHumid";
+inline constexpr char kPM_CiCalibBackingkey[] = "calibBacking";
 
 // ---- outline items
 inline constexpr char kPM_OutlineParentKey[] = "parent";
