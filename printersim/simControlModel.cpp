@@ -414,7 +414,7 @@ std::vector<WirePacket> schedule(PrinterModel& model, const MethodCall& call) {
     const auto& in = call.input;
     uint8_t operation = in[0];
     if (operation == kOperationSet) {
-        if (in[11] != 1 && in[11] != 2) {
+        if (st.refuseScheduleWrite || (in[11] != 1 && in[11] != 2)) {
             return statusReply(kStatusBadValue);
         }
         st.scheduleTiming = in[1];

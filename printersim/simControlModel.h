@@ -95,6 +95,8 @@ struct ControlModelState {
     uint32_t scheduleTime = 0;
     uint8_t scheduleMode = 1;
     uint8_t scheduleAutoCalibration = 2;
+    // Schedule writes refused (status kStatusBadValue), the stored schedule kept.
+    bool refuseScheduleWrite = false;
     // Calibration list (16403) and information (16439).
     uint8_t calibrationListMode = 1;
     std::vector<SimCalibrationEntry> calibrations;

@@ -512,6 +512,7 @@ void SimPrinter::sendNow(const Outgoing& out) {
 
 // Appends to the event log (the caller holds the lock).
 void SimPrinter::log(SimEvent event) {
+    event.at = std::chrono::steady_clock::now();
     events_.push_back(std::move(event));
 }
 

@@ -64,6 +64,9 @@ struct SimEvent {
     uint16_t sequence = 0;
     bool stream = false;
     std::vector<uint8_t> bytes; // the request, or the datagram sent
+    // When it was logged, so that the events of several printers can be
+    // ordered against each other.
+    std::chrono::steady_clock::time_point at{};
 };
 
 class SimPrinter {

@@ -70,6 +70,9 @@ void readCalibrationRuns(const pl::Dictionary& d, ControlModelState* c) {
     }
     c->stateWhileRunning = uint8_t(integer(d, "StateWhileRunning", c->stateWhileRunning));
     c->calibrationAdjust = uint8_t(integer(d, "CalibrationAdjust", c->calibrationAdjust));
+    if (const auto* refuse = pl::as<pl::Boolean>(d.get("RefuseScheduleWrite"))) {
+        c->refuseScheduleWrite = refuse->value();
+    }
 }
 
 // Trays, replacing the default ones: {Number, Name, Type (5 roll), Alias,
