@@ -53,25 +53,29 @@ public:
     // `op` may be null for a mediator that only applies runner records or
     // converts; it is not owned.
     DVKMediator(app::DVKOperator* op, QString printerId, QVCAPrinterManager& registry);
+    // Virtual so that the device threads can be driven by a scripted printer.
+    virtual ~DVKMediator() = default;
+    DVKMediator(const DVKMediator&) = delete;
+    DVKMediator& operator=(const DVKMediator&) = delete;
 
-    int32_t openAdminPort();
-    int32_t closeAdminPort();
-    int32_t printerBasicInfo(bool openflag);
-    int32_t printerStatus(bool openflag);
+    virtual int32_t openAdminPort();
+    virtual int32_t closeAdminPort();
+    virtual int32_t printerBasicInfo(bool openflag);
+    virtual int32_t printerStatus(bool openflag);
     // Stores loaded media type 0 on any failure.
-    int32_t loadedMediaType(bool openflag);
+    virtual int32_t loadedMediaType(bool openflag);
     // Common calibration and the calibration of every media of the printer's
     // table. A connection failure that ends the pass answers 1 and leaves the
     // stored (shorter) list marked incomplete, so it is read again; any other
     // failed entry is skipped silently.
-    int32_t calibrationHistory(bool openflag);
-    int32_t calibrationHistoryWithMedia(int32_t mediaType, bool openflag);
+    virtual int32_t calibrationHistory(bool openflag);
+    virtual int32_t calibrationHistoryWithMedia(int32_t mediaType, bool openflag);
     // A schedule without a timing text is not stored (the answer stays 0).
-    int32_t colorCheckSchedule(bool openflag);
-    int32_t setcolorCheckSchedule(const QVariantMap& schedule, bool openflag);
-    int32_t deltaESetting(bool openflag);
-    int32_t setdeltaESetting(const QVariantMap& deltae, bool openflag);
-    int32_t sensorInfo(bool openflag);
+    virtual int32_t colorCheckSchedule(bool openflag);
+    virtual int32_t setcolorCheckSchedule(const QVariantMap& schedule, bool openflag);
+    virtual int32_t deltaESetting(bool openflag);
+    virtual int32_t setdeltaESetting(const QVariantMap& deltae, bool openflag);
+    virtual int32_t sensorInfo(bool openflag);
 
     // Applies a calibration runner's finish record: no record sets list
     // state 1 and media 0; a record is applied only when it is exactly 388
