@@ -86,6 +86,7 @@ struct RunnerSim : ::testing::Test {
     void SetUp() override {
         ORV_REQUIRE_SERVICE("dbus");
         orv::test::uiTestApplication(kKeys);
+        catcher = std::make_unique<FinishCatcher>();
         std::string why;
         ASSERT_TRUE(orv::test::useSuiteProgram(orv::test::SuiteProgram::Runner, &why)) << why;
         setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("dvk").c_str(), 1);
@@ -139,7 +140,7 @@ struct RunnerSim : ::testing::Test {
 
     ScriptedInteraction ui;
     orv::app::VirtualSleepClock clock;
-    std::unique_ptr<FinishCatcher> catcher = std::make_unique<FinishCatcher>();
+    std::unique_ptr<FinishCatcher> catcher; // made once the application object exists
     std::unique_ptr<printersim::SimPrinter> printer;
     std::unique_ptr<TaskDataManager> task;
     std::unique_ptr<MainController> controller;
