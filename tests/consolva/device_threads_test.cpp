@@ -15,6 +15,7 @@
 #include "simPrinter.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
@@ -207,6 +208,9 @@ protected:
     std::unique_ptr<DVKThreadProcs> procs_;
     std::vector<std::unique_ptr<printersim::SimPrinter>> printers_;
     Script script_;
+    QString shownText_;
+    bool cancelOffered_ = false;
+    std::string shot_;
 };
 
 TEST_F(DeviceThreads, ThreePrintersAreTalkedToOneAtATime) {
@@ -429,7 +433,17 @@ TEST_F(DeviceThreads, CancelDuringTheWalkStopsAtTheNextCheck) {
     script_.onAsk = [this](const std::string& name) {
         if (name == "status") {
             QMetaObject::invokeMethod(
-                panel_.get(), [this] { panel_->findChild<QPushButton*>("oCancelBtn")->click(); },
+                panel_.get(),
+                [this] {
+                    // What the user sees while the walk runs: the connecting
+                    // text and an enabled cancel button.
+                    shownText_ = panel_->findChild<QLabel*>("oConnectLabel")->text();
+                    auto* cancel = panel_->findChild<QPushButton*>("oCancelBtn");
+                    cancelOffered_ = cancel->isVisible() && cancel->isEnabled();
+                    shot_ = orv::test::makeTempDir("panel") + "/walk.png";
+                    panel_->grab().save(QString::fromStdString(shot_));
+                    cancel->click();
+                },
                 Qt::BlockingQueuedConnection);
         }
     };
@@ -446,6 +460,8 @@ TEST_F(DeviceThreads, CancelDuringTheWalkStopsAtTheNextCheck) {
     procs_->start(P::ApplicationStarted, dataFor(ids[0], &sender));
     procs_->waitForAll();
     EXPECT_EQ(script_.asked, (std::vector<std::string>{"open", "basic", "status", "close"}));
+    EXPECT_EQ(shownText_, orv::app::localizedString("WID062")) << shot_;
+    EXPECT_TRUE(cancelOffered_);
     EXPECT_EQ(sender.calls, (std::vector<std::string>{"acqireNextPrinter(YES)"}));
     EXPECT_FALSE(panel_->findChild<QPushButton*>("oCancelBtn")->isEnabled());
     EXPECT_EQ(reg_->PrinterListState(ids[0]), kListStateRead);
