@@ -378,6 +378,34 @@ TEST_F(DeviceThreads, ResultsReachTheRegistry) {
     }
 }
 
+TEST_F(DeviceThreads, PausesBeforeTheSession) {
+    const QString id = addPrinter(49);
+    makeProcs(true);
+    struct Case {
+        const char* name;
+        P procedure;
+        bool showPanel;
+        size_t networkPauses; // of 1 s
+    };
+    const Case cases[] = {
+        {"selection with panel", P::SelectPrinterDidChange, true, 1},
+        {"selection without panel", P::SelectPrinterDidChange, false, 0},
+        {"measurement without panel", P::ChangeViewToMeasurement, false, 0},
+        {"schedule (panel always)", P::ShowSchedule, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = clock_.pauseCount(1s);
+        auto d = dataFor(id, nullptr);
+        d->setDVKInfo(nullptr, app::DVKOperator::create(), nullptr, id, std::nullopt, c.showPanel);
+        ASSERT_TRUE(procs_->createAddress(d->dvkOperator(), id));
+        procs_->start(c.procedure, std::move(d));
+        procs_->waitForAll();
+        EXPECT_EQ(clock_.pauseCount(1s) - before, c.networkPauses);
+        EXPECT_EQ(clock_.pauseCount(5s), 0u) << "no USB printer here";
+    }
+}
+
 TEST_F(DeviceThreads, PrinterAddresses) {
     const QString v4 = addPrinter(45);
     const QString v6 = reg_->appendManagementPrinter({{kPM_FriendlyNameKey, ""},
