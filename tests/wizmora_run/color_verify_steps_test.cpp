@@ -108,8 +108,11 @@ struct RunSteps : ::testing::Test {
         verify->setSleepClock(&clock);
         verify->setInterfaceTypeReader([](DVKOperator&) { return kPrinterInterfaceIPv4; });
         QObject::connect(
-            verify.get(), &ColorVerify::statusNotification,
-            [this](const QVariantMap& m) { statuses.push_back(m.value(kCvfStatusKey).toInt()); });
+            verify.get(), &ColorVerify::statusNotification, [this](const QVariantMap& m) {
+                statuses.push_back(m.value(kCvfStatusKey).toInt());
+                jobNumbers.push_back(m.contains(kCvfJobCountKey) ? m.value(kCvfJobCountKey).toInt()
+                                                                 : -1);
+            });
         ASSERT_EQ(verify->mode_on_check(), 0);
         statuses.clear();
     }
@@ -142,6 +145,7 @@ struct RunSteps : ::testing::Test {
     std::unique_ptr<DVKOperator> op;
     std::unique_ptr<ColorVerify> verify;
     std::vector<int> statuses;
+    std::vector<int> jobNumbers; // -1: the notification carried none
 };
 
 TEST_F(RunSteps, BuildingTheJobsAsksTheBuilderInOrder) {
@@ -255,18 +259,22 @@ TEST_F(RunSteps, AMissingJobFileEndsTheRunBeforeAnythingIsSent) {
     EXPECT_EQ(printer->jobConnectionsAccepted(), 0u);
 }
 
-// One roll job through execute on a printer whose completion record moves
-// on with each half-second pause: statuses 3, 4, 5, 6, the jobs sent under
-// their titles' files, the block served by the printer decoded into the
-// result file.
-TEST_F(RunSteps, ExecuteSendsBothJobsAndWritesTheMeasuredResult) {
-    ImageDataManager::sharedDataManager().setJobCount(1);
+// Two roll jobs through execute on a printer whose completion record moves
+// on with each half-second pause: statuses 3, 4, 5 for job 0 (no job number),
+// 3 and 4 with job number 1, 5, then 6; every job file received; the block
+// served after each measurement job decoded into the result file.
+TEST_F(RunSteps, ExecuteSendsEveryJobAndWritesTheMeasuredResult) {
+    ImageDataManager::sharedDataManager().setJobCount(2);
     std::filesystem::create_directories(PathString::pjobDirectory());
     std::filesystem::create_directories(PathString::sjobDirectory());
-    std::ofstream(PathString::pjobDirectory() + "/pjob0.prn") << std::string(1000, 'P');
-    std::ofstream(PathString::sjobDirectory() + "/sjob0.prn") << std::string(500, 'S');
+    for (int n = 0; n < 2; ++n) {
+        std::ofstream(PathString::pjobDirectory() + "/pjob" + std::to_string(n) + ".prn")
+            << std::string(1000, 'P');
+        std::ofstream(PathString::sjobDirectory() + "/sjob" + std::to_string(n) + ".prn")
+            << std::string(500, 'S');
+    }
     TaskDataManager& task = TaskDataManager::sharedDataManager();
-    task.setRGBArray({{1, 1, 1}, {2, 2, 2}});
+    task.setRGBArray({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}});
     task.setLightSource(1);
     task.setInternalCgatsPath(task.CurrentWorkDirectory() + "/resultchart.txt");
     task.setSavedCgatsPath(task.CurrentWorkDirectory() + "/out.txt");
@@ -300,10 +308,12 @@ TEST_F(RunSteps, ExecuteSendsBothJobsAndWritesTheMeasuredResult) {
     });
     ASSERT_EQ(verify->mode_on(), 0);
     statuses.clear();
+    jobNumbers.clear();
     EXPECT_EQ(verify->execute(), 0) << (alerts().empty() ? "" : alerts().front());
-    EXPECT_EQ(statuses, (std::vector<int>{3, 4, 5, 6}));
-    EXPECT_TRUE(printer->waitJobConnectionsEnded(2, 5000));
-    EXPECT_EQ(printer->jobBytes().size(), 1500u);
+    EXPECT_EQ(statuses, (std::vector<int>{3, 4, 5, 3, 4, 5, 6}));
+    EXPECT_EQ(jobNumbers, (std::vector<int>{-1, -1, -1, 1, 1, -1, -1}));
+    EXPECT_TRUE(printer->waitJobConnectionsEnded(4, 5000));
+    EXPECT_EQ(printer->jobBytes().size(), 3000u);
     ASSERT_TRUE(verify->spectra());
     EXPECT_TRUE(std::filesystem::exists(task.InternalCgatsPath()));
     EXPECT_TRUE(std::filesystem::exists(task.SavedCgatsPath()));
@@ -313,8 +323,10 @@ TEST_F(RunSteps, ExecuteSendsBothJobsAndWritesTheMeasuredResult) {
     EXPECT_NEAR(cmsIT8GetDataDbl(it8, "1", "LAB_L"), 49.50, 0.005);
     EXPECT_NEAR(cmsIT8GetDataDbl(it8, "2", "LAB_L"), 100.0, 0.005);
     EXPECT_EQ(cmsIT8GetDataDbl(it8, "2", "RGB_R"), 2);
+    EXPECT_NEAR(cmsIT8GetDataDbl(it8, "3", "LAB_L"), 49.50, 0.005);
+    EXPECT_EQ(cmsIT8GetDataDbl(it8, "4", "RGB_R"), 4);
     cmsIT8Free(it8);
-    EXPECT_EQ(handle, 102u) << "one new completion per job";
+    EXPECT_EQ(handle, 104u) << "one new completion per job";
     clock.setHook({});
 }
 
