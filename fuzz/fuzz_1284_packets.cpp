@@ -1,8 +1,8 @@
 // What a USB printer sends over its IEEE 1284.4 channels is outside input:
 // any bytes must give packets or a result code, never a crash or a hang.
 
-#include "multichannel.h"
-#include "usbThread.h"
+#include "tavo_usb_multichannel/multichannel.h"
+#include "tavo_usb_multichannel/usbThread.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Archived printer addresses come from preference files and printer-info
 // folders that other software writes.
-#include "dvk_address.h"
+#include "DVKLibrary/dvk_address.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Ticket files read back from the device service's ticket folders.
 
-#include "dvk_ticket_files.h"
+#include "DVKLibrary/dvk_ticket_files.h"
 
 #include <cstdint>
 #include <cstdlib>

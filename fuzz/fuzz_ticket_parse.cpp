@@ -1,7 +1,7 @@
 // Ticket files are written by other processes: parsing any bytes must give a
 // ticket or a result code, never a crash, and a parsed ticket must serialise.
 
-#include "TktLib.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include <cstddef>
 #include <cstdint>

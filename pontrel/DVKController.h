@@ -5,7 +5,7 @@
 // applications.
 #pragma once
 
-#include "DVKLibrary/DVKLibrary.h"
+#include "linkora/DVKLibrary.h"
 #include "pontrel/PontrelTypes.h"
 
 #include <chrono>

@@ -1,6 +1,8 @@
 // The plug-in's 55 exported functions. Each one hands its work to the
-// handle's controller for printer 0; no exception leaves this file, a null
-// handle answers zero, and no device-service code reaches the caller.
+// handle's controller for printer 0; no exception leaves this file, and no
+// device-service code reaches the caller. A null handle is a bad argument
+// to every call that answers a result code (never a success that did
+// nothing); the other calls answer zero, NO or null for it.
 
 #include "Controller.h"
 #include "PrinterSearch.h"
@@ -19,16 +21,18 @@ Controller* controllerOf(PrinterObjectHandle h) {
     return static_cast<Controller*>(h);
 }
 
-// A status call with openflag: zero for a null handle, else the pattern.
+// A status call with openflag: the common pattern.
 template <class Work>
 PrinterResultCode withSession(PrinterObjectHandle h, uint8_t openflag, Work&& work) {
-    return h ? controllerOf(h)->withSession(openflag, std::forward<Work>(work)) : 0;
+    return h ? controllerOf(h)->withSession(openflag, std::forward<Work>(work))
+             : PrinterResultCode(kPrinterResultBadArgument);
 }
 
 // A status call under the lock without session handling.
 template <class Work>
 PrinterResultCode withLock(PrinterObjectHandle h, Work&& work) {
-    return h ? controllerOf(h)->withLock(std::forward<Work>(work)) : 0;
+    return h ? controllerOf(h)->withLock(std::forward<Work>(work))
+             : PrinterResultCode(kPrinterResultBadArgument);
 }
 
 // A call that answers nothing; exceptions are dropped.
@@ -85,7 +89,7 @@ PONTREL_EXPORT uint64_t setConnectionInfo(PrinterObjectHandle h, const s_prnConn
 
 PONTREL_EXPORT PrinterResultCode createPrinterAddress(PrinterObjectHandle h) {
     if (!h) {
-        return 0;
+        return kPrinterResultBadArgument;
     }
     try {
         PrinterManager* p = printerZero(h);

@@ -1,9 +1,9 @@
 #include "PrintMonitor.h"
 
-#include "DVKLibrary/print_monitor_prefs.h"
+#include "DVKController.h"
 #include "bundle/bd_bundle.h"
 #include "defaults/df_defaults.h"
-#include "DVKController.h"
+#include "printmonitor/print_monitor_prefs.h"
 
 #include <cerrno>
 #include <cstring>

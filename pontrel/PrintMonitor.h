@@ -4,7 +4,7 @@
 // program and the printer questions must not depend on it.
 #pragma once
 
-#include "DVKLibrary/DVKLibrary.h"
+#include "linkora/DVKLibrary.h"
 #include "plist/pl_value.h"
 #include "pontrel/PontrelTypes.h"
 

@@ -3,7 +3,7 @@
 // run; the ratio says what the codec, the transport and the printer's
 // wire handling cost over the bare network path.
 
-#include "hrmpOperations.h"
+#include "DVKCore/hrmpOperations.h"
 #include "simPrinter.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // A Bonjour printer's TXT record is outside input: the model named in it
 // becomes a discovery record's text. Any bytes give a model or none.
 
-#include "bonjour_search.h"
+#include "DVKLibrary/bonjour_search.h"
 
 #include <cstdint>
 #include <string>

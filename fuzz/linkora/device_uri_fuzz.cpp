@@ -3,8 +3,8 @@
 // is compared with a printer's device ID. Any text gives a URI, a refusal or
 // a decoded text, never a crash or an overrun.
 
-#include "CoreCommon.h"
-#include "tavoUSBPrivate.h"
+#include "DVKCore/CoreCommon.h"
+#include "tavo_usb_multichannel/tavoUSBPrivate.h"
 
 #include <cstdint>
 #include <cstdlib>

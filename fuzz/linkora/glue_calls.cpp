@@ -2,10 +2,10 @@
 
 #include "glue_calls.h"
 
-#include "AdminDispatch.h"
-#include "AdminKeys.h"
-#include "lib_hrmpGlueGetsFiles.h"
-#include "lib_hrmpGlueJobList.h"
+#include "DVKCore/AdminDispatch.h"
+#include "DVKCore/AdminKeys.h"
+#include "DVKCore/lib_hrmpGlueGetsFiles.h"
+#include "DVKCore/lib_hrmpGlueJobList.h"
 
 #include <algorithm>
 

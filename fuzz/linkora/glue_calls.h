@@ -3,7 +3,7 @@
 // simulated printer and stores its replies as the fuzzer's seed.
 #pragma once
 
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,8 +6,8 @@
 // rest.
 
 #include "glue_calls.h"
-#include "lib_hrmpGlue.h"
-#include "tavowrapperPrivate.h"
+#include "DVKCore/lib_hrmpGlue.h"
+#include "tavowrapper/tavowrapperPrivate.h"
 
 #include <algorithm>
 #include <cstddef>

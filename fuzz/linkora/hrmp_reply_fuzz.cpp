@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the HRMP reply check, the header check and every
 // operation's reply reader, as a printer (or anyone on the network) could.
 
-#include "hrmpOperations.h"
+#include "DVKCore/hrmpOperations.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Printer-info files sit in a shared folder that software outside this
 // system writes; every one is decoded before anything trusts it.
-#include "dvk_address.h"
-#include "dvk_print_monitor.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_print_monitor.h"
 
 #include <cstddef>
 #include <cstdint>

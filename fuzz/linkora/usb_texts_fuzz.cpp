@@ -7,11 +7,11 @@
 // length and then the bytes; a length of 0xFFFF fails the request instead.
 // Two printer interfaces are present.
 
-#include "tavoUSBPrivate.h"
-#include "usbBackend.h"
-#include "usbStrings.h"
-#include "usbThread.h"
-#include "usb_search.h"
+#include "tavo_usb_multichannel/tavoUSBPrivate.h"
+#include "tavo_usb_multichannel/usbBackend.h"
+#include "tavo_usb_multichannel/usbStrings.h"
+#include "tavo_usb_multichannel/usbThread.h"
+#include "DVKLibrary/usb_search.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,9 +9,9 @@
 
 #include "capture_job.h"
 #include "glue_calls.h"
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
 #include "simPrinter.h"
-#include "tavowrapperPrivate.h"
+#include "tavowrapper/tavowrapperPrivate.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>

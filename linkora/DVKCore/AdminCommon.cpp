@@ -1,10 +1,10 @@
 // Core error codes and conversions. Each lower layer's codes are mapped here
 // once, by fixed tables.
 
-#include "AdminCommon.h"
+#include "DVKCore/AdminCommon.h"
 
-#include "hrmpUtil.h"
-#include "tavoTypes.h"
+#include "DVKCore/hrmpUtil.h"
+#include "tavowrapper/tavoTypes.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,8 +3,8 @@
 // protocol text fields and number lists into ticket values.
 #pragma once
 
-#include "TktLib.h"
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include <cstdint>
 

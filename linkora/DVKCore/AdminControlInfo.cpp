@@ -4,12 +4,14 @@
 // fails ends the request, so the list always holds that failure and never
 // an earlier failure overwritten by a later success.
 
-#include "AdminCommon.h"
-#include "AdminDispatch.h"
-#include "AdminRequestValues.h"
-#include "lib_hrmpGlue.h"
+#include "DVKCore/AdminCommon.h"
+#include "DVKCore/AdminDispatch.h"
+#include "DVKCore/AdminRequestValues.h"
+#include "DVKCore/lib_hrmpGlue.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -26,29 +28,13 @@ struct Outcome {
     int32_t glue = kGlueOK;
 };
 
-// The marker codes the head cleaning takes, in the printer's order.
+// The marker codes the head cleaning takes, in the printer's order; the
+// printer's other markers cannot be cleaned.
+constexpr uint8_t kCleanableMarkers[] = {1, 2, 3, 4, 7, 8, 9, 12, 13, 15, 16, 17, 18, 19, 21, 22};
+
 bool isCleanableMarker(uint8_t code) {
-    switch (code) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 7:
-    case 8:
-    case 9:
-    case 12:
-    case 13:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 21:
-    case 22:
-        return true;
-    default:
-        return false;
-    }
+    return std::find(std::begin(kCleanableMarkers), std::end(kCleanableMarkers), code) !=
+           std::end(kCleanableMarkers);
 }
 
 // Row 4: head cleaning with the cleanable markers of the printer.
@@ -80,6 +66,26 @@ std::vector<uint32_t> fileHandles(const std::vector<int32_t>& numbers) {
     return ids;
 }
 
+// The rows of the control table, in the order they run.
+enum ControlRow : int {
+    kRowCancelJob,
+    kRowTestPrint,
+    kRowTestPrint2,
+    kRowHeadCleaning,
+    kRowIndicateSuspendedJob,
+    kRowTestPrint2Ex,
+    kRowTestPrintEx,
+    kRowDelete,
+    kRowPauseJob,
+    kRowResumeJob,
+    kRowPromoteJob,
+    kRowStoreJobPrint,
+    kRowDeleteFiles,
+    kRowReplaceFiles,
+    kRowChangePassword,
+    kRowCount
+};
+
 // The rows of the control table, each reading its keys and running its
 // operation when they are present. A non-zero return is a core code that
 // ends the request.
@@ -87,69 +93,68 @@ class ControlRows {
 public:
     ControlRows(GlueSession* s, TktLibTicket* request) : s_(s), request_(request) {}
 
-    // Runs row `index` (0-based) into `outcome`.
-    int32_t run(int index, Outcome* outcome) {
-        switch (index) {
-        case 0:
+    // Runs one row into `outcome`.
+    int32_t run(ControlRow row, Outcome* outcome) {
+        switch (row) {
+        case kRowCancelJob:
             return single(ADMIN_KEY("CancelJob"), outcome, [](GlueSession* s, int32_t v) {
                 return glue_hrmpCancelJob(s, uint32_t(v));
             });
-        case 1:
+        case kRowTestPrint:
             return single(ADMIN_KEY("TestPrint"), outcome, [](GlueSession* s, int32_t v) {
                 return glue_hrmpTestPrint(s, uint8_t(v));
             });
-        case 2:
+        case kRowTestPrint2:
             return single(ADMIN_KEY("WQDTestPrint2"), outcome, [](GlueSession* s, int32_t v) {
                 return glue_hrmpTestPrint2(s, uint8_t(v));
             });
-        case 3:
+        case kRowHeadCleaning:
             return single(ADMIN_KEY("HeadCleaningNumber"), outcome,
                           [](GlueSession* s, int32_t v) { return headCleaning(s, uint8_t(v)); });
-        case 4:
+        case kRowIndicateSuspendedJob:
             return pair(ADMIN_KEY("JobHandle"), ADMIN_KEY("IndicateSuspendedJob"), outcome,
                         [](GlueSession* s, int32_t job, int32_t value) {
                             return glue_hrmpIndicateSuspendedJob(s, uint32_t(job), uint8_t(value));
                         });
-        case 5:
+        case kRowTestPrint2Ex:
             return testPrint2Ex(outcome);
-        case 6:
+        case kRowTestPrintEx:
             return single(ADMIN_KEY("TestPrintEx"), outcome, [](GlueSession* s, int32_t v) {
                 return glue_hrmpTestPrintEx(s, uint8_t(v));
             });
-        case 7:
+        case kRowDelete:
             return single(ADMIN_KEY("Delete"), outcome, [](GlueSession* s, int32_t v) {
                 return glue_hrmpDelete(s, uint32_t(v));
             });
-        case 8:
+        case kRowPauseJob:
             return single(ADMIN_KEY("PauseJob"), outcome, [](GlueSession* s, int32_t v) {
                 return glue_hrmpPauseJob(s, uint32_t(v));
             });
-        case 9:
+        case kRowResumeJob:
             return single(ADMIN_KEY("ResumeJob"), outcome, [](GlueSession* s, int32_t v) {
                 return glue_hrmpResumeJob(s, uint32_t(v));
             });
-        case 10:
+        case kRowPromoteJob:
             return single(ADMIN_KEY("PromoteJob"), outcome, [](GlueSession* s, int32_t v) {
                 return glue_hrmpPromoteJob(s, uint32_t(v));
             });
-        case 11:
+        case kRowStoreJobPrint:
             return pair(ADMIN_KEY("StoreJobPrint"), ADMIN_KEY("SetCopies"), outcome,
                         [](GlueSession* s, int32_t file, int32_t copies) {
                             return glue_hrmpExecuteFile2_setCopy(s, uint32_t(file),
                                                                  uint16_t(copies));
                         });
-        case 12:
+        case kRowDeleteFiles:
             return deleteFiles(outcome);
-        case 13:
+        case kRowReplaceFiles:
             return replaceFiles(outcome);
-        case 14:
+        case kRowChangePassword:
             return changePassword(outcome);
-        default:
-            return kCoreNoErr;
+        case kRowCount:
+            break;
         }
+        return kCoreNoErr;
     }
-
-    static constexpr int kRows = 15;
 
 private:
     // A row of one number key.
@@ -311,9 +316,9 @@ private:
 // Runs the controls of a request in table order.
 int32_t runControls(GlueSession* session, TktLibTicket* request, TktLibTicket* response) {
     ControlRows rows(session, request);
-    for (int i = 0; i < ControlRows::kRows; ++i) {
+    for (int row = 0; row < kRowCount; ++row) {
         Outcome outcome;
-        int32_t rc = rows.run(i, &outcome);
+        int32_t rc = rows.run(ControlRow(row), &outcome);
         if (rc != kCoreNoErr) {
             return rc;
         }

@@ -3,7 +3,7 @@
 // and returns a core error code.
 #pragma once
 
-#include "TktLib.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include <cstdint>
 

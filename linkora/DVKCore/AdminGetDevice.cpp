@@ -1,9 +1,9 @@
 // Get groups for the device, its status, media and consumables, and the two
 // printer-status groups.
 
-#include "AdminGetGroups.h"
+#include "DVKCore/AdminGetGroups.h"
 
-#include "tavoTypes.h"
+#include "tavowrapper/tavoTypes.h"
 
 #include <algorithm>
 #include <iterator>

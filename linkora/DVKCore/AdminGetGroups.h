@@ -4,8 +4,8 @@
 // core error code that ends it. AdminGetInfo runs them in their fixed order.
 #pragma once
 
-#include "AdminCommon.h"
-#include "AdminKeys.h"
+#include "DVKCore/AdminCommon.h"
+#include "DVKCore/AdminKeys.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -2,8 +2,8 @@
 // order, and what the groups share (probes, result conversions, stores and
 // the job detail-code fold).
 
-#include "AdminDispatch.h"
-#include "AdminGetGroups.h"
+#include "DVKCore/AdminDispatch.h"
+#include "DVKCore/AdminGetGroups.h"
 
 #include <new>
 

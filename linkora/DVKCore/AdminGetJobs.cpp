@@ -2,10 +2,10 @@
 // administration settings. Each group probes its keys, makes one getter
 // call and stores the answers; a protocol status leaves its keys unanswered.
 
-#include "AdminGetGroups.h"
+#include "DVKCore/AdminGetGroups.h"
 
-#include "lib_hrmpGlueGetsFiles.h"
-#include "lib_hrmpGlueJobList.h"
+#include "DVKCore/lib_hrmpGlueGetsFiles.h"
+#include "DVKCore/lib_hrmpGlueJobList.h"
 
 #include <cstring>
 #include <new>

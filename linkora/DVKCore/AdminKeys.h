@@ -2,7 +2,7 @@
 // request values that several dispatchers share.
 #pragma once
 
-#include "TktLib.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include <cstdint>
 

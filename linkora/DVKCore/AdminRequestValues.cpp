@@ -1,8 +1,8 @@
 // Reading request values for the set and control dispatchers.
 
-#include "AdminRequestValues.h"
+#include "DVKCore/AdminRequestValues.h"
 
-#include "AdminCommon.h"
+#include "DVKCore/AdminCommon.h"
 
 #include <cstring>
 #include <new>

@@ -4,8 +4,8 @@
 // reader returns a core error code (0, 2 out of memory, 15 ticket error).
 #pragma once
 
-#include "AdminKeys.h"
-#include "TktLib.h"
+#include "DVKCore/AdminKeys.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,10 +4,10 @@
 // setting (answers a protocol status) ends the call with "refused by the
 // printer", so that a refused setting never reads as applied.
 
-#include "AdminCommon.h"
-#include "AdminDispatch.h"
-#include "AdminRequestValues.h"
-#include "lib_hrmpGlue.h"
+#include "DVKCore/AdminCommon.h"
+#include "DVKCore/AdminDispatch.h"
+#include "DVKCore/AdminRequestValues.h"
+#include "DVKCore/lib_hrmpGlue.h"
 
 #include <cstring>
 #include <new>

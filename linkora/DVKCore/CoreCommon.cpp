@@ -1,8 +1,8 @@
 // Device URI to transport URI.
 
-#include "CoreCommon.h"
+#include "DVKCore/CoreCommon.h"
 
-#include "tavowrapper.h"
+#include "tavowrapper/tavowrapper.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,12 +1,12 @@
 // Core contexts, the administration path and the job path.
 
-#include "CoreContext.h"
+#include "DVKCore/CoreContext.h"
 
-#include "AdminCommon.h"
-#include "AdminDispatch.h"
-#include "CoreCommon.h"
-#include "lib_hrmpGlue.h"
-#include "tavowrapper.h"
+#include "DVKCore/AdminCommon.h"
+#include "DVKCore/AdminDispatch.h"
+#include "DVKCore/CoreCommon.h"
+#include "DVKCore/lib_hrmpGlue.h"
+#include "tavowrapper/tavowrapper.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,8 +6,8 @@
 // context is used by one thread at a time.
 #pragma once
 
-#include "TktLib.h"
-#include "hrmpUtil.h"
+#include "DVKCore/hrmpUtil.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // HRMP operations: request builders, reply readers and entry points.
 
-#include "hrmpOperations.h"
+#include "DVKCore/hrmpOperations.h"
 
 #include <cstring>
 #include <initializer_list>

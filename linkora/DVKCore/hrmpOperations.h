@@ -12,7 +12,7 @@
 // HRMP_FreeMemory. Lengths are unsigned: a reply may carry up to 65535 bytes.
 #pragma once
 
-#include "hrmpUtil.h"
+#include "DVKCore/hrmpUtil.h"
 
 #include <cstdint>
 

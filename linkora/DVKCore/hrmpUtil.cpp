@@ -1,6 +1,6 @@
 // The HRMP codec core. See hrmpUtil.h for the contract of each function.
 
-#include "hrmpUtil.h"
+#include "DVKCore/hrmpUtil.h"
 
 #include <algorithm>
 #include <charconv>

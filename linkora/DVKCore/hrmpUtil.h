@@ -7,8 +7,8 @@
 // belongs to one thread at a time.
 #pragma once
 
-#include "hrmpHeader.h"
-#include "tavowrapper.h"
+#include "hrmpproto/hrmpHeader.h"
+#include "tavowrapper/tavowrapper.h"
 
 #include <cstdint>
 

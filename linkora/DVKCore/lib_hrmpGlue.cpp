@@ -1,6 +1,6 @@
 // The protocol glue. See lib_hrmpGlue.h.
 
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
 
 #include <algorithm>
 #include <chrono>

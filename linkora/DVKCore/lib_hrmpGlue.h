@@ -11,7 +11,7 @@
 // endpoint family, a protocol status, or a transport error.
 #pragma once
 
-#include "hrmpOperations.h"
+#include "DVKCore/hrmpOperations.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // trays and printer settings. Every count
 // and string read from a reply is bounded by the reply.
 
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // by the reply; answers of multi-object queries are matched to their records
 // by object id, so an object the printer skips never shifts later records.
 
-#include "lib_hrmpGlueGetsFiles.h"
+#include "DVKCore/lib_hrmpGlueGetsFiles.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // medium check, documents, files and file boxes.
 #pragma once
 
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Job lists. See lib_hrmpGlueJobList.h.
 
-#include "lib_hrmpGlueJobList.h"
+#include "DVKCore/lib_hrmpGlueJobList.h"
 
-#include "AdminCommon.h"
-#include "AdminKeys.h"
+#include "DVKCore/AdminCommon.h"
+#include "DVKCore/AdminKeys.h"
 
 #include <iconv.h>
 

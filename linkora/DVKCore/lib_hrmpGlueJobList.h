@@ -3,8 +3,8 @@
 // nested "JobList" / "JobListNotComm" tickets made from that chain.
 #pragma once
 
-#include "TktLib.h"
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include <cstdint>
 

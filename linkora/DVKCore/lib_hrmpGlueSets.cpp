@@ -2,7 +2,7 @@
 // ExecuteMethod request. A printer that refuses a setting answers a
 // protocol status, which is returned so that the caller can report it.
 
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // file-box attributes and job operations the printer supports, asked once
 // per session and kept as bit sets.
 
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
 
 #include <vector>
 

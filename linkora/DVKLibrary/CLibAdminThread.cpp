@@ -7,13 +7,13 @@
 // process's table pointer atomically; a failed dequeue waits one interval
 // instead of retrying at once.
 
-#include "CLibAdminThread.h"
+#include "DVKLibrary/CLibAdminThread.h"
 
-#include "DVKResultCodes.h"
-#include "dvk_address.h"
-#include "dvk_process.h"
-#include "dvk_result_map.h"
-#include "dvk_storage.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_process.h"
+#include "DVKLibrary/dvk_result_map.h"
+#include "DVKLibrary/dvk_storage.h"
+#include "linkora/DVKResultCodes.h"
 
 #include <chrono>
 #include <unistd.h>

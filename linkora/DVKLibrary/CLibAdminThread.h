@@ -3,8 +3,8 @@
 // bookkeeping that decides who runs it.
 #pragma once
 
-#include "CLibSharedInfo.h"
-#include "dvk_core_bridge.h"
+#include "DVKLibrary/CLibSharedInfo.h"
+#include "DVKLibrary/dvk_core_bridge.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -10,10 +10,10 @@
 // are expired so the list cannot fill up for good; an unreadable response
 // is taken out of the list together with its file.
 
-#include "CLibSharedInfo.h"
-#include "dvk_result_map.h"
-#include "dvk_storage.h"
-#include "dvk_ticket_files.h"
+#include "DVKLibrary/CLibSharedInfo.h"
+#include "DVKLibrary/dvk_result_map.h"
+#include "DVKLibrary/dvk_storage.h"
+#include "DVKLibrary/dvk_ticket_files.h"
 
 #include <atomic>
 #include <chrono>
@@ -86,10 +86,11 @@ int32_t CLibDeviceInfo::enqueueOperation(int32_t type, TktLibTicket* inputTicket
         return kDeviceBadArgument;
     }
     *identifier = 0;
-    int32_t rc = lockRecordLock(*queueLock_, &record_->queueLockOwner);
-    if (rc != kDeviceOK) {
-        return rc;
+    ScopedLock queue(*queueLock_, lockRecordLock(*queueLock_, &record_->queueLockOwner), kDeviceOK);
+    if (!queue.held()) {
+        return queue.result();
     }
+    int32_t rc = kDeviceOK;
     OperationSlot* slot = nullptr;
     for (auto& s : record_->operations) {
         if (s.identifier == 0) {
@@ -98,7 +99,6 @@ int32_t CLibDeviceInfo::enqueueOperation(int32_t type, TktLibTicket* inputTicket
         }
     }
     if (!slot) {
-        queueLock_->unlock();
         return kDeviceQueueFull;
     }
     const bool withTickets = inputTicket && outputTicket;
@@ -130,7 +130,6 @@ int32_t CLibDeviceInfo::enqueueOperation(int32_t type, TktLibTicket* inputTicket
 
     if (withTickets) {
         if (requests.empty()) {
-            queueLock_->unlock();
             return kDeviceFileNotWritten;
         }
         rc = writeTicketFile(requests, inputTicketName(id), inputTicket);
@@ -140,7 +139,6 @@ int32_t CLibDeviceInfo::enqueueOperation(int32_t type, TktLibTicket* inputTicket
         if (rc != kDeviceOK) {
             removeTicketFile(requests, inputTicketName(id));
             removeTicketFile(requests, outputTicketName(id));
-            queueLock_->unlock();
             return rc;
         }
     }
@@ -152,7 +150,6 @@ int32_t CLibDeviceInfo::enqueueOperation(int32_t type, TktLibTicket* inputTicket
     }
     slot->identifier = id;
     *identifier = id;
-    queueLock_->unlock();
     return kDeviceOK;
 }
 
@@ -161,13 +158,13 @@ int32_t CLibDeviceInfo::dequeueOperation(std::unique_ptr<CLibOperationTask>* out
         return kDeviceBadArgument;
     }
     out->reset();
-    int32_t rc = lockRecordLock(*queueLock_, &record_->queueLockOwner);
-    if (rc != kDeviceOK) {
-        return rc;
+    ScopedLock queue(*queueLock_, lockRecordLock(*queueLock_, &record_->queueLockOwner), kDeviceOK);
+    if (!queue.held()) {
+        return queue.result();
     }
+    int32_t rc = kDeviceOK;
     OperationSlot head = record_->operations[0];
     if (head.identifier == 0) {
-        queueLock_->unlock();
         return kDeviceQueueEmpty;
     }
     popHead(record_->operations);
@@ -195,7 +192,7 @@ int32_t CLibDeviceInfo::dequeueOperation(std::unique_ptr<CLibOperationTask>* out
         removeTicketFile(requests, inputName);
         removeTicketFile(requests, outputName);
     }
-    queueLock_->unlock();
+    queue.unlock();
 
     if (rc != kDeviceOK) {
         // Dropped; its waiter learns of it at once instead of timing out.
@@ -216,10 +213,13 @@ int32_t CLibDeviceInfo::addCompleteTask(const CLibCompleteTask* task) {
     if (!task) {
         return kDeviceBadArgument;
     }
-    int32_t rc = lockRecordLock(*completeListLock_, &record_->completionLockOwner);
-    if (rc != kDeviceOK) {
-        return rc;
+    ScopedLock completions(*completeListLock_,
+                           lockRecordLock(*completeListLock_, &record_->completionLockOwner),
+                           kDeviceOK);
+    if (!completions.held()) {
+        return completions.result();
     }
+    int32_t rc = kDeviceOK;
     const std::string responses = ticketDirectoryForResponse();
     // Completions whose waiters have long given up make room.
     const double now = absoluteTimeNow();
@@ -241,7 +241,6 @@ int32_t CLibDeviceInfo::addCompleteTask(const CLibCompleteTask* task) {
         }
     }
     if (!slot) {
-        completeListLock_->unlock();
         return kDeviceCompletionsFull;
     }
     const double id = task->operation.identifier;
@@ -250,7 +249,6 @@ int32_t CLibDeviceInfo::addCompleteTask(const CLibCompleteTask* task) {
         rc = writeTicketFile(responses, outputTicketName(id), task->operation.outputTicket.get());
         if (rc != kDeviceOK) {
             removeTicketFile(responses, outputTicketName(id));
-            completeListLock_->unlock();
             return rc;
         }
     }
@@ -261,7 +259,6 @@ int32_t CLibDeviceInfo::addCompleteTask(const CLibCompleteTask* task) {
     }
     slot->error = task->error;
     slot->operation.identifier = id;
-    completeListLock_->unlock();
     return kDeviceOK;
 }
 
@@ -275,10 +272,13 @@ int32_t CLibDeviceInfo::waitForCompleteTask(double identifier,
     const double retry = CLibSettings::sharedSettings().waitForCompleteTaskRetryInterval;
     const double limit = dvkTimeouts().completionWait;
     for (;;) {
-        int32_t rc = lockRecordLock(*completeListLock_, &record_->completionLockOwner);
-        if (rc != kDeviceOK) {
-            return rc;
+        ScopedLock completions(*completeListLock_,
+                               lockRecordLock(*completeListLock_, &record_->completionLockOwner),
+                               kDeviceOK);
+        if (!completions.held()) {
+            return completions.result();
         }
+        int32_t rc = kDeviceOK;
         for (auto& c : record_->completions) {
             if (c.operation.identifier != identifier) {
                 continue;
@@ -294,14 +294,14 @@ int32_t CLibDeviceInfo::waitForCompleteTask(double identifier,
             }
             removeTicketFile(responses, name);
             clearCompletion(&c);
-            completeListLock_->unlock();
+            completions.unlock();
             if (rc != kDeviceOK) {
                 return rc;
             }
             *out = std::move(done);
             return kDeviceOK;
         }
-        completeListLock_->unlock();
+        completions.unlock();
         sleepSeconds(retry);
         if (monotonicSeconds() - start >= limit) {
             return kDeviceWaitTimedOut;

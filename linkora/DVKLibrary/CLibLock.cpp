@@ -1,7 +1,7 @@
-#include "CLibLock.h"
+#include "DVKLibrary/CLibLock.h"
 
+#include "DVKLibrary/dvk_storage.h"
 #include "bundle/bd_bundle.h"
-#include "dvk_storage.h"
 #include "plist/pl_codec.h"
 
 #include <cerrno>

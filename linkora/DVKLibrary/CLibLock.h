@@ -48,6 +48,36 @@ private:
     std::unique_ptr<orv::lockfile::LockFile> file_;
 };
 
+// Holds one of the cross-process locks (a CLibLock, the shared table, a
+// device record) for a scope: made from what taking the lock answered, it
+// unlocks on every way out of the scope, early returns and exceptions
+// included, when the lock was taken. `result()` is the answer of the take.
+template <class Lockable>
+class [[nodiscard]] ScopedLock {
+public:
+    ScopedLock(Lockable& lockable, int32_t result, int32_t takenResult) noexcept
+        : lockable_(result == takenResult ? &lockable : nullptr), result_(result) {}
+    ~ScopedLock() { unlock(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+    bool held() const { return lockable_ != nullptr; }
+    int32_t result() const { return result_; }
+    // Unlocks before the scope ends.
+    void unlock() noexcept {
+        if (lockable_) {
+            lockable_->unlock();
+            lockable_ = nullptr;
+        }
+    }
+    // Leaves the lock held past the scope: its unlocking is the caller's.
+    void keep() noexcept { lockable_ = nullptr; }
+
+private:
+    Lockable* lockable_;
+    int32_t result_;
+};
+
 // The four polling intervals, in seconds, from the optional Settings.plist
 // in the library's resources (defaults 0.002 s).
 class CLibSettings {

@@ -9,10 +9,10 @@
 // never detached) finds itself alone and starts from an empty table instead
 // of inheriting their records forever.
 
-#include "CLibSharedInfo.h"
+#include "DVKLibrary/CLibSharedInfo.h"
 
-#include "dvk_address.h"
-#include "dvk_storage.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_storage.h"
 
 #include <cstring>
 #include <fcntl.h>

@@ -2,8 +2,8 @@
 // process of the device service maps, with one record per open printer.
 #pragma once
 
-#include "CLibLock.h"
-#include "TktLib.h"
+#include "DVKLibrary/CLibLock.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include <cstddef>
 #include <cstdint>

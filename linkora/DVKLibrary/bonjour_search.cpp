@@ -6,9 +6,9 @@
 // model is found with a plain substring search of the TXT bytes: a scan
 // that restarts after a partial match misses overlapping occurrences.
 
-#include "bonjour_search.h"
+#include "DVKLibrary/bonjour_search.h"
 
-#include "lpr_echo_search.h"
+#include "DVKLibrary/lpr_echo_search.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,7 +1,7 @@
 // Finding network printers announced by multicast DNS service discovery.
 #pragma once
 
-#include "dnssd_source.h"
+#include "DVKLibrary/dnssd_source.h"
 #include "plist/pl_value.h"
 
 #include <functional>

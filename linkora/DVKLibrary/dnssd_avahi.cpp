@@ -3,7 +3,7 @@
 // library has no address-info call), so a resolution also queries the
 // host's A and AAAA records and reports completion once addresses came in.
 
-#include "dnssd_source.h"
+#include "DVKLibrary/dnssd_source.h"
 
 #include <dns_sd.h>
 

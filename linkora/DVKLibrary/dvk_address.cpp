@@ -1,8 +1,8 @@
-#include "dvk_address.h"
+#include "DVKLibrary/dvk_address.h"
 
+#include "DVKLibrary/bonjour_search.h"
+#include "DVKLibrary/dvk_text.h"
 #include "archive/keyed_archive.h"
-#include "bonjour_search.h"
-#include "dvk_text.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // which the library names a printer, and their archived form.
 #pragma once
 
-#include "DVKLibrary.h"
+#include "linkora/DVKLibrary.h"
 #include "plist/pl_value.h"
 
 #include <atomic>

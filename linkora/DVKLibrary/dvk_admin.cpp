@@ -6,12 +6,13 @@
 // neither the session nor its socket nor the worker leaks; only the
 // attachment to the shared record, which needs the locks, stays then.
 
-#include "CLibAdminThread.h"
-#include "DVKLibrary.h"
-#include "dvk_address.h"
-#include "dvk_process.h"
-#include "dvk_result_map.h"
-#include "dvk_ticket.h"
+#include "DVKLibrary/CLibAdminThread.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_guard.h"
+#include "DVKLibrary/dvk_process.h"
+#include "DVKLibrary/dvk_result_map.h"
+#include "DVKLibrary/dvk_ticket.h"
+#include "linkora/DVKLibrary.h"
 
 using namespace dvk;
 
@@ -25,6 +26,7 @@ int32_t adminOpen(CLibContext** out, CLibPrinterAddress* address) {
     if (!address->deviceURI()) {
         return kDVKNoDeviceURI;
     }
+    auto context = std::make_unique<CLibContext>();
     int32_t rc = LocalAcquireState();
     if (rc != kDVKSuccess) {
         return rc;
@@ -48,9 +50,9 @@ int32_t adminOpen(CLibContext** out, CLibPrinterAddress* address) {
         LocalReleaseState(0);
         return rc;
     }
-    CLibContext* context = CLibContext::initWithType(kAdminContext, std::move(device), address);
+    context->bind(kAdminContext, std::move(device), address);
     context->coreContext = core;
-    *out = context;
+    *out = context.release();
     LocalReleaseState(1);
     return kDVKSuccess;
 }
@@ -88,53 +90,63 @@ int32_t adminOperate(CLibContext* context, Ticket* request, Ticket* response, in
 } // namespace
 
 LINKORA_API int32_t DVK_AdminOpen(CLibContext** out, CLibPrinterAddress* address) {
-    return adminOpen(out, address);
+    return guardedCall([&]() -> int32_t { return adminOpen(out, address); });
 }
 
 LINKORA_API int32_t DVK_AdminOpenOnSandbox(CLibContext** out, CLibPrinterAddress* address) {
-    {
-        std::lock_guard<std::mutex> g(processState().mutex);
-        processState().appSandbox = true;
-    }
-    return adminOpen(out, address);
+    return guardedCall([&]() -> int32_t {
+        {
+            std::lock_guard<std::mutex> g(processState().mutex);
+            processState().appSandbox = true;
+        }
+        return adminOpen(out, address);
+    });
 }
 
 LINKORA_API int32_t DVK_AdminGetInfo(CLibContext* context, Ticket* request, Ticket* response) {
-    return adminOperate(context, request, response, kOperationGet, LibConnectorAdminGetInfo);
+    return guardedCall([&]() -> int32_t {
+        return adminOperate(context, request, response, kOperationGet, LibConnectorAdminGetInfo);
+    });
 }
 
 LINKORA_API int32_t DVK_AdminSetInfo(CLibContext* context, Ticket* request, Ticket* response) {
-    return adminOperate(context, request, response, kOperationSet, LibConnectorAdminSetInfo);
+    return guardedCall([&]() -> int32_t {
+        return adminOperate(context, request, response, kOperationSet, LibConnectorAdminSetInfo);
+    });
 }
 
 LINKORA_API int32_t DVK_AdminControlInfo(CLibContext* context, Ticket* request, Ticket* response) {
-    return adminOperate(context, request, response, kOperationControl,
-                        LibConnectorAdminControlInfo);
+    return guardedCall([&]() -> int32_t {
+        return adminOperate(context, request, response, kOperationControl,
+                            LibConnectorAdminControlInfo);
+    });
 }
 
 LINKORA_API int32_t DVK_AdminClose(CLibContext* context) {
-    if (!context) {
-        return kDVKBadParameter;
-    }
-    if (context->type != kAdminContext) {
-        return kDVKWrongContext;
-    }
-    CLibDeviceInfo* device = context->deviceInfo.get();
-    const int32_t locked = LocalLockTableAndDevice(device);
-    int32_t rc = kDVKSuccess;
-    if (device->shouldUseQueue()) {
-        rc = LocalStopQueuing(device, context->printerAddress);
-    } else if (context->coreContext) {
-        rc = LibConnectorAdminClose(context->coreContext);
-        context->coreContext = nullptr; // freed by the close whatever it returned
-    }
-    if (locked == kDVKSuccess) {
-        if (rc == kDVKSuccess) {
-            LocalDetachLocked(device);
+    return guardedCall([&]() -> int32_t {
+        if (!context) {
+            return kDVKBadParameter;
         }
-        LocalUnlockTableAndDevice(device);
-    }
-    delete context;
-    LocalContextClosed();
-    return locked != kDVKSuccess ? locked : rc;
+        if (context->type != kAdminContext) {
+            return kDVKWrongContext;
+        }
+        CLibDeviceInfo* device = context->deviceInfo.get();
+        const int32_t locked = LocalLockTableAndDevice(device);
+        int32_t rc = kDVKSuccess;
+        if (device->shouldUseQueue()) {
+            rc = LocalStopQueuing(device, context->printerAddress);
+        } else if (context->coreContext) {
+            rc = LibConnectorAdminClose(context->coreContext);
+            context->coreContext = nullptr; // freed by the close whatever it returned
+        }
+        if (locked == kDVKSuccess) {
+            if (rc == kDVKSuccess) {
+                LocalDetachLocked(device);
+            }
+            LocalUnlockTableAndDevice(device);
+        }
+        delete context;
+        LocalContextClosed();
+        return locked != kDVKSuccess ? locked : rc;
+    });
 }

@@ -1,10 +1,10 @@
 // Attaching a context to its printer's record in the shared table, in the
 // one lock order every process uses: the table lock, then a body lock.
 
-#include "dvk_process.h"
+#include "DVKLibrary/dvk_process.h"
 
-#include "DVKResultCodes.h"
-#include "dvk_result_map.h"
+#include "DVKLibrary/dvk_result_map.h"
+#include "linkora/DVKResultCodes.h"
 
 namespace dvk {
 
@@ -13,21 +13,21 @@ int32_t LocalAttachDevice(CLibPrinterAddress* address, std::unique_ptr<CLibDevic
     if (!info) {
         return kDVKNoMemory;
     }
-    int32_t rc = info->lock();
-    if (rc != kSharedOK) {
-        return LocalConvertSharedInfoError(rc);
+    ScopedLock table(*info, info->lock(), kSharedOK);
+    if (!table.held()) {
+        return LocalConvertSharedInfoError(table.result());
     }
     auto d = info->deviceInfoForPrinterAddress(address);
     if (!d) {
-        info->unlock();
         return kDVKTableFull;
     }
-    rc = d->lock();
-    info->unlock();
-    if (rc != kDeviceOK) {
-        return LocalConvertDeviceInfoError(rc);
+    ScopedLock body(*d, d->lock(), kDeviceOK);
+    table.unlock();
+    if (!body.held()) {
+        return LocalConvertDeviceInfoError(body.result());
     }
     d->attach();
+    body.keep(); // the caller unlocks the body once it has set the session up
     *device = std::move(d);
     return kDVKSuccess;
 }
@@ -37,15 +37,17 @@ int32_t LocalLockTableAndDevice(CLibDeviceInfo* device) {
     if (!info) {
         return kDVKNoMemory;
     }
-    int32_t rc = info->lock();
-    if (rc != kSharedOK) {
-        return LocalConvertSharedInfoError(rc);
+    ScopedLock table(*info, info->lock(), kSharedOK);
+    if (!table.held()) {
+        return LocalConvertSharedInfoError(table.result());
     }
-    rc = device->lock();
-    if (rc != kDeviceOK) {
-        info->unlock();
-        return LocalConvertDeviceInfoError(rc);
+    ScopedLock body(*device, device->lock(), kDeviceOK);
+    if (!body.held()) {
+        return LocalConvertDeviceInfoError(body.result());
     }
+    // Both stay held until LocalUnlockTableAndDevice.
+    body.keep();
+    table.keep();
     return kDVKSuccess;
 }
 

@@ -1,8 +1,8 @@
-#include "dvk_core_bridge.h"
+#include "DVKLibrary/dvk_core_bridge.h"
 
-#include "DVKResultCodes.h"
-#include "dvk_address.h"
-#include "dvk_result_map.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_result_map.h"
+#include "linkora/DVKResultCodes.h"
 
 #include <algorithm>
 #include <string>

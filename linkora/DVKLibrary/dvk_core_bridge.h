@@ -3,7 +3,7 @@
 // Every function returns a DVK result code (core codes mapped once here).
 #pragma once
 
-#include "TktLib.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include <cstdint>
 

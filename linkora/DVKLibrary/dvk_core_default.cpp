@@ -2,8 +2,8 @@
 // context, administration and job functions, with the bridge's opaque
 // context pointer turned back into the core's context type.
 
-#include "CoreContext.h"
-#include "dvk_core_bridge.h"
+#include "DVKCore/CoreContext.h"
+#include "DVKLibrary/dvk_core_bridge.h"
 
 namespace dvk {
 

@@ -8,13 +8,14 @@
 // ended) is closed by the next DVK_JobClose, which gives back its record
 // attachment and queue use.
 
-#include "AdminKeys.h"
-#include "CLibAdminThread.h"
-#include "DVKLibrary.h"
-#include "dvk_address.h"
-#include "dvk_process.h"
-#include "dvk_result_map.h"
-#include "dvk_ticket.h"
+#include "DVKCore/AdminKeys.h"
+#include "DVKLibrary/CLibAdminThread.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_guard.h"
+#include "DVKLibrary/dvk_process.h"
+#include "DVKLibrary/dvk_result_map.h"
+#include "DVKLibrary/dvk_ticket.h"
+#include "linkora/DVKLibrary.h"
 
 using namespace dvk;
 
@@ -143,6 +144,7 @@ int32_t offLineSubCode(CLibDeviceInfo* device, CLibPrinterAddress* address, uint
 
 int32_t LocalJobOpen(CLibContext** out, CLibPrinterAddress* address, Ticket* options,
                      uint32_t* subCode, uint32_t port, uint8_t flag) {
+    auto context = std::make_unique<CLibContext>();
     int32_t rc = LocalAcquireState();
     if (rc != kDVKSuccess) {
         return rc;
@@ -198,9 +200,9 @@ int32_t LocalJobOpen(CLibContext** out, CLibPrinterAddress* address, Ticket* opt
         LocalReleaseState(0);
         return rc;
     }
-    CLibContext* context = CLibContext::initWithType(kJobContext, std::move(device), address);
+    context->bind(kJobContext, std::move(device), address);
     context->coreContext = core;
-    *out = context;
+    *out = context.release();
     LocalReleaseState(1);
     return kDVKSuccess;
 }
@@ -219,111 +221,124 @@ uint32_t job2Port(CLibPrinterAddress* address, int32_t networkPort, int32_t usbC
 
 LINKORA_API int32_t DVK_JobOpen(CLibContext** out, CLibPrinterAddress* address, Ticket* options,
                                 uint32_t* subCode) {
-    return LocalJobOpen(out, address, options, subCode, uint32_t(-1), 0);
+    return guardedCall(
+        [&]() -> int32_t { return LocalJobOpen(out, address, options, subCode, uint32_t(-1), 0); });
 }
 
 LINKORA_API int32_t DVK_JobOpenOnSandbox(CLibContext** out, CLibPrinterAddress* address,
                                          Ticket* options, uint32_t* subCode) {
-    setSandbox();
-    return DVK_JobOpen(out, address, options, subCode);
+    return guardedCall([&]() -> int32_t {
+        setSandbox();
+        return DVK_JobOpen(out, address, options, subCode);
+    });
 }
 
 LINKORA_API int32_t DVK_JobOpen2(CLibContext** out, CLibPrinterAddress* address, Ticket* options,
                                  uint32_t* subCode, int32_t networkPort, int32_t usbChannel) {
-    return LocalJobOpen(out, address, options, subCode, job2Port(address, networkPort, usbChannel),
-                        1);
+    return guardedCall([&]() -> int32_t {
+        return LocalJobOpen(out, address, options, subCode,
+                            job2Port(address, networkPort, usbChannel), 1);
+    });
 }
 
 LINKORA_API int32_t DVK_JobOpen2OnSandbox(CLibContext** out, CLibPrinterAddress* address,
                                           Ticket* options, uint32_t* subCode, int32_t networkPort,
                                           int32_t usbChannel) {
-    setSandbox();
-    return DVK_JobOpen2(out, address, options, subCode, networkPort, usbChannel);
+    return guardedCall([&]() -> int32_t {
+        setSandbox();
+        return DVK_JobOpen2(out, address, options, subCode, networkPort, usbChannel);
+    });
 }
 
 LINKORA_API int32_t DVK_JobSend(CLibContext* context, const uint8_t* data, uint32_t* length,
                                 uint32_t /*flag*/, uint32_t* subCode) {
-    if (!context || !data || !length) {
-        return kDVKBadParameter;
-    }
-    if (context->type != kJobContext) {
-        return kDVKWrongContext;
-    }
-    if (context->bAbort) {
-        return kDVKCancelled;
-    }
-    CLibDeviceInfo* device = context->deviceInfo.get();
-    int32_t rc;
-    if (!device->shouldUseQueue()) {
-        rc = LibConnectorJobSend(context->coreContext, data, length);
-    } else {
-        auto worker = LocalAdminThreadForDevice(device->identifier());
-        if (!worker || !worker->pause()) {
-            *length = 0;
-            return kDVKInternal;
+    return guardedCall([&]() -> int32_t {
+        if (!context || !data || !length) {
+            return kDVKBadParameter;
         }
-        rc = LibConnectorJobSend(context->coreContext, data, length);
-        worker->resume();
-    }
-    if (*length != 0) {
-        return rc;
-    }
-    if (rc != kDVKSuccess && rc != kDVKCorePrinterRefused) {
-        return rc;
-    }
-    return offLineSubCode(device, context->printerAddress, subCode, true);
+        if (context->type != kJobContext) {
+            return kDVKWrongContext;
+        }
+        if (context->bAbort) {
+            return kDVKCancelled;
+        }
+        CLibDeviceInfo* device = context->deviceInfo.get();
+        int32_t rc;
+        if (!device->shouldUseQueue()) {
+            rc = LibConnectorJobSend(context->coreContext, data, length);
+        } else {
+            auto worker = LocalAdminThreadForDevice(device->identifier());
+            if (!worker || !worker->pause()) {
+                *length = 0;
+                return kDVKInternal;
+            }
+            rc = LibConnectorJobSend(context->coreContext, data, length);
+            worker->resume();
+        }
+        if (*length != 0) {
+            return rc;
+        }
+        if (rc != kDVKSuccess && rc != kDVKCorePrinterRefused) {
+            return rc;
+        }
+        return offLineSubCode(device, context->printerAddress, subCode, true);
+    });
 }
 
 LINKORA_API int32_t DVK_JobCancel(CLibContext** context) {
-    if (context && *context) {
-        (*context)->bAbort = 1;
-    }
-    return kDVKSuccess;
+    return guardedCall([&]() -> int32_t {
+        if (context && *context) {
+            (*context)->bAbort = 1;
+        }
+        return kDVKSuccess;
+    });
 }
 
 LINKORA_API int32_t DVK_JobClose(CLibContext* context, uint8_t /*abort*/, uint32_t* subCode) {
-    if (!context) {
-        return kDVKBadParameter;
-    }
-    if (context->type != kJobContext) {
-        return kDVKWrongContext;
-    }
-    CLibDeviceInfo* device = context->deviceInfo.get();
-    int32_t rc = LocalLockTableAndDevice(device);
-    if (rc != kDVKSuccess) {
-        return rc; // the context stays with the caller, its stream open
-    }
-    const bool usb = device->shouldUseQueue();
-    std::shared_ptr<CLibAdminThread> worker;
-    if (usb && context->coreContext) {
-        worker = LocalAdminThreadForDevice(device->identifier());
-        if (!worker || !worker->pause()) {
-            LocalUnlockTableAndDevice(device);
-            return kDVKInternal; // the stream stays open for a later close
+    return guardedCall([&]() -> int32_t {
+        if (!context) {
+            return kDVKBadParameter;
         }
-    }
-    if (context->coreContext) {
-        rc = LibConnectorJobClose(context->coreContext);
-        context->coreContext = nullptr; // freed by the close whatever it returned
-    }
-    if (worker) {
-        worker->resume();
-    }
-    if (rc != kDVKSuccess) {
-        rc = rc == kDVKCorePrinterRefused
-                 ? offLineSubCode(device, context->printerAddress, subCode, false)
-                 : rc;
-    } else {
-        if (usb) {
-            LocalStopQueuing(device, context->printerAddress);
+        if (context->type != kJobContext) {
+            return kDVKWrongContext;
         }
-        LocalDetachLocked(device);
-    }
-    LocalUnlockTableAndDevice(device);
-    if (rc == kDVKPrinterError || rc == kDVKBusy) {
+        CLibDeviceInfo* device = context->deviceInfo.get();
+        int32_t rc = LocalLockTableAndDevice(device);
+        if (rc != kDVKSuccess) {
+            return rc; // the context stays with the caller, its stream open
+        }
+        const bool usb = device->shouldUseQueue();
+        std::shared_ptr<CLibAdminThread> worker;
+        if (usb && context->coreContext) {
+            worker = LocalAdminThreadForDevice(device->identifier());
+            if (!worker || !worker->pause()) {
+                LocalUnlockTableAndDevice(device);
+                return kDVKInternal; // the stream stays open for a later close
+            }
+        }
+        if (context->coreContext) {
+            rc = LibConnectorJobClose(context->coreContext);
+            context->coreContext = nullptr; // freed by the close whatever it returned
+        }
+        if (worker) {
+            worker->resume();
+        }
+        if (rc != kDVKSuccess) {
+            rc = rc == kDVKCorePrinterRefused
+                     ? offLineSubCode(device, context->printerAddress, subCode, false)
+                     : rc;
+        } else {
+            if (usb) {
+                LocalStopQueuing(device, context->printerAddress);
+            }
+            LocalDetachLocked(device);
+        }
+        LocalUnlockTableAndDevice(device);
+        if (rc == kDVKPrinterError || rc == kDVKBusy) {
+            return rc;
+        }
+        delete context;
+        LocalContextClosed();
         return rc;
-    }
-    delete context;
-    LocalContextClosed();
-    return rc;
+    });
 }

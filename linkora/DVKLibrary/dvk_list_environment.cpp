@@ -1,11 +1,11 @@
 // The real discovery procedures behind the exported printer-list functions.
 
-#include "bonjour_search.h"
-#include "dvk_address.h"
-#include "dvk_core_bridge.h"
-#include "dvk_printer_list.h"
-#include "lpr_echo_search.h"
-#include "usb_search.h"
+#include "DVKLibrary/bonjour_search.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_core_bridge.h"
+#include "DVKLibrary/dvk_printer_list.h"
+#include "DVKLibrary/lpr_echo_search.h"
+#include "DVKLibrary/usb_search.h"
 
 namespace dvk {
 namespace {

@@ -1,15 +1,16 @@
 // Registration with the print monitor, address files and the printer-info
 // folder.
 
-#include "dvk_print_monitor.h"
+#include "DVKLibrary/dvk_print_monitor.h"
+#include "DVKLibrary/dvk_guard.h"
 
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_printer_list.h"
+#include "DVKLibrary/dvk_text.h"
 #include "archive/keyed_archive.h"
-#include "dvk_address.h"
-#include "dvk_printer_list.h"
-#include "dvk_text.h"
 #include "fsutil/fs_file.h"
 #include "plist/pl_codec.h"
-#include "print_monitor_prefs.h"
+#include "printmonitor/print_monitor_prefs.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -251,154 +252,170 @@ std::string printerInfoFolder() {
 } // namespace dvk
 
 int32_t DVK_GetPrinterName(CLibPrinterAddress* address, char* out, uint32_t size) {
-    if (!address || !out) {
-        return kDVKBadParameter;
-    }
-    try {
-        const std::string name = address->printerName();
-        if (!isUTF8(name)) {
+    return guardedCall([&]() -> int32_t {
+        if (!address || !out) {
             return kDVKBadParameter;
         }
-        if (name.size() >= size) {
-            return kDVKBufferTooSmall;
+        try {
+            const std::string name = address->printerName();
+            if (!isUTF8(name)) {
+                return kDVKBadParameter;
+            }
+            if (name.size() >= size) {
+                return kDVKBufferTooSmall;
+            }
+            std::memcpy(out, name.c_str(), name.size() + 1);
+            return kDVKSuccess;
+        } catch (...) {
+            return kDVKNoMemory;
         }
-        std::memcpy(out, name.c_str(), name.size() + 1);
-        return kDVKSuccess;
-    } catch (...) {
-        return kDVKNoMemory;
-    }
+    });
 }
 
 int32_t DVK_PrinterAddressSetDefaultOfValkoreForVOLQCUPS(CLibPrinterAddress* address) {
-    if (!address) {
-        return kDVKBadParameter;
-    }
-    try {
-        return registerWithPrintMonitor(address);
-    } catch (...) {
-        return kDVKNoMemory;
-    }
+    return guardedCall([&]() -> int32_t {
+        if (!address) {
+            return kDVKBadParameter;
+        }
+        try {
+            return registerWithPrintMonitor(address);
+        } catch (...) {
+            return kDVKNoMemory;
+        }
+    });
 }
 
 int32_t DVK_WritePrinterAddressToFile(CLibPrinterAddress* address, const char* fileURL) {
-    if (!address || !fileURL) {
-        return kDVKBadParameter;
-    }
-    try {
-        const std::string path = pathOfFileURL(fileURL);
-        if (path.empty()) {
+    return guardedCall([&]() -> int32_t {
+        if (!address || !fileURL) {
+            return kDVKBadParameter;
+        }
+        try {
+            const std::string path = pathOfFileURL(fileURL);
+            if (path.empty()) {
+                return kDVKInternal;
+            }
+            auto content = address->printerAddress(); // resolves a Bonjour address first
+            return orv::pl::writeFile(path, *content, orv::pl::Format::Xml) ? kDVKSuccess
+                                                                            : kDVKInternal;
+        } catch (...) {
             return kDVKInternal;
         }
-        auto content = address->printerAddress(); // resolves a Bonjour address first
-        return orv::pl::writeFile(path, *content, orv::pl::Format::Xml) ? kDVKSuccess
-                                                                        : kDVKInternal;
-    } catch (...) {
-        return kDVKInternal;
-    }
+    });
 }
 
 int32_t DVK_ReadPrinterAddressFromFile(CLibPrinterAddress** out, const char* fileURL) {
-    if (!out || !fileURL) {
-        return kDVKBadParameter;
-    }
-    *out = nullptr;
-    try {
-        const std::string path = pathOfFileURL(fileURL);
-        if (path.empty()) {
+    return guardedCall([&]() -> int32_t {
+        if (!out || !fileURL) {
+            return kDVKBadParameter;
+        }
+        *out = nullptr;
+        try {
+            const std::string path = pathOfFileURL(fileURL);
+            if (path.empty()) {
+                return kDVKInternal;
+            }
+            orv::pl::DecodeLimits limits;
+            limits.maxBytes = kMaxAddressFileBytes;
+            auto root = orv::pl::readFile(path, nullptr, limits);
+            const auto* d = orv::pl::as<Dictionary>(root.get());
+            if (!d) {
+                return kDVKInternal;
+            }
+            const auto* name = orv::pl::as<orv::pl::String>(d->get("MODEL:"));
+            const auto* uri = orv::pl::as<orv::pl::String>(d->get("printer URI"));
+            const auto* type = orv::pl::as<orv::pl::Integer>(d->get("connectionType"));
+            // A file without a type reads as type 0 (USB), which needs a URI.
+            const int64_t connectionType = type ? type->value() : kConnectionUSB;
+            if (!name || !isUTF8(name->value()) || (uri && !isUTF8(uri->value())) ||
+                !iomNameFor(connectionType)) {
+                return kDVKInternal;
+            }
+            std::optional<std::string> deviceURI;
+            if (uri) {
+                deviceURI = uri->value();
+            }
+            *out = CLibPrinterAddress::initWithConnectionType(connectionType, name->value(),
+                                                              deviceURI);
+            return *out ? kDVKSuccess : kDVKInternal;
+        } catch (...) {
             return kDVKInternal;
         }
-        orv::pl::DecodeLimits limits;
-        limits.maxBytes = kMaxAddressFileBytes;
-        auto root = orv::pl::readFile(path, nullptr, limits);
-        const auto* d = orv::pl::as<Dictionary>(root.get());
-        if (!d) {
-            return kDVKInternal;
-        }
-        const auto* name = orv::pl::as<orv::pl::String>(d->get("MODEL:"));
-        const auto* uri = orv::pl::as<orv::pl::String>(d->get("printer URI"));
-        const auto* type = orv::pl::as<orv::pl::Integer>(d->get("connectionType"));
-        // A file without a type reads as type 0 (USB), which needs a URI.
-        const int64_t connectionType = type ? type->value() : kConnectionUSB;
-        if (!name || !isUTF8(name->value()) || (uri && !isUTF8(uri->value())) ||
-            !iomNameFor(connectionType)) {
-            return kDVKInternal;
-        }
-        std::optional<std::string> deviceURI;
-        if (uri) {
-            deviceURI = uri->value();
-        }
-        *out = CLibPrinterAddress::initWithConnectionType(connectionType, name->value(), deviceURI);
-        return *out ? kDVKSuccess : kDVKInternal;
-    } catch (...) {
-        return kDVKInternal;
-    }
+    });
 }
 
 int32_t DVK_PrinterAddressGetIomName(CLibPrinterAddress* address, char* out) {
-    if (!address || !out) {
-        return kDVKBadParameter;
-    }
-    const char* name = iomNameFor(address->connectionType());
-    if (!name) {
-        return kDVKBadParameter;
-    }
-    std::memcpy(out, name, std::strlen(name) + 1);
-    return kDVKSuccess;
+    return guardedCall([&]() -> int32_t {
+        if (!address || !out) {
+            return kDVKBadParameter;
+        }
+        const char* name = iomNameFor(address->connectionType());
+        if (!name) {
+            return kDVKBadParameter;
+        }
+        std::memcpy(out, name, std::strlen(name) + 1);
+        return kDVKSuccess;
+    });
 }
 
 int32_t DVK_PrinterAddressGetPrinterInfo(void) {
-    return kDVKSuccess;
+    return guardedCall([&]() -> int32_t { return kDVKSuccess; });
 }
 
 int32_t DVK_PrinterListCreateFromPreference(const char* iomName, DVKPrinterList** out) {
-    if (!iomName || !out) {
-        return kDVKBadParameter;
-    }
-    *out = nullptr;
-    try {
-        const std::string kind =
-            std::strcmp(iomName, kIOMBonjour) == 0 ? std::string("DNSSD") : std::string(iomName);
-        std::vector<CLibPrinterAddress*> found;
-        // An IOM name is one folder name, never a path of its own.
-        if (!kind.empty() && kind != "." && kind != ".." && kind.find('/') == std::string::npos) {
-            for (const auto& entry : folderEntries(printerInfoFolder() + "/" + kind)) {
-                std::vector<std::string> files =
-                    isFolder(entry) ? folderEntries(entry) : std::vector<std::string>{entry};
-                for (const auto& file : files) {
-                    if (CLibPrinterAddress* a = addressFromPrinterInfoFile(file)) {
-                        found.push_back(a);
+    return guardedCall([&]() -> int32_t {
+        if (!iomName || !out) {
+            return kDVKBadParameter;
+        }
+        *out = nullptr;
+        try {
+            const std::string kind = std::strcmp(iomName, kIOMBonjour) == 0 ? std::string("DNSSD")
+                                                                            : std::string(iomName);
+            std::vector<CLibPrinterAddress*> found;
+            // An IOM name is one folder name, never a path of its own.
+            if (!kind.empty() && kind != "." && kind != ".." &&
+                kind.find('/') == std::string::npos) {
+                for (const auto& entry : folderEntries(printerInfoFolder() + "/" + kind)) {
+                    std::vector<std::string> files =
+                        isFolder(entry) ? folderEntries(entry) : std::vector<std::string>{entry};
+                    for (const auto& file : files) {
+                        if (CLibPrinterAddress* a = addressFromPrinterInfoFile(file)) {
+                            found.push_back(a);
+                        }
                     }
                 }
             }
+            *out = makePrinterList(std::move(found));
+            return *out ? kDVKSuccess : kDVKNoMemory;
+        } catch (...) {
+            return kDVKNoMemory;
         }
-        *out = makePrinterList(std::move(found));
-        return *out ? kDVKSuccess : kDVKNoMemory;
-    } catch (...) {
-        return kDVKNoMemory;
-    }
+    });
 }
 
 int32_t DVK_PrinterAddressCopyArchive(CLibPrinterAddress* address, uint8_t* buffer,
                                       uint32_t* length) {
-    if (!address || !length) {
-        return kDVKBadParameter;
-    }
-    try {
-        std::vector<uint8_t> archive;
-        if (!address->encodeWithCoder(&archive)) {
-            return kDVKInternal;
+    return guardedCall([&]() -> int32_t {
+        if (!address || !length) {
+            return kDVKBadParameter;
         }
-        const uint32_t capacity = *length;
-        *length = uint32_t(archive.size());
-        if (!buffer) {
+        try {
+            std::vector<uint8_t> archive;
+            if (!address->encodeWithCoder(&archive)) {
+                return kDVKInternal;
+            }
+            const uint32_t capacity = *length;
+            *length = uint32_t(archive.size());
+            if (!buffer) {
+                return kDVKSuccess;
+            }
+            if (archive.size() > capacity) {
+                return kDVKBufferTooSmall;
+            }
+            std::memcpy(buffer, archive.data(), archive.size());
             return kDVKSuccess;
+        } catch (...) {
+            return kDVKNoMemory;
         }
-        if (archive.size() > capacity) {
-            return kDVKBufferTooSmall;
-        }
-        std::memcpy(buffer, archive.data(), archive.size());
-        return kDVKSuccess;
-    } catch (...) {
-        return kDVKNoMemory;
-    }
+    });
 }

@@ -1,11 +1,12 @@
 // Printer lists made by discovery for one connection kind, filtered by the
 // caller's search keys.
 
-#include "dvk_printer_list.h"
+#include "DVKLibrary/dvk_printer_list.h"
+#include "DVKLibrary/dvk_guard.h"
 
-#include "dvk_address.h"
-#include "dvk_result_map.h"
-#include "dvk_text.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_result_map.h"
+#include "DVKLibrary/dvk_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -201,140 +202,158 @@ DVKPrinterList* dvk::makePrinterList(std::vector<CLibPrinterAddress*> addresses)
 }
 
 int32_t DVK_SearchKeyListCreate(DVKSearchKeyList** out) {
-    if (!out) {
-        return kDVKBadParameter;
-    }
-    *out = new DVKSearchKeyListOpaque;
-    return kDVKSuccess;
+    return guardedCall([&]() -> int32_t {
+        if (!out) {
+            return kDVKBadParameter;
+        }
+        *out = new DVKSearchKeyListOpaque;
+        return kDVKSuccess;
+    });
 }
 
 int32_t DVK_SearchKeyListAppend(DVKSearchKeyList* list, const char* key) {
-    if (!list || !key) {
-        return kDVKBadParameter;
-    }
-    std::string k(key);
-    if (!isUTF8(k)) {
-        return kDVKNoMemory;
-    }
-    list->keys.push_back(std::move(k));
-    return kDVKSuccess;
+    return guardedCall([&]() -> int32_t {
+        if (!list || !key) {
+            return kDVKBadParameter;
+        }
+        std::string k(key);
+        if (!isUTF8(k)) {
+            return kDVKNoMemory;
+        }
+        list->keys.push_back(std::move(k));
+        return kDVKSuccess;
+    });
 }
 
 void DVK_SearchKeyListDispose(DVKSearchKeyList* list) {
-    delete list;
+    guardedVoid([&] { delete list; });
 }
 
 int32_t DVK_PrinterListCreate(const char* iomName, const DVKLPRSearchParameters* parameters,
                               DVKSearchKeyList* keys, DVKPrinterList** out) {
-    return createPrinterList(iomName, parameters, keys, out, printerListEnvironment());
+    return guardedCall([&]() -> int32_t {
+        return createPrinterList(iomName, parameters, keys, out, printerListEnvironment());
+    });
 }
 
 uint32_t DVK_PrinterListGetCount(DVKPrinterList* list) {
-    return list ? uint32_t(list->addresses.size()) : 0;
+    return guardedValue<uint32_t>(
+        0u, [&]() -> uint32_t { return list ? uint32_t(list->addresses.size()) : 0; });
 }
 
 int32_t DVK_PrinterListGetAddress(DVKPrinterList* list, uint32_t index, char* name,
                                   CLibPrinterAddress** address) {
-    if (!list || index >= list->addresses.size()) {
-        return kDVKBadParameter;
-    }
-    CLibPrinterAddress* a = list->addresses[index];
-    int32_t rc = kDVKSuccess;
-    if (name) {
-        // Names from discovery can be far longer than the caller's buffer
-        // (USB model texts reach 1 KB): copy at most 255 bytes, cut at a
-        // character boundary.
-        std::string n = a->printerName();
-        if (!isUTF8(n)) {
-            rc = kDVKNoMemory;
-        } else {
-            size_t len = std::min(n.size(), kNameBufferSize - 1);
-            while (len > 0 && len < n.size() &&
-                   (static_cast<unsigned char>(n[len]) & 0xC0) == 0x80) {
-                --len;
-            }
-            std::memcpy(name, n.data(), len);
-            name[len] = '\0';
+    return guardedCall([&]() -> int32_t {
+        if (!list || index >= list->addresses.size()) {
+            return kDVKBadParameter;
         }
-    }
-    if (address) {
-        a->retain();
-        *address = a;
-    }
-    return rc;
+        CLibPrinterAddress* a = list->addresses[index];
+        int32_t rc = kDVKSuccess;
+        if (name) {
+            // Names from discovery can be far longer than the caller's buffer
+            // (USB model texts reach 1 KB): copy at most 255 bytes, cut at a
+            // character boundary.
+            std::string n = a->printerName();
+            if (!isUTF8(n)) {
+                rc = kDVKNoMemory;
+            } else {
+                size_t len = std::min(n.size(), kNameBufferSize - 1);
+                while (len > 0 && len < n.size() &&
+                       (static_cast<unsigned char>(n[len]) & 0xC0) == 0x80) {
+                    --len;
+                }
+                std::memcpy(name, n.data(), len);
+                name[len] = '\0';
+            }
+        }
+        if (address) {
+            a->retain();
+            *address = a;
+        }
+        return rc;
+    });
 }
 
 void DVK_PrinterListDispose(DVKPrinterList* list) {
-    delete list;
+    guardedVoid([&] { delete list; });
 }
 
 int32_t DVK_PrinterAddressCreate(const char* iomName, const char* printerName,
                                  const char* serviceType, const char* domain,
                                  CLibPrinterAddress** out) {
-    if (!iomName || !printerName || !out) {
-        return kDVKBadParameter;
-    }
-    const int64_t type = CLibPrinterAddress::localPrinterConnectionTypeWithIOMName(iomName);
-    if (type == kConnectionBonjour && (!serviceType || !domain)) {
-        return kDVKBadParameter;
-    }
-    if (type == kConnectionBonjour || type == kConnectionLPR || type == kConnectionLPRv6) {
-        CLibPrinterAddress* a =
-            CLibPrinterAddress::initWithIOMName(iomName, printerName, serviceType, domain);
-        if (!a) {
-            return kDVKNoMemory;
+    return guardedCall([&]() -> int32_t {
+        if (!iomName || !printerName || !out) {
+            return kDVKBadParameter;
         }
-        *out = a;
-        return kDVKSuccess;
-    }
-    if (type != kConnectionUSB) {
-        return kDVKIOMNotSupported;
-    }
-    DVKSearchKeyListOpaque keys;
-    keys.keys.push_back(printerName);
-    DVKPrinterList* list = nullptr;
-    int32_t rc = DVK_PrinterListCreate(kIOMUSB, nullptr, &keys, &list);
-    if (rc != kDVKSuccess) {
-        return rc;
-    }
-    if (list->addresses.empty()) {
+        const int64_t type = CLibPrinterAddress::localPrinterConnectionTypeWithIOMName(iomName);
+        if (type == kConnectionBonjour && (!serviceType || !domain)) {
+            return kDVKBadParameter;
+        }
+        if (type == kConnectionBonjour || type == kConnectionLPR || type == kConnectionLPRv6) {
+            CLibPrinterAddress* a =
+                CLibPrinterAddress::initWithIOMName(iomName, printerName, serviceType, domain);
+            if (!a) {
+                return kDVKNoMemory;
+            }
+            *out = a;
+            return kDVKSuccess;
+        }
+        if (type != kConnectionUSB) {
+            return kDVKIOMNotSupported;
+        }
+        DVKSearchKeyListOpaque keys;
+        keys.keys.push_back(printerName);
+        DVKPrinterList* list = nullptr;
+        int32_t rc = DVK_PrinterListCreate(kIOMUSB, nullptr, &keys, &list);
+        if (rc != kDVKSuccess) {
+            return rc;
+        }
+        if (list->addresses.empty()) {
+            delete list;
+            return kDVKNoUSBPrinter;
+        }
+        CLibPrinterAddress* first = list->addresses.front();
+        first->retain();
         delete list;
-        return kDVKNoUSBPrinter;
-    }
-    CLibPrinterAddress* first = list->addresses.front();
-    first->retain();
-    delete list;
-    *out = first;
-    return kDVKSuccess;
+        *out = first;
+        return kDVKSuccess;
+    });
 }
 
 void DVK_PrinterAddressDispose(CLibPrinterAddress* address) {
-    if (address) {
-        address->release();
-    }
+    guardedVoid([&] {
+        if (address) {
+            address->release();
+        }
+    });
 }
 
 int32_t DVK_IOMListCreate(DVKIOMList** out) {
-    if (!out) {
-        return kDVKBadParameter;
-    }
-    *out = new DVKIOMListOpaque{{kIOMUSB, kIOMBonjour, kIOMLPR, kIOMLPRv6}};
-    return kDVKSuccess;
+    return guardedCall([&]() -> int32_t {
+        if (!out) {
+            return kDVKBadParameter;
+        }
+        *out = new DVKIOMListOpaque{{kIOMUSB, kIOMBonjour, kIOMLPR, kIOMLPRv6}};
+        return kDVKSuccess;
+    });
 }
 
 uint32_t DVK_IOMListGetCount(DVKIOMList* list) {
-    return list ? uint32_t(list->names.size()) : 0;
+    return guardedValue<uint32_t>(
+        0u, [&]() -> uint32_t { return list ? uint32_t(list->names.size()) : 0; });
 }
 
 int32_t DVK_IOMListGetName(DVKIOMList* list, uint32_t index, char* out) {
-    if (!list || !out || index >= list->names.size()) {
-        return kDVKBadParameter;
-    }
-    const std::string& n = list->names[index];
-    std::memcpy(out, n.c_str(), n.size() + 1);
-    return kDVKSuccess;
+    return guardedCall([&]() -> int32_t {
+        if (!list || !out || index >= list->names.size()) {
+            return kDVKBadParameter;
+        }
+        const std::string& n = list->names[index];
+        std::memcpy(out, n.c_str(), n.size() + 1);
+        return kDVKSuccess;
+    });
 }
 
 void DVK_IOMListDispose(DVKIOMList* list) {
-    delete list;
+    guardedVoid([&] { delete list; });
 }

@@ -1,7 +1,7 @@
 // Printer lists by connection kind, search-key lists and the IOM-name list.
 #pragma once
 
-#include "DVKLibrary.h"
+#include "linkora/DVKLibrary.h"
 #include "plist/pl_value.h"
 
 #include <functional>

@@ -5,13 +5,14 @@
 // private storage root (see dvk_storage.h), made 0700 without touching the
 // process's file-creation mask, instead of a world-writable caches folder.
 
-#include "dvk_process.h"
+#include "DVKLibrary/dvk_process.h"
+#include "DVKLibrary/dvk_guard.h"
 
-#include "CLibAdminThread.h"
+#include "DVKLibrary/CLibAdminThread.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_result_map.h"
+#include "DVKLibrary/dvk_storage.h"
 #include "bundle/bd_bundle.h"
-#include "dvk_address.h"
-#include "dvk_result_map.h"
-#include "dvk_storage.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -159,17 +160,12 @@ int32_t versionNumberFromString(const std::string& version) {
 
 using namespace dvk;
 
-CLibContext* CLibContext::initWithType(int64_t type, std::unique_ptr<CLibDeviceInfo> deviceInfo,
-                                       CLibPrinterAddress* printerAddress) {
-    if (!deviceInfo || !printerAddress) {
-        return nullptr;
-    }
-    auto* c = new CLibContext;
-    c->type = type;
-    c->deviceInfo = std::move(deviceInfo);
-    printerAddress->retain();
-    c->printerAddress = printerAddress;
-    return c;
+void CLibContext::bind(int64_t contextType, std::unique_ptr<CLibDeviceInfo> device,
+                       CLibPrinterAddress* address) noexcept {
+    type = contextType;
+    deviceInfo = std::move(device);
+    address->retain();
+    printerAddress = address;
 }
 
 CLibContext::~CLibContext() {
@@ -178,31 +174,41 @@ CLibContext::~CLibContext() {
     }
 }
 
+// Nothing to set up: the process state is made by the first session.
 LINKORA_API int32_t DVK_Initialize(void) {
-    return kDVKSuccess;
+    return guardedCall([] { return int32_t(kDVKSuccess); });
 }
 
-LINKORA_API void DVK_Terminate(void) {}
+// Nothing to end: the process state goes with the last context.
+LINKORA_API void DVK_Terminate(void) {
+    guardedVoid([] {});
+}
 
 LINKORA_API int32_t DVK_GetVersion(void) {
-    auto bundle = orv::bundle::bundleOfAddress(reinterpret_cast<const void*>(&DVK_GetVersion));
-    std::string version = bundle ? bundle->version() : std::string();
-    return versionNumberFromString(version.empty() ? LINKORA_VERSION_STRING : version);
+    return guardedCall([&]() -> int32_t {
+        auto bundle = orv::bundle::bundleOfAddress(reinterpret_cast<const void*>(&DVK_GetVersion));
+        std::string version = bundle ? bundle->version() : std::string();
+        return versionNumberFromString(version.empty() ? LINKORA_VERSION_STRING : version);
+    });
 }
 
 LINKORA_API uint32_t DVK_GetConnectionCount(const char* iomName) {
-    if (LocalAcquireState() != kDVKSuccess) {
-        return kNoConnectionCount;
-    }
-    uint32_t n = connectionCount(iomName);
-    LocalReleaseState(0);
-    return n;
+    return guardedValue<uint32_t>(kNoConnectionCount, [&]() -> uint32_t {
+        if (LocalAcquireState() != kDVKSuccess) {
+            return kNoConnectionCount;
+        }
+        uint32_t n = connectionCount(iomName);
+        LocalReleaseState(0);
+        return n;
+    });
 }
 
 LINKORA_API uint32_t DVK_GetConnectionCountOnSandbox(const char* iomName) {
-    {
-        std::lock_guard<std::mutex> g(processState().mutex);
-        processState().appSandbox = true;
-    }
-    return DVK_GetConnectionCount(iomName);
+    return guardedValue<uint32_t>(kNoConnectionCount, [&]() -> uint32_t {
+        {
+            std::lock_guard<std::mutex> g(processState().mutex);
+            processState().appSandbox = true;
+        }
+        return DVK_GetConnectionCount(iomName);
+    });
 }

@@ -8,9 +8,9 @@
 // not yet made its context, so a concurrent last close cannot tear it down.
 #pragma once
 
-#include "CLibSharedInfo.h"
-#include "DVKLibrary.h"
-#include "dvk_core_bridge.h"
+#include "DVKLibrary/CLibSharedInfo.h"
+#include "DVKLibrary/dvk_core_bridge.h"
+#include "linkora/DVKLibrary.h"
 
 #include <atomic>
 #include <map>
@@ -59,8 +59,11 @@ int32_t versionNumberFromString(const std::string& version);
 
 // The context handle of administration (type 0) and job (type 1) sessions.
 struct CLibContext {
-    static CLibContext* initWithType(int64_t type, std::unique_ptr<dvk::CLibDeviceInfo> deviceInfo,
-                                     CLibPrinterAddress* printerAddress);
+    // A session's context is made before the session attaches to its
+    // printer's record, so that running out of memory leaves the shared
+    // table untouched; binding it afterwards cannot fail.
+    void bind(int64_t contextType, std::unique_ptr<dvk::CLibDeviceInfo> device,
+              CLibPrinterAddress* address) noexcept;
     ~CLibContext();
 
     int64_t type = 0;

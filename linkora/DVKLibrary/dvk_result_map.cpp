@@ -1,28 +1,51 @@
-#include "dvk_result_map.h"
+#include "DVKLibrary/dvk_result_map.h"
 
-#include <iterator>
+#include "DVKCore/AdminCommon.h"
+#include "DVKLibrary/CLibSharedInfo.h"
+#include "DVKLibrary/lpr_echo_search.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 namespace dvk {
 
 int32_t LocalConvertCoreError(int32_t coreError) {
-    // Indexed by core error code 0..15.
-    static const int32_t kMap[] = {
-        kDVKSuccess,     kDVKCoreBadParameter,   kDVKCoreNoMemory,        kDVKCoreVersion,
-        kDVKCoreNoV2,    kDVKCoreReset,          kDVKCoreRefused,         kDVKCoreBusy,
-        kDVKCoreTimeout, kDVKCoreTryAgain,       kDVKCoreSequence,        kDVKCoreBadParameter,
-        kDVKCoreOther,   kDVKCorePrinterRefused, kDVKCoreFileListRefused, kDVKCoreOther,
-    };
-    if (coreError < 0 || coreError >= int32_t(std::size(kMap))) {
+    switch (coreError) {
+    case kCoreNoErr:
+        return kDVKSuccess;
+    case kCoreErrParam:
+    case kCoreErrProtocolParam:
+        return kDVKCoreBadParameter;
+    case kCoreErrMemory:
+        return kDVKCoreNoMemory;
+    case kCoreErrVersion:
+        return kDVKCoreVersion;
+    case kCoreErrNoV2:
+        return kDVKCoreNoV2;
+    case kCoreErrReset:
+        return kDVKCoreReset;
+    case kCoreErrRefused:
+        return kDVKCoreRefused;
+    case kCoreErrBusy:
+        return kDVKCoreBusy;
+    case kCoreErrTimeout:
+        return kDVKCoreTimeout;
+    case kCoreErrTryAgain:
+        return kDVKCoreTryAgain;
+    case kCoreErrMismatch:
+        return kDVKCoreSequence;
+    case kCoreErrPrinterRefused:
+        return kDVKCorePrinterRefused;
+    case kCoreErrFileListRefused:
+        return kDVKCoreFileListRefused;
+    default: // kCoreErrOther, kCoreErrTicket and anything unknown
         return kDVKCoreOther;
     }
-    return kMap[coreError];
 }
 
 int32_t LocalConvertSharedInfoError(int32_t sharedInfoError) {
     switch (sharedInfoError) {
-    case 0:
+    case kSharedOK:
         return kDVKSuccess;
-    case 3: // lock time-out
+    case kSharedLockTimeout:
         return kDVKBusy;
     default:
         return kDVKInternal;
@@ -31,12 +54,12 @@ int32_t LocalConvertSharedInfoError(int32_t sharedInfoError) {
 
 int32_t LocalConvertDeviceInfoError(int32_t deviceInfoError) {
     switch (deviceInfoError) {
-    case 0:
+    case kDeviceOK:
         return kDVKSuccess;
-    case 2: // out of memory
+    case kDeviceNoMemory:
         return kDVKNoMemory;
-    case 4:  // lock time-out
-    case 11: // wait for completion timed out
+    case kDeviceLockTimeout:
+    case kDeviceWaitTimedOut:
         return kDVKBusy;
     default:
         return kDVKInternal;
@@ -45,26 +68,26 @@ int32_t LocalConvertDeviceInfoError(int32_t deviceInfoError) {
 
 int32_t ConvertTktLibError(int32_t tktLibError) {
     switch (tktLibError) {
-    case 0:
+    case kTktLibNoErr:
         return kDVKSuccess;
-    case 1:
+    case kTktLibParamErr:
         return kDVKBadParameter;
-    case 2:
+    case kTktLibMemErr:
         return kDVKNoMemory;
-    case 3:
+    case kTktLibNotFoundErr:
         return kDVKKeyAbsent;
-    default: // 4 cannot serialise, 5 cannot parse, anything else
+    default: // kTktLibSerializeErr, kTktLibParseErr, anything else
         return kDVKInternal;
     }
 }
 
 int32_t LocalSearchErrorCodeToLibErrorCode(int32_t searchError) {
     switch (searchError) {
-    case 0:
+    case kSearchOK:
         return kDVKSuccess;
-    case 1:
+    case kSearchBadParameter:
         return kDVKBadParameter;
-    case 2:
+    case kSearchNoMemory:
         return kDVKNoMemory;
     default:
         return kDVKInternal;

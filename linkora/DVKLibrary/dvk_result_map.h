@@ -2,7 +2,7 @@
 // interface into its own codes. Each lower layer is mapped here once.
 #pragma once
 
-#include "DVKResultCodes.h"
+#include "linkora/DVKResultCodes.h"
 
 #include <cstdint>
 

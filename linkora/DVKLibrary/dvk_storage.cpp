@@ -1,4 +1,4 @@
-#include "dvk_storage.h"
+#include "DVKLibrary/dvk_storage.h"
 
 #include "defaults/df_defaults.h"
 #include "fsutil/fs_file.h"

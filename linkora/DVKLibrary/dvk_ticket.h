@@ -1,8 +1,8 @@
 // Conversions between the interface's ticket handles and the ticket library.
 #pragma once
 
-#include "DVKLibrary.h"
-#include "TktLib.h"
+#include "DVKTicketLibrary/TktLib.h"
+#include "linkora/DVKLibrary.h"
 
 namespace dvk {
 

@@ -1,6 +1,6 @@
-#include "dvk_ticket_files.h"
+#include "DVKLibrary/dvk_ticket_files.h"
 
-#include "CLibSharedInfo.h"
+#include "DVKLibrary/CLibSharedInfo.h"
 #include "fsutil/fs_file.h"
 
 #include <cerrno>

@@ -6,7 +6,7 @@
 // other path; files are 0600 and opened without following links.
 #pragma once
 
-#include "TktLib.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // whole time-out), and a printer that answers the broadcast twice is
 // confirmed and listed once.
 
-#include "lpr_echo_search.h"
+#include "DVKLibrary/lpr_echo_search.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // every printer that answered.
 #pragma once
 
-#include "DVKLibrary.h"
+#include "linkora/DVKLibrary.h"
 #include "plist/pl_value.h"
 
 #include <cstdint>

@@ -7,9 +7,9 @@
 // long keys MANUFACTURER and MODEL (and not MFG and MDL) is named from them,
 // as the transport compares them, so a printer found can also be opened.
 
-#include "usb_search.h"
+#include "DVKLibrary/usb_search.h"
 
-#include "usbStrings.h"
+#include "tavo_usb_multichannel/usbStrings.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "plist/pl_value.h"
-#include "usbBackend.h"
+#include "tavo_usb_multichannel/usbBackend.h"
 
 #include <cstdint>
 #include <optional>

@@ -7,7 +7,7 @@
 // come from other processes, and a caller must never be told it got a value
 // it did not get.
 
-#include "TktLib.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include "plist/pl_codec.h"
 

@@ -5,9 +5,9 @@
 // time-out is EAGAIN here, ENOTCONN is 107), so every error number goes
 // through tavolibErrnoToTransportError before it leaves this file.
 
-#include "tavolib.h"
+#include "tavo_tcpip/tavolib.h"
 
-#include "tavoTypes.h"
+#include "tavowrapper/tavoTypes.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -296,8 +296,7 @@ int32_t zJobOpen(TcpContext* c, int64_t timeoutCs) {
     if (controlLength < 0 || size_t(controlLength) >= control.size()) {
         return kTavoErrNoCause;
     }
-    n = std::snprintf(buffer.data(), buffer.size(), "\002%d cfA%.3d%s\n", controlLength, job,
-                      host);
+    n = std::snprintf(buffer.data(), buffer.size(), "\002%d cfA%.3d%s\n", controlLength, job, host);
     if (n < 0 || size_t(n) >= buffer.size() || !zCommand(c, buffer.data(), size_t(n), timeoutCs)) {
         return kTavoErrRefusedAtOnce;
     }

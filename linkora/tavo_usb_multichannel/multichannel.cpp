@@ -8,9 +8,9 @@
 // wait for the printer, including the wait for credit, ends at the
 // operation's time-out.
 
-#include "multichannel.h"
+#include "tavo_usb_multichannel/multichannel.h"
 
-#include "usbThread.h"
+#include "tavo_usb_multichannel/usbThread.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // reads and writes on one channel.
 #pragma once
 
-#include "tavoUSBPrivate.h"
+#include "tavo_usb_multichannel/tavoUSBPrivate.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // session) and the channel records of that session.
 #pragma once
 
-#include "usbBackend.h"
+#include "tavo_usb_multichannel/usbBackend.h"
 
 #include <array>
 #include <condition_variable>

@@ -8,11 +8,11 @@
 // escape of byte 0 as literal text, so an odd address can never turn into a
 // shorter one that names another printer.
 
-#include "tavoUSBlib.h"
+#include "tavowrapper/tavoUSBlib.h"
 
-#include "multichannel.h"
-#include "tavoTypes.h"
-#include "usbThread.h"
+#include "tavo_usb_multichannel/multichannel.h"
+#include "tavo_usb_multichannel/usbThread.h"
+#include "tavowrapper/tavoTypes.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // request, so a device that went away gives kUsbErrNoDevice rather than a
 // stale handle.
 
-#include "usbBackend.h"
+#include "tavo_usb_multichannel/usbBackend.h"
 
 #include <libusb.h>
 

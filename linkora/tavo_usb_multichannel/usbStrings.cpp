@@ -1,6 +1,6 @@
 // Texts read from USB printers.
 
-#include "usbStrings.h"
+#include "tavo_usb_multichannel/usbStrings.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // device ID, shared by the transport and by discovery.
 #pragma once
 
-#include "usbBackend.h"
+#include "tavo_usb_multichannel/usbBackend.h"
 
 #include <optional>
 #include <string>

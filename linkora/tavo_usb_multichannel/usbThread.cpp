@@ -8,9 +8,9 @@
 // after that one unless they are the same bytes (the protocol repeats whole
 // requests after a time-out, and those must go out once).
 
-#include "usbThread.h"
+#include "tavo_usb_multichannel/usbThread.h"
 
-#include "usbStrings.h"
+#include "tavo_usb_multichannel/usbStrings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // worker thread, with a timed hand-over between callers and the worker.
 #pragma once
 
-#include "tavoUSBPrivate.h"
+#include "tavo_usb_multichannel/tavoUSBPrivate.h"
 
 #include <chrono>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // forwards every call through it, refusing missing arguments before the
 // transport ever sees them.
 
-#include "tavowrapperPrivate.h"
+#include "tavowrapper/tavowrapperPrivate.h"
 
-#include "tavoUSBlib.h"
-#include "tavolib.h"
+#include "tavo_tcpip/tavolib.h"
+#include "tavowrapper/tavoUSBlib.h"
 
 #include <cstring>
 #include <new>

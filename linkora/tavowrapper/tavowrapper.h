@@ -6,7 +6,7 @@
 // datagram, so that the codec can take one packet per datagram.
 #pragma once
 
-#include "tavoTypes.h"
+#include "tavowrapper/tavoTypes.h"
 
 #include <cstdint>
 

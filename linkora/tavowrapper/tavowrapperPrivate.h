@@ -2,7 +2,7 @@
 // object over a given table (the tests use it with a table of their own).
 #pragma once
 
-#include "tavowrapper.h"
+#include "tavowrapper/tavowrapper.h"
 
 #include <string>
 

@@ -3,10 +3,10 @@
 // documents and file boxes: nested job and file lists, passwords, incomplete
 // inputs, a multi-packet resource and the fault scripts.
 
-#include "AdminCommon.h"
-#include "AdminDispatch.h"
-#include "AdminKeys.h"
-#include "lib_hrmpGlueJobList.h"
+#include "DVKCore/AdminCommon.h"
+#include "DVKCore/AdminDispatch.h"
+#include "DVKCore/AdminKeys.h"
+#include "DVKCore/lib_hrmpGlueJobList.h"
 #include "sim_fixture.h"
 
 #include <chrono>

@@ -3,10 +3,10 @@
 // status with its fallbacks and the job detail-code fold, and the device,
 // media and consumables groups read through get tickets.
 
-#include "AdminDispatch.h"
-#include "AdminGetGroups.h"
+#include "DVKCore/AdminDispatch.h"
+#include "DVKCore/AdminGetGroups.h"
 #include "sim_fixture.h"
-#include "tavowrapperPrivate.h"
+#include "tavowrapper/tavowrapperPrivate.h"
 
 #include <string>
 #include <vector>

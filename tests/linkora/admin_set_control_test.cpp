@@ -4,14 +4,14 @@
 // calibration run to its end, and measurement mode with a job sent to the
 // port the printer announced.
 
-#include "AdminCommon.h"
-#include "AdminDispatch.h"
-#include "AdminRequestValues.h"
-#include "CoreContext.h"
-#include "lib_hrmpGlue.h"
+#include "DVKCore/AdminCommon.h"
+#include "DVKCore/AdminDispatch.h"
+#include "DVKCore/AdminRequestValues.h"
+#include "DVKCore/CoreContext.h"
+#include "DVKCore/lib_hrmpGlue.h"
 #include "simPrinter.h"
 #include "sim_fixture.h"
-#include "tavoTypes.h"
+#include "tavowrapper/tavoTypes.h"
 #include "test_support.h"
 #include "usb_sim_bridge.h"
 

@@ -2,9 +2,9 @@
 // fixture's network namespace are browsed, resolved and named by their TXT
 // model, and a Bonjour printer address resolves its device URI on first use.
 
-#include "DVKLibrary.h"
-#include "bonjour_search.h"
-#include "dvk_address.h"
+#include "DVKLibrary/bonjour_search.h"
+#include "DVKLibrary/dvk_address.h"
+#include "linkora/DVKLibrary.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

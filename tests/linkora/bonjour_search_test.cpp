@@ -1,7 +1,7 @@
 // Bonjour discovery driven by a scripted service-discovery source: browse
 // windows, the resolution chain, address choice and the TXT model.
 
-#include "bonjour_search.h"
+#include "DVKLibrary/bonjour_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Device URI translation and the core error-code maps.
 
-#include "AdminCommon.h"
-#include "CoreCommon.h"
+#include "DVKCore/AdminCommon.h"
+#include "DVKCore/CoreCommon.h"
 
 #include <gtest/gtest.h>
 

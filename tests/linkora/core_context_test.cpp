@@ -2,11 +2,11 @@
 // lifecycle and its failures, the job path to a raw port this test listens
 // on, and the same session opened through the exported DVK_ interface.
 
-#include "AdminCommon.h"
-#include "AdminKeys.h"
-#include "CoreContext.h"
-#include "DVKLibrary.h"
-#include "DVKResultCodes.h"
+#include "DVKCore/AdminCommon.h"
+#include "DVKCore/AdminKeys.h"
+#include "DVKCore/CoreContext.h"
+#include "linkora/DVKLibrary.h"
+#include "linkora/DVKResultCodes.h"
 #include "simPrinter.h"
 #include "sim_fixture.h"
 #include "test_support.h"

@@ -1,10 +1,10 @@
 // Printer addresses, their archived form, and printer lists built from
 // scripted discovery results.
 
-#include "DVKLibrary.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_printer_list.h"
 #include "archive/keyed_archive.h"
-#include "dvk_address.h"
-#include "dvk_printer_list.h"
+#include "linkora/DVKLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The DVK_ administration and job interface over a scripted printer, with
 // real processes made by fork() for the shared USB queue.
 
-#include "CLibSharedInfo.h"
-#include "DVKLibrary.h"
-#include "dvk_address.h"
-#include "dvk_process.h"
-#include "dvk_storage.h"
+#include "DVKLibrary/CLibSharedInfo.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_process.h"
+#include "DVKLibrary/dvk_storage.h"
 #include "dvk_stub_core.h"
 #include "fork_child.h"
+#include "linkora/DVKLibrary.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

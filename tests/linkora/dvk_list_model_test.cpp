@@ -1,10 +1,10 @@
 // The "PWL_LPR" printer list asks each printer found for its model through
 // an administration session of the protocol core.
 
-#include "DVKLibrary.h"
-#include "dvk_address.h"
-#include "dvk_printer_list.h"
-#include "lpr_echo_search.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_printer_list.h"
+#include "DVKLibrary/lpr_echo_search.h"
+#include "linkora/DVKLibrary.h"
 #include "simPrinter.h"
 #include "test_support.h"
 

@@ -1,11 +1,11 @@
 // Registration with the print monitor, address files and the printer-info
 // folder, against this executable's private preferences and caches folders.
 
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_print_monitor.h"
 #include "archive/keyed_archive.h"
-#include "dvk_address.h"
-#include "dvk_print_monitor.h"
 #include "plist/pl_codec.h"
-#include "print_monitor_prefs.h"
+#include "printmonitor/print_monitor_prefs.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

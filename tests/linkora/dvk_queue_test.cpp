@@ -1,15 +1,15 @@
 // The device request queue, its ticket files and the worker that serves it,
 // within one process and across processes made by fork().
 
-#include "CLibAdminThread.h"
-#include "CLibSharedInfo.h"
-#include "DVKLibrary.h"
-#include "dvk_address.h"
-#include "dvk_process.h"
-#include "dvk_storage.h"
+#include "DVKLibrary/CLibAdminThread.h"
+#include "DVKLibrary/CLibSharedInfo.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_process.h"
+#include "DVKLibrary/dvk_storage.h"
+#include "DVKLibrary/dvk_ticket.h"
+#include "DVKLibrary/dvk_ticket_files.h"
 #include "dvk_stub_core.h"
-#include "dvk_ticket.h"
-#include "dvk_ticket_files.h"
+#include "linkora/DVKLibrary.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

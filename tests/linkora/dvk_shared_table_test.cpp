@@ -1,10 +1,10 @@
 // Cross-process locks, the polling settings and the shared device table,
 // with real processes made by fork().
 
-#include "CLibLock.h"
-#include "CLibSharedInfo.h"
-#include "dvk_address.h"
-#include "dvk_storage.h"
+#include "DVKLibrary/CLibLock.h"
+#include "DVKLibrary/CLibSharedInfo.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_storage.h"
 #include "plist/pl_codec.h"
 #include "test_support.h"
 

@@ -3,8 +3,8 @@
 // the job goes there, and refusals carry the printer's status sub-codes.
 // Last, the main road through the DVK_ functions alone.
 
-#include "DVKLibrary.h"
 #include "dvk_sim_support.h"
+#include "linkora/DVKLibrary.h"
 #include "lockfile/lk_lockfile.h"
 #include "simPrinter.h"
 #include "test_support.h"

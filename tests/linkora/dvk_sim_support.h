@@ -3,7 +3,7 @@
 // USB backend with a simulated printer behind its pipes.
 #pragma once
 
-#include "DVKLibrary.h"
+#include "linkora/DVKLibrary.h"
 #include "usb_sim_bridge.h"
 
 #include <algorithm>

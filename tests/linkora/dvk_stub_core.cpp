@@ -1,6 +1,6 @@
 #include "dvk_stub_core.h"
 
-#include "TktLib.h"
+#include "DVKTicketLibrary/TktLib.h"
 
 #include <chrono>
 #include <string>

@@ -2,7 +2,7 @@
 // simulated printer cannot reach yet or cannot be made to fail on cue.
 #pragma once
 
-#include "dvk_core_bridge.h"
+#include "DVKLibrary/dvk_core_bridge.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The exported ticket functions: type codes, truth rule, copy rules and the
 // life of array handles.
 
-#include "DVKLibrary.h"
-#include "dvk_result_map.h"
-#include "dvk_ticket.h"
+#include "DVKLibrary/dvk_result_map.h"
+#include "DVKLibrary/dvk_ticket.h"
+#include "linkora/DVKLibrary.h"
 
 #include <gtest/gtest.h>
 

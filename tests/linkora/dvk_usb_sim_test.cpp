@@ -3,13 +3,13 @@
 // management channel to the simulated printer. Two real processes share the
 // device table; only the queue owner has a printer behind its USB backend.
 
-#include "CLibSharedInfo.h"
-#include "DVKLibrary.h"
-#include "dvk_address.h"
-#include "dvk_process.h"
+#include "DVKLibrary/CLibSharedInfo.h"
+#include "DVKLibrary/dvk_address.h"
+#include "DVKLibrary/dvk_process.h"
+#include "DVKLibrary/dvk_storage.h"
 #include "dvk_sim_support.h"
-#include "dvk_storage.h"
 #include "fork_child.h"
+#include "linkora/DVKLibrary.h"
 #include "simPrinter.h"
 #include "test_support.h"
 

@@ -3,8 +3,8 @@
 // are not answers, the local port range, and (as root) the limited broadcast
 // between two network namespaces joined by a veth pair.
 
+#include "DVKLibrary/lpr_echo_search.h"
 #include "lockfile/lk_lockfile.h"
-#include "lpr_echo_search.h"
 #include "simPrinter.h"
 #include "test_support.h"
 

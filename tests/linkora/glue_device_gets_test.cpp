@@ -2,7 +2,7 @@
 // simulated printer: the value layouts, the tray matching rule, and values
 // whose counts or lengths claim more than they hold.
 
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
 #include "sim_fixture.h"
 
 #include <algorithm>

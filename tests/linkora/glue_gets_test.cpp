@@ -2,7 +2,7 @@
 // settings against the simulated printer, including replies whose counts
 // claim more than they hold.
 
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
 #include "sim_fixture.h"
 
 #include <algorithm>

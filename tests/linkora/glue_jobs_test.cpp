@@ -3,8 +3,8 @@
 // fault scripts: a listing that never ends, counts inside values that claim
 // more than the value holds, and an object the printer skips.
 
-#include "lib_hrmpGlueGetsFiles.h"
-#include "lib_hrmpGlueJobList.h"
+#include "DVKCore/lib_hrmpGlueGetsFiles.h"
+#include "DVKCore/lib_hrmpGlueJobList.h"
 #include "sim_fixture.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // Support queries and binary resources of the protocol session against the
 // simulated printer.
 
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
 #include "sim_fixture.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // failures, the request loops with their fallbacks and bounds, and the job
 // and file operations.
 
-#include "lib_hrmpGlue.h"
+#include "DVKCore/lib_hrmpGlue.h"
 #include "sim_fixture.h"
 
 #include <chrono>

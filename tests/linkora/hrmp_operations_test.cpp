@@ -2,7 +2,7 @@
 // refusals, every operation exchanged with the simulated printer, and a
 // binary resource read over the data channel.
 
-#include "hrmpOperations.h"
+#include "DVKCore/hrmpOperations.h"
 #include "sim_fixture.h"
 
 #include <cstring>

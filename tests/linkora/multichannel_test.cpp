@@ -1,5 +1,5 @@
-#include "multichannel.h"
-#include "usbThread.h"
+#include "tavo_usb_multichannel/multichannel.h"
+#include "tavo_usb_multichannel/usbThread.h"
 #include "usb_fake.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // milliseconds.
 #pragma once
 
-#include "hrmpUtil.h"
-#include "lib_hrmpGlue.h"
+#include "DVKCore/hrmpUtil.h"
+#include "DVKCore/lib_hrmpGlue.h"
 #include "simPrinter.h"
 #include "test_support.h"
 

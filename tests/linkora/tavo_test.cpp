@@ -2,8 +2,8 @@
 // sockets. Peers here are plain sockets bound to this executable's own
 // loopback addresses.
 
-#include "tavolib.h"
-#include "tavowrapperPrivate.h"
+#include "tavo_tcpip/tavolib.h"
+#include "tavowrapper/tavowrapperPrivate.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "TktLib.h"
+#include "DVKTicketLibrary/TktLib.h"
 #include "test_support.h"
 
 #include "plist/pl_codec.h"

@@ -2,7 +2,7 @@
 // written from the channel layer's wire tables, to sit behind its bulk pipes.
 #pragma once
 
-#include "usbBackend.h"
+#include "tavo_usb_multichannel/usbBackend.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // "net:" and over "usb://", where the in-process IEEE 1284.4 printer carries
 // them to it.
 
-#include "hrmpHeader.h"
+#include "hrmpproto/hrmpHeader.h"
 #include "simPrinter.h"
-#include "tavoTypes.h"
-#include "tavowrapper.h"
+#include "tavowrapper/tavoTypes.h"
+#include "tavowrapper/tavowrapper.h"
 #include "test_support.h"
 #include "usb_sim_bridge.h"
 

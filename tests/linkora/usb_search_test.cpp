@@ -1,7 +1,7 @@
-#include "tavoTypes.h"
-#include "tavoUSBlib.h"
+#include "DVKLibrary/usb_search.h"
+#include "tavowrapper/tavoTypes.h"
+#include "tavowrapper/tavoUSBlib.h"
 #include "usb_fake.h"
-#include "usb_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "usbThread.h"
+#include "tavo_usb_multichannel/usbThread.h"
 #include "usb_fake.h"
 
 #include <gtest/gtest.h>

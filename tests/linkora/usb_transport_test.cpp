@@ -1,6 +1,6 @@
-#include "multichannel.h"
-#include "tavoTypes.h"
-#include "tavoUSBlib.h"
+#include "tavo_usb_multichannel/multichannel.h"
+#include "tavowrapper/tavoTypes.h"
+#include "tavowrapper/tavoUSBlib.h"
 #include "usb_fake.h"
 
 #include <gtest/gtest.h>

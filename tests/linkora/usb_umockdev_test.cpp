@@ -3,8 +3,8 @@
 // Control and bulk transfers need scripted ioctls there; the scripted
 // backend covers them instead.
 
+#include "tavo_usb_multichannel/usbBackend.h"
 #include "test_support.h"
-#include "usbBackend.h"
 
 #include <gtest/gtest.h>
 

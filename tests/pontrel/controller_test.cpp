@@ -3,9 +3,9 @@
 // simulated printer cannot take part of a block or fail a write on cue).
 
 #include "Controller.h"
+#include "DVKLibrary/dvk_storage.h"
 #include "PrintMonitor.h"
 #include "Reachability.h"
-#include "dvk_storage.h"
 #include "dvk_stub_core.h"
 #include "test_support.h"
 #include "usb_fake.h"

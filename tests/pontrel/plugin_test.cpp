@@ -224,19 +224,24 @@ TEST(PluginExports, AllFunctionsResolveByNameAndNothingElseIsExported) {
     EXPECT_EQ(dlsym(p.module, "_ZN7pontrel14PrinterManager7jobsendEPKvPjj"), nullptr);
 }
 
-TEST(PluginExports, NullHandleAnswersZeroEverywhere) {
+// A null handle is a bad argument wherever a result code is answered, never
+// a success; the calls that answer a value answer zero, NO or null.
+TEST(PluginExports, NullHandleIsABadArgumentAndTouchesNothing) {
     Plugin& p = plugin();
     ASSERT_NE(p.module, nullptr);
     Outputs o;
-    for (const StatusCall& c : statusCalls()) {
-        EXPECT_EQ(c.call(nullptr, o, 1), 0) << c.name;
+    for (uint8_t openflag : {1, 0}) {
+        for (const StatusCall& c : statusCalls()) {
+            EXPECT_EQ(c.call(nullptr, o, openflag), kPrinterResultBadArgument) << c.name;
+        }
     }
     uint32_t size = 4;
-    EXPECT_EQ(p.jobsend(nullptr, "abcd", &size, kJobSendFlagLast), 0);
+    EXPECT_EQ(p.jobsend(nullptr, "abcd", &size, kJobSendFlagLast), kPrinterResultBadArgument);
+    EXPECT_EQ(p.createPrinterAddress(nullptr), kPrinterResultBadArgument);
+    EXPECT_EQ(p.admin_open(nullptr), kPrinterResultBadArgument);
+    EXPECT_EQ(p.admin_close(nullptr), kPrinterResultBadArgument);
     EXPECT_EQ(p.setConnectionInfo(nullptr, nullptr), 0u);
-    EXPECT_EQ(p.createPrinterAddress(nullptr), 0);
     EXPECT_EQ(p.isAddressCreated(nullptr), 0);
-    EXPECT_EQ(p.admin_open(nullptr), 0);
     EXPECT_EQ(p.get_printer_interface_type(nullptr), 0);
     EXPECT_EQ(p.get_printer_connect_name(nullptr), nullptr);
     EXPECT_EQ(p.canUSBSearch(nullptr), 0);

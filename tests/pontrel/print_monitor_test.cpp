@@ -1,9 +1,9 @@
 // Print-monitor preferences and launch against this executable's private
 // preferences folder, with a stub monitor program.
 
-#include "DVKLibrary/print_monitor_prefs.h"
 #include "PrintMonitor.h"
 #include "plist/pl_codec.h"
+#include "printmonitor/print_monitor_prefs.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

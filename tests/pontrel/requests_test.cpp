@@ -21,7 +21,7 @@ namespace {
 std::set<std::string> keysOf(Ticket* t) {
     std::set<std::string> out;
     const size_t prefix = key("").size();
-    auto* dict = reinterpret_cast<orv::pl::Dictionary*>(t);
+    auto* dict = linkora::test::ticketContents(t);
     for (const auto& [k, v] : dict->items()) {
         if (auto* nested = orv::pl::as<orv::pl::Dictionary>(v.get())) {
             for (const auto& [nk, nv] : nested->items())

@@ -2,7 +2,7 @@
 // decoders can be driven without a printer.
 #pragma once
 
-#include "DVKLibrary/DVKLibrary.h"
+#include "linkora_test_support.h"
 #include "plist/pl_value.h"
 
 #include <cstdint>
@@ -21,7 +21,7 @@ class ResponseTicket {
 public:
     ResponseTicket() {
         DVK_TicketCreate(&ticket_);
-        dict_ = reinterpret_cast<orv::pl::Dictionary*>(ticket_);
+        dict_ = linkora::test::ticketContents(ticket_);
     }
     ~ResponseTicket() { DVK_TicketDispose(ticket_); }
     ResponseTicket(const ResponseTicket&) = delete;

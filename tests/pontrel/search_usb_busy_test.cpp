@@ -1,9 +1,7 @@
 // A USB printer registered with the device service by some process: the
 // printer search leaves USB out and says so.
 
-#include "CLibSharedInfo.h"
-#include "dvk_address.h"
-#include "dvk_storage.h"
+#include "linkora_test_support.h"
 #include "search_sim.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +15,8 @@ TEST(SearchUSB, InUseIsSkippedAndReported) {
     EXPECT_TRUE(dvk->canUSBSearch());
 
     // Another holder of a USB printer, through the shared device table.
-    auto table = dvk::CLibSharedInfo::initWithGroupName(dvk::kDefaultGroupName);
-    ASSERT_TRUE(table);
-    CLibPrinterAddress* usb = CLibPrinterAddress::initWithConnectionType(
-        dvk::kConnectionUSB, "Lmx Model A", std::string("usb://Orvane/Lmx%20Model%20A?serial=1"));
-    ASSERT_EQ(table->lock(), dvk::kSharedOK);
-    auto record = table->deviceInfoForPrinterAddress(usb);
-    ASSERT_EQ(table->unlock(), dvk::kSharedOK);
-    ASSERT_TRUE(record);
+    linkora::test::HeldUSBPrinter usb("Lmx Model A", "usb://Orvane/Lmx%20Model%20A?serial=1");
+    ASSERT_TRUE(usb.held());
     EXPECT_FALSE(dvk->canUSBSearch());
 
     const auto list = supportList({"Lmx Model A"});
@@ -41,8 +33,4 @@ TEST(SearchUSB, InUseIsSkippedAndReported) {
         EXPECT_EQ(skip, 1) << range;
     }
     printerSearchSettings() = PrinterSearchSettings{};
-    ASSERT_EQ(table->lock(), dvk::kSharedOK);
-    table->unregisterDevice(record.get());
-    table->unlock();
-    usb->release();
 }

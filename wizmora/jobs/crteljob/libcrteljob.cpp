@@ -2,16 +2,16 @@
 #include "libcrteljob.h"
 
 #include "cgComp.h"
-#include "hrmpHeader.h"
+#include "hrmpproto/hrmpHeader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <ctime>
-#include <sys/stat.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 

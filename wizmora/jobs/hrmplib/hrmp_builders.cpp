@@ -1,6 +1,6 @@
 // Packet builders and attribute value encoders.
 #include "hrmp_builders.h"
-#include "hrmpHeader.h"
+#include "hrmpproto/hrmpHeader.h"
 #include "zrsafe.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // The packet sequences that open and close a job, and the job-start block.
-#include "hrmpHeader.h"
 #include "hrmp_builders.h"
+#include "hrmpproto/hrmpHeader.h"
 
 #include <cstring>
 #include <vector>

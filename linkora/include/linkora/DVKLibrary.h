@@ -3,8 +3,8 @@
  * reports an outcome returns a DVK result code (DVKResultCodes.h). */
 #pragma once
 
-#include "DVKResultCodes.h"
-#include "linkora_export.h"
+#include "linkora/DVKResultCodes.h"
+#include "linkora/linkora_export.h"
 
 #include <stdint.h>
 

@@ -1,6 +1,6 @@
 // The packet header's byte layout, checked against hand-written bytes.
 
-#include "hrmpHeader.h"
+#include "hrmpproto/hrmpHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Encoding and decoding of the HRMP packet header.
 
-#include "hrmpHeader.h"
+#include "hrmpproto/hrmpHeader.h"
 
 namespace hrmp {
 
