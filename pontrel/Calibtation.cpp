@@ -2,6 +2,7 @@
 
 #include "Calibtation.h"
 
+#include "bytes/by_bytes.h"
 #include "text_encoding.h"
 #include "ticket_keys.h"
 
@@ -56,10 +57,6 @@ constexpr const char* kScheduleKeys[] = {
     PWL_KEY("WQDColorCheckScheduleExecTiming"), PWL_KEY("WQDColorCheckScheduleDate"),
     PWL_KEY("WQDColorCheckScheduleTime"), PWL_KEY("WQDColorCheckScheduleExecMode"),
     PWL_KEY("WQDColorCheckScheduleExecAutoCalib")};
-
-uint32_t bigEndian32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 
 } // namespace
 
@@ -243,12 +240,12 @@ int32_t Calibtation::mitInfoWithData(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* e = data + i * kMitEntrySize;
         s_mit_media_info& m = mitInfo_[i];
-        m.mediaType = int32_t(bigEndian32(e + kMitMediaType));
+        m.mediaType = int32_t(orv::bytes::be32(e + kMitMediaType));
         std::memcpy(m.guid, e + kMitGuid, kMitGuidSize);
         m.guid[kMitGuidSize] = '\0';
         for (size_t w = 0; w < kMitTargetDateWords; ++w) {
             const uint8_t* p = e + kMitTargetDate + 2 * w;
-            uint16_t v = uint16_t(p[0] << 8 | p[1]);
+            uint16_t v = orv::bytes::be16(p);
             std::memcpy(m.targetDate + 2 * w, &v, 2);
         }
         std::memcpy(m.lcdName, e + kMitLcdName, kMitLcdNameSize);

@@ -1,6 +1,7 @@
 // Addresses, tickets, arrays and printer lists of the device-service wrapper.
 
 #include "DVKController.h"
+#include "bytes/by_bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,16 +47,6 @@ constexpr size_t kObjectNameMax = 1023;
 constexpr const char* kBonjourService = "_printer._tcp.";
 constexpr const char* kBonjourDomain = "local.";
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // One round of percent-decoding; nothing when an escape is malformed or the
 // result is not UTF-8.
 std::optional<std::string> percentDecode(const std::string& s) {
@@ -69,8 +60,8 @@ std::optional<std::string> percentDecode(const std::string& s) {
         if (s.size() - i < 3) {
             return std::nullopt;
         }
-        int hi = hexValue(s[i + 1]);
-        int lo = hexValue(s[i + 2]);
+        int hi = orv::bytes::hexValue(s[i + 1]);
+        int lo = orv::bytes::hexValue(s[i + 2]);
         if (hi < 0 || lo < 0) {
             return std::nullopt;
         }

@@ -2,7 +2,7 @@
 
 #include "ac_bdl_loader.h"
 #include "ac_param_manager.h"
-#include "spectrobin.h"
+#include "refblock.h"
 
 #include <arpa/inet.h>
 

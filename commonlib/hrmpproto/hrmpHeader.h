@@ -4,6 +4,8 @@
 // job writers can link it without the transports.
 #pragma once
 
+#include "bytes/by_bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -46,28 +48,18 @@ struct Header {
     uint16_t status = 0;
 };
 
-// Writes a 16-bit value big-endian at `p`.
+// The packet fields' big-endian numbers.
 inline void putU16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
+    orv::bytes::putBe16(p, v);
 }
-
-// Writes a 32-bit value big-endian at `p`.
 inline void putU32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
+    orv::bytes::putBe32(p, v);
 }
-
-// Reads a big-endian 16-bit value at `p`.
 inline uint16_t getU16(const uint8_t* p) {
-    return uint16_t((p[0] << 8) | p[1]);
+    return orv::bytes::be16(p);
 }
-
-// Reads a big-endian 32-bit value at `p`.
 inline uint32_t getU32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    return orv::bytes::be32(p);
 }
 
 // A request header: magic, version 0x10, flags 0x04, status 0.

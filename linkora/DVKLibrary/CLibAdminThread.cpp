@@ -1,6 +1,6 @@
 // The queue worker and queue ownership.
 //
-// Departures from the original design: whenever the owning process aborts
+// Whenever the owning process aborts
 // its worker (also after a stop that could not be completed) it clears the
 // queue owner, so the queue never keeps an owner that serves nobody and the
 // next operation of any process takes it over; the worker reads the

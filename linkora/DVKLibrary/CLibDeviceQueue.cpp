@@ -1,14 +1,12 @@
 // The device record's operation queue and completion list.
 //
-// Departures from the original design, each closing a way to lose work or
-// to be misled: an operation identifier is made unique under the queue lock
-// (two processes enqueuing within the clock's resolution would otherwise
-// share ticket files and completions); ticket file names are derived from
-// the identifier and the names stored in a slot are only checked against
-// them; an unreadable queue head is dropped with an error completion instead
-// of rotating forever; completions nobody collected within twice the wait
-// are expired so the list cannot fill up for good; an unreadable response
-// is taken out of the list together with its file.
+// Each of the following closes a way to lose work or to be misled: an operation identifier is made
+// unique under the queue lock (two processes enqueuing within the clock's resolution would
+// otherwise share ticket files and completions); ticket file names are derived from the identifier
+// and the names stored in a slot are only checked against them; an unreadable queue head is dropped
+// with an error completion instead of rotating forever; completions nobody collected within twice
+// the wait are expired so the list cannot fill up for good; an unreadable response is taken out of
+// the list together with its file.
 
 #include "DVKLibrary/CLibSharedInfo.h"
 #include "DVKLibrary/dvk_result_map.h"

@@ -1,8 +1,7 @@
 // The shared device table and the handles on its records.
 //
-// Departures from the original design, each closing a way to lose or
-// corrupt the table: the object is private to the user (0600, a name
-// qualified by user and storage root) and its size is checked before it is
+// Each of the following closes a way to lose or corrupt the table: the object is private to the
+// user (0600, a name qualified by user and storage root) and its size is checked before it is
 // mapped, so a stale or foreign object is refused instead of faulting on
 // access; every attached process holds a shared lock on an "Attached" lock
 // file, so the first process to attach after all others have died (and so

@@ -1,6 +1,6 @@
 // The administration path of the device-service interface.
 //
-// Departure from the original design: DVK_AdminClose ends this process's
+// DVK_AdminClose ends this process's
 // own part of the session (the core session of a network printer, the queue
 // use of a USB printer) even when the cross-process locks time out, so
 // neither the session nor its socket nor the worker leaks; only the

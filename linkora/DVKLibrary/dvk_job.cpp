@@ -1,7 +1,7 @@
 // The job path of the device-service interface: print-data streams with
 // on-line checks and status sub-codes.
 //
-// Departures from the original design: a close whose worker cannot be
+// A close whose worker cannot be
 // paused keeps the context with the caller and leaves the stream open for a
 // later close, instead of releasing the context over a stream that nobody
 // can end; a context kept after an off-line close (its stream already

@@ -8,6 +8,7 @@
 #include "DVKLibrary/dvk_printer_list.h"
 #include "DVKLibrary/dvk_text.h"
 #include "archive/keyed_archive.h"
+#include "bytes/by_bytes.h"
 #include "fsutil/fs_file.h"
 #include "plist/pl_codec.h"
 #include "printmonitor/print_monitor_prefs.h"
@@ -69,19 +70,6 @@ const char* iomNameFor(int64_t connectionType) {
     }
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The local path of a "file://" URL (empty or "localhost" host), percent-decoded;
 // empty when the URL is not one, or decodes to a NUL or a relative path.
 std::string pathOfFileURL(const char* url) {
@@ -102,8 +90,8 @@ std::string pathOfFileURL(const char* url) {
             path += u[i];
             continue;
         }
-        int hi = i + 2 < u.size() ? hexValue(u[i + 1]) : -1;
-        int lo = i + 2 < u.size() ? hexValue(u[i + 2]) : -1;
+        int hi = i + 2 < u.size() ? orv::bytes::hexValue(u[i + 1]) : -1;
+        int lo = i + 2 < u.size() ? orv::bytes::hexValue(u[i + 2]) : -1;
         if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) {
             return {};
         }

@@ -1,7 +1,7 @@
 // Set-up and tear-down of the process state, the context handle, and the
 // housekeeping exports.
 //
-// Departure from the original design: the storage folder is the user's
+// The storage folder is the user's
 // private storage root (see dvk_storage.h), made 0700 without touching the
 // process's file-creation mask, instead of a world-writable caches folder.
 

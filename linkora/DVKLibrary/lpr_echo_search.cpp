@@ -7,6 +7,7 @@
 // confirmed and listed once.
 
 #include "DVKLibrary/lpr_echo_search.h"
+#include "bytes/by_bytes.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -199,9 +200,7 @@ int32_t SearchLPRPrinterAddressList(const DVKLPRSearchParameters* params, orv::p
     if (!params || !records) {
         return kSearchBadParameter;
     }
-    const uint8_t* a = params->address;
-    const uint32_t address =
-        (uint32_t(a[0]) << 24) | (uint32_t(a[1]) << 16) | (uint32_t(a[2]) << 8) | uint32_t(a[3]);
+    const uint32_t address = orv::bytes::be32(params->address);
     const uint64_t timeoutMs = params->timeout ? params->timeout : kEchoDefaultTimeoutMs;
 
     UDPEndpoint ep;

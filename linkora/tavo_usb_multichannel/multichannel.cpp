@@ -10,6 +10,7 @@
 
 #include "tavo_usb_multichannel/multichannel.h"
 
+#include "bytes/by_bytes.h"
 #include "tavo_usb_multichannel/usbThread.h"
 
 #include <algorithm>
@@ -40,20 +41,11 @@ ChannelChoice zChoiceFor(uint8_t c) {
     }
 }
 
-uint16_t zBe16(const uint8_t* p) {
-    return uint16_t((p[0] << 8) | p[1]);
-}
-
-void zPutBe16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
 // Writes a packet header.
 void zPutHeader(uint8_t* p, uint8_t psid, uint8_t ssid, uint16_t length, uint8_t credit) {
     p[kMcOffPsid] = psid;
     p[kMcOffSsid] = ssid;
-    zPutBe16(p + kMcOffLength, length);
+    orv::bytes::putBe16(p + kMcOffLength, length);
     p[kMcOffCredit] = credit;
     p[kMcOffControl] = 0;
 }
@@ -235,7 +227,7 @@ int32_t LocalReceivePacket(UsbDeviceContext* ctx, uint8_t* buffer, uint16_t* len
         if (r != kUsbResultOK) {
             return r;
         }
-        uint16_t len = zBe16(buffer + kMcOffLength);
+        uint16_t len = orv::bytes::be16(buffer + kMcOffLength);
         if (len < kMcHeaderSize) {
             return kUsbResultNoCause; // no packet is shorter than its header
         }
@@ -259,7 +251,7 @@ int32_t LocalReceivePacket(UsbDeviceContext* ctx, uint8_t* buffer, uint16_t* len
             if (!ctx->channels[0] || !rec) {
                 return kUsbResultNoCause;
             }
-            rec->sendCredit = zAddCredit(rec->sendCredit, zBe16(buffer + 9));
+            rec->sendCredit = zAddCredit(rec->sendCredit, orv::bytes::be16(buffer + 9));
             uint8_t answer[12];
             uint16_t answerLength = command == kMcCredit ? 10 : 12;
             zPutHeader(answer, 0, 0, answerLength, 1);
@@ -330,17 +322,17 @@ int32_t MultichannelOpen(UsbTransportHandle* handle, uint32_t channel, int64_t t
     rec->maxOutstandingCredit = choice.maxOutstandingCredit;
     rec->creditGrant = choice.creditGrant;
     uint8_t send[2], receive[2], credit[2] = {0, 0}, most[2];
-    zPutBe16(send, choice.sendPacketSize);
-    zPutBe16(receive, choice.receivePacketSize);
-    zPutBe16(most, choice.maxOutstandingCredit);
+    orv::bytes::putBe16(send, choice.sendPacketSize);
+    orv::bytes::putBe16(receive, choice.receivePacketSize);
+    orv::bytes::putBe16(most, choice.maxOutstandingCredit);
     int32_t r = zCommand(
         ctx, kMcOpenChannel,
         {c, c, send[0], send[1], receive[0], receive[1], credit[0], credit[1], most[0], most[1]},
         16, c, &reply);
     if (r == kUsbResultOK) {
-        rec->sendPacketSize = zBe16(reply.data() + 10);
-        rec->receivePacketSize = zBe16(reply.data() + 12);
-        rec->sendCredit = zBe16(reply.data() + 14);
+        rec->sendPacketSize = orv::bytes::be16(reply.data() + 10);
+        rec->receivePacketSize = orv::bytes::be16(reply.data() + 12);
+        rec->sendCredit = orv::bytes::be16(reply.data() + 14);
         // A packet must hold more than its header, or a write could never end.
         if (rec->sendPacketSize <= kMcHeaderSize) {
             r = kUsbResultNoCause;
@@ -383,7 +375,7 @@ int32_t MultichannelRead(UsbTransportHandle* handle, uint8_t* buffer, int64_t* l
                 return kUsbResultNoCause;
             }
             uint8_t grant[2];
-            zPutBe16(grant, uint16_t(rec->creditGrant - rec->creditOutstanding));
+            orv::bytes::putBe16(grant, uint16_t(rec->creditGrant - rec->creditOutstanding));
             int32_t r = zCommand(ctx, kMcCredit, {rec->psid, rec->ssid, grant[0], grant[1]}, 10,
                                  rec->psid, &reply);
             if (r != kUsbResultOK) {
@@ -438,15 +430,15 @@ int32_t MultichannelWrite(UsbTransportHandle* handle, const uint8_t* data, int64
                 return kUsbResultTimeout;
             }
             uint8_t asked[2], most[2];
-            zPutBe16(asked, uint16_t(rec->maxOutstandingCredit - rec->sendCredit));
-            zPutBe16(most, rec->maxOutstandingCredit);
+            orv::bytes::putBe16(asked, uint16_t(rec->maxOutstandingCredit - rec->sendCredit));
+            orv::bytes::putBe16(most, rec->maxOutstandingCredit);
             int32_t r = zCommand(ctx, kMcCreditRequest,
                                  {rec->psid, rec->ssid, asked[0], asked[1], most[0], most[1]}, 12,
                                  rec->psid, &reply);
             if (r != kUsbResultOK) {
                 return r;
             }
-            rec->sendCredit = zAddCredit(rec->sendCredit, zBe16(reply.data() + 10));
+            rec->sendCredit = zAddCredit(rec->sendCredit, orv::bytes::be16(reply.data() + 10));
             continue;
         }
         size_t chunk =

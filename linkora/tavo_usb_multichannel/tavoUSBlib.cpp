@@ -10,6 +10,7 @@
 
 #include "tavowrapper/tavoUSBlib.h"
 
+#include "bytes/by_bytes.h"
 #include "tavo_usb_multichannel/multichannel.h"
 #include "tavo_usb_multichannel/usbThread.h"
 #include "tavowrapper/tavoTypes.h"
@@ -28,20 +29,6 @@ constexpr uint16_t kEventFamilyUSB = 15;
 
 std::mutex g_cacheLock;
 UsbDeviceContext* g_ctxCache[kCacheSlots] = {};
-
-// The value of one hexadecimal digit, or -1.
-int zHexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // A transport result from a cause of the layers below.
 int32_t zTransportResult(int32_t r) {
@@ -82,8 +69,8 @@ std::string LocalDecodeUsbAddress(const char* text) {
     std::string out;
     for (size_t i = 0; text[i]; ++i) {
         if (text[i] == '%' && text[i + 1] && text[i + 2]) {
-            int hi = zHexValue(text[i + 1]);
-            int lo = zHexValue(text[i + 2]);
+            int hi = orv::bytes::hexValue(text[i + 1]);
+            int lo = orv::bytes::hexValue(text[i + 2]);
             if (hi >= 0 && lo >= 0 && (hi | lo) != 0) {
                 out.push_back(char(hi * 16 + lo));
                 i += 2;

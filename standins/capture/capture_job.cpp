@@ -74,18 +74,13 @@ int32_t writePackets(void* user, const uint8_t* data, int32_t length, uint8_t fi
     auto* w = static_cast<PacketWriter*>(user);
     if (length < 0)
         return -1;
-    const uint8_t* cursor = data;
-    uint32_t remaining = static_cast<uint32_t>(length);
-    int32_t rc;
-    do {
-        uint32_t size = static_cast<uint32_t>(w->packet.size());
-        rc = HRMPLib_GetDataM2(w->handle, &cursor, &remaining, w->packet.data(), &size, final);
-        if (rc != HRMPLIB_OK && rc != HRMPLIB_MORE_DATA)
-            return rc;
-        if (!writeAll(w->fd, w->packet.data(), size))
-            return -1;
-    } while (rc == HRMPLIB_MORE_DATA);
-    return 0;
+    return HRMPLib_WriteDataM2(
+        w->handle, data, static_cast<uint32_t>(length), final, w->packet.data(),
+        static_cast<uint32_t>(w->packet.size()),
+        [](void* fd, const uint8_t* packet, uint32_t size) {
+            return writeAll(*static_cast<int*>(fd), packet, size) ? 1 : 0;
+        },
+        &w->fd);
 }
 
 // One rendered page split into R, G and B planes for the stream writer.

@@ -2,6 +2,8 @@
 // chart records, and patch decoding with the row flip.
 #include "spectrobin.h"
 
+#include "bytes/by_bytes.h"
+
 #include <cstring>
 
 namespace cdl::refdata {
@@ -39,47 +41,6 @@ inline uint32_t fail(const char** trace, const char* text) {
     return kBadData;
 }
 
-inline uint16_t be16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-inline uint32_t be32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-// True when [offset, offset + length) lies inside the block. Offsets and
-// lengths come from 32-bit fields summed at most 64 times, so 64-bit sums
-// cannot wrap.
-inline bool inside(uint64_t size, uint64_t offset, uint64_t length) {
-    return offset <= size && length <= size - offset;
-}
-
-// The head fields of one chart record that the walk needs.
-struct RecordHead {
-    uint8_t id;
-    uint32_t length;
-    uint64_t patchSlots; // columns × rows
-    uint16_t bytesPerPatch;
-    uint8_t direction;
-};
-
-RecordHead read_head(const uint8_t* rec) {
-    RecordHead h{};
-    h.id = rec[kRecId];
-    h.length = be32(rec + kRecLength);
-    h.patchSlots = static_cast<uint64_t>(be16(rec + kRecColumns)) * be16(rec + kRecRows);
-    h.bytesPerPatch = be16(rec + kRecBytesPerPatch);
-    h.direction = rec[kRecDirection];
-    return h;
-}
-
-// The length field must count exactly the head bytes after it and the patch
-// data: 16 + columns × rows × bytes per patch.
-inline bool length_matches(const RecordHead& h) {
-    return static_cast<uint64_t>(h.length) ==
-           kRecHeadAfterLength + h.patchSlots * static_cast<uint64_t>(h.bytesPerPatch);
-}
-
 // Texts of the header checks for one export.
 struct HeaderTexts {
     const char* firstLength;
@@ -112,46 +73,7 @@ uint32_t check_header(const uint8_t* block, uint64_t size, const HeaderTexts& te
     return kOk;
 }
 
-// Steps over the record at `offset`, checking that its head and its whole
-// body lie inside the block and that its length matches its own grid. On
-// success `next` is the offset of the record after it.
-bool walk_record(const uint8_t* block, uint64_t size, uint64_t offset, RecordHead* head,
-                 uint64_t* next) {
-    if (!inside(size, offset, kRecPatches)) {
-        return false;
-    }
-    *head = read_head(block + offset);
-    if (!length_matches(*head) ||
-        !inside(size, offset, kRecLengthFieldEnd + static_cast<uint64_t>(head->length))) {
-        return false;
-    }
-    *next = offset + kRecLengthFieldEnd + head->length;
-    return true;
-}
-
 } // namespace
-
-uint32_t check_block_size(const uint8_t* block, uint64_t size) {
-    if (block == nullptr || !inside(size, 0, kHeaderSize)) {
-        return kBadData;
-    }
-    const uint32_t charts = block[kHdrChartCount];
-    if (charts > kMaxCharts) {
-        return kBadData;
-    }
-    // The first record's head is read by every check, even with no charts.
-    if (!inside(size, 0, kHeaderSize + kRecPatches)) {
-        return kBadData;
-    }
-    uint64_t offset = kHeaderSize;
-    for (uint32_t i = 0; i < charts; ++i) {
-        RecordHead head{};
-        if (!walk_record(block, size, offset, &head, &offset)) {
-            return kBadData;
-        }
-    }
-    return kOk;
-}
 
 uint32_t list_chart_ids(const uint8_t* block, uint64_t size, uint8_t* ids, uint32_t* count,
                         const char** trace) {
@@ -225,7 +147,7 @@ uint32_t find_chart(const uint8_t* block, uint64_t size, uint8_t id, ChartView* 
     if (!length_matches(head)) {
         return fail(trace, kRefFoundLength);
     }
-    const uint32_t patchCount = be32(rec + kRecPatchCount);
+    const uint32_t patchCount = orv::bytes::be32(rec + kRecPatchCount);
     if (patchCount > head.patchSlots) {
         return fail(trace, kRefPatchCount);
     }
@@ -253,8 +175,8 @@ uint32_t find_chart(const uint8_t* block, uint64_t size, uint8_t id, ChartView* 
     ChartView v;
     v.id = head.id;
     v.patchCount = patchCount;
-    v.columns = be16(rec + kRecColumns);
-    v.rows = be16(rec + kRecRows);
+    v.columns = orv::bytes::be16(rec + kRecColumns);
+    v.rows = orv::bytes::be16(rec + kRecRows);
     v.direction = head.direction;
     v.bytesPerPatch = head.bytesPerPatch;
     v.stride = stride;
@@ -290,7 +212,7 @@ void decode_patch(const ChartView& view, uint64_t position, double values[kValue
     const uint8_t* patch = view.patches + stored_patch(view, position) * view.stride;
     uint32_t i = 0;
     for (; i < view.valuesInPatch; ++i) {
-        values[i] = be16(patch + 2 * i) / kReflectanceScale;
+        values[i] = orv::bytes::be16(patch + 2 * i) / kReflectanceScale;
     }
     for (; i < kValuesPerPatch; ++i) {
         values[i] = 0.0;

@@ -4,49 +4,16 @@
 // read is checked against the block's own header fields and, where the caller
 // knows it, the block's size; all arithmetic on its counts is 64-bit.
 //
-// Layout (all numbers unsigned big-endian): a 37-byte header, then the chart
-// records one after the other; each record is a 21-byte head followed by
-// columns × rows patches of bytes-per-patch bytes, each patch holding up to 31
-// reflectance values × 10000 for 400, 410, ..., 700 nm.
+// The block's layout and its size check are in refblock.h; each patch holds
+// up to 31 reflectance values × 10000 for 400, 410, ..., 700 nm.
 #pragma once
+
+#include "refblock.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace cdl::refdata {
-
-// Header fields (offsets from the start of the block).
-inline constexpr uint64_t kHdrFormat = 0;
-inline constexpr uint64_t kHdrChartCount = 1;
-inline constexpr uint64_t kHdrInstrument = 2;
-inline constexpr uint64_t kHdrInstrumentSize = 32;
-inline constexpr uint64_t kHdrBacking = 34;
-inline constexpr uint64_t kHdrTemperature = 35;
-inline constexpr uint64_t kHdrHumidity = 36;
-inline constexpr uint64_t kHeaderSize = 37;
-
-// Chart record fields (offsets from the start of the record).
-inline constexpr uint64_t kRecId = 0;
-inline constexpr uint64_t kRecLength = 1; // bytes after this field
-inline constexpr uint64_t kRecPatchCount = 5;
-inline constexpr uint64_t kRecColumns = 9;
-inline constexpr uint64_t kRecRows = 11;
-inline constexpr uint64_t kRecIllumination = 14;
-inline constexpr uint64_t kRecObserver = 15;
-inline constexpr uint64_t kRecFilter = 17;
-inline constexpr uint64_t kRecDirection = 18;
-inline constexpr uint64_t kRecBytesPerPatch = 19;
-inline constexpr uint64_t kRecPatches = 21;
-// The length field counts the 16 head bytes after it plus the patch data.
-inline constexpr uint64_t kRecLengthFieldEnd = 5;
-inline constexpr uint64_t kRecHeadAfterLength = 16;
-
-// Documented limits of the block.
-inline constexpr uint8_t kFormat = 1;
-inline constexpr uint32_t kMaxCharts = 64;
-inline constexpr uint8_t kBackingLimit = 3; // backing codes 0..2
-inline constexpr uint8_t kDirectionTopDown = 0;
-inline constexpr uint8_t kDirectionBottomUp = 1;
 
 // Every decoded patch is a spectrum of 31 values, 400 to 700 nm by 10 nm.
 inline constexpr uint32_t kValuesPerPatch = 31;
@@ -54,15 +21,6 @@ inline constexpr uint16_t kFirstNm = 400;
 inline constexpr uint16_t kLastNm = 700;
 inline constexpr uint16_t kStepNm = 10;
 inline constexpr double kReflectanceScale = 10000.0;
-
-// Size to pass when the caller does not know the block's size (the exports
-// take none); the device operator checks the size before it hands a block on.
-inline constexpr uint64_t kUnknownSize = UINT64_MAX;
-
-// Result codes of the reference data family.
-inline constexpr uint32_t kOk = 0;
-inline constexpr uint32_t kBadData = 402;
-inline constexpr uint32_t kNoMemory = 403;
 
 // One chart found in a block, checked: its patch data lies inside the record
 // and the block, and every patch read stays inside the patch data.
@@ -85,11 +43,6 @@ struct ChartView {
     uint8_t observer = 0;
     uint8_t filter = 0;
 };
-
-// Checks that the header and every chart record the header announces lie
-// inside `size` bytes: what the device operator runs on a fetched block
-// before it hands the block on. Returns 0 or 402.
-uint32_t check_block_size(const uint8_t* block, uint64_t size);
 
 // The chart identifiers of a block, in record order. With ids NULL the chart
 // count is stored in *count; with ids given, *count must equal the block's

@@ -305,6 +305,28 @@ int32_t HRMPLib_GetDataM2(HRMPLib_HandleM2_t* h, const uint8_t** cursor, uint32_
     return getData(cursor, remaining, buffer, size, final);
 }
 
+int32_t HRMPLib_WriteDataM2(HRMPLib_HandleM2_t* h, const uint8_t* data, uint32_t length,
+                            uint8_t final, uint8_t* packet, uint32_t capacity,
+                            HRMPLib_PacketSink_t sink, void* user) {
+    if (sink == nullptr) {
+        return HRMPLIB_NULL_ARGUMENT;
+    }
+    const uint8_t* cursor = data;
+    uint32_t remaining = length;
+    int32_t rc;
+    do {
+        uint32_t size = capacity;
+        rc = HRMPLib_GetDataM2(h, &cursor, &remaining, packet, &size, final);
+        if (rc != HRMPLIB_OK && rc != HRMPLIB_MORE_DATA) {
+            return rc;
+        }
+        if (!sink(user, packet, size)) {
+            return -1;
+        }
+    } while (rc == HRMPLIB_MORE_DATA);
+    return HRMPLIB_OK;
+}
+
 int32_t HRMPLib_CloseM2(HRMPLib_HandleM2_t* h) {
     if (h == nullptr)
         return HRMPLIB_NULL_ARGUMENT;

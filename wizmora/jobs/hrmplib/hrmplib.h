@@ -141,6 +141,15 @@ int32_t HRMPLib_CreateTrailerM2(HRMPLib_HandleM2_t* handle, uint8_t* buffer, uin
 int32_t HRMPLib_GetDataM2(HRMPLib_HandleM2_t* handle, const uint8_t** cursor, uint32_t* remaining,
                           uint8_t* buffer, uint32_t* size, uint8_t final);
 int32_t HRMPLib_CloseM2(HRMPLib_HandleM2_t* handle);
+// Where HRMPLib_WriteDataM2 hands each finished packet; non-zero when the
+// packet was written whole.
+typedef int (*HRMPLib_PacketSink_t)(void* user, const uint8_t* packet, uint32_t size);
+// Wraps `length` stream bytes into data packets, each built in `packet`
+// (`capacity` bytes) and handed to `sink`: 0 when every byte went out, the
+// framing code when a packet could not be made, -1 when the sink failed.
+int32_t HRMPLib_WriteDataM2(HRMPLib_HandleM2_t* handle, const uint8_t* data, uint32_t length,
+                            uint8_t final, uint8_t* packet, uint32_t capacity,
+                            HRMPLib_PacketSink_t sink, void* user);
 
 // ---- Framing (M1) ----
 

@@ -371,18 +371,13 @@ int32_t c_sjob_creater::write_callback(void* user, const uint8_t* data, int32_t 
         if (w->raw != nullptr && !writeAll(w->raw, data, static_cast<size_t>(length)))
             return -1;
     }
-    const uint8_t* cursor = data;
-    uint32_t remaining = static_cast<uint32_t>(length);
-    int32_t rc;
-    do {
-        uint32_t size = static_cast<uint32_t>(w->packet.size());
-        rc = HRMPLib_GetDataM2(w->handle, &cursor, &remaining, w->packet.data(), &size, final);
-        if (rc != HRMPLIB_OK && rc != HRMPLIB_MORE_DATA)
-            return rc;
-        if (!writeAll(w->file, w->packet.data(), size))
-            return -1;
-    } while (rc == HRMPLIB_MORE_DATA);
-    return 0;
+    return HRMPLib_WriteDataM2(
+        w->handle, data, static_cast<uint32_t>(length), final, w->packet.data(),
+        static_cast<uint32_t>(w->packet.size()),
+        [](void* file, const uint8_t* packet, uint32_t size) {
+            return writeAll(static_cast<FILE*>(file), packet, size) ? 1 : 0;
+        },
+        w->file);
 }
 
 extern "C" long create_sjob(const VOLQLib_PrintSetting_t* setting, int groupId, int modelId,
