@@ -4,9 +4,6 @@
 #include "Reachability.h"
 #include "archive/keyed_archive.h"
 
-#include <cups/cups.h>
-
-#include <charconv>
 #include <cstring>
 #include <thread>
 
@@ -25,43 +22,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Collects the destinations cupsEnumDests reports.
-int collectDestination(void* user, unsigned flags, cups_dest_t* dest) {
-    auto* out = static_cast<std::vector<PrintQueue>*>(user);
-    if ((flags & CUPS_DEST_FLAGS_REMOVED) || !dest || !dest->name || dest->instance) {
-        return 1; // instances are the same queue with other options
-    }
-    PrintQueue q;
-    q.identifier = dest->name;
-    if (const char* v = cupsGetOption("printer-make-and-model", dest->num_options, dest->options)) {
-        q.makeAndModel = v;
-    }
-    if (const char* v = cupsGetOption("device-uri", dest->num_options, dest->options)) {
-        q.deviceURI = v;
-    }
-    if (const char* v = cupsGetOption("printer-type", dest->num_options, dest->options)) {
-        unsigned type = 0;
-        auto [end, ec] = std::from_chars(v, v + std::strlen(v), type);
-        if (ec == std::errc() && *end == '\0') {
-            q.remote = (type & (CUPS_PRINTER_REMOTE | CUPS_PRINTER_DISCOVERED)) != 0;
-        }
-    }
-    out->push_back(std::move(q));
-    return 1;
-}
-
 } // namespace
-
-PrintQueueSource cupsPrintQueues(std::chrono::milliseconds timeout) {
-    return [timeout](std::vector<PrintQueue>* out) {
-        out->clear();
-        // The scheduler's queues are reported first; a failure after them
-        // (no DNS-SD daemon to browse network destinations with) keeps them.
-        const int ok = cupsEnumDests(CUPS_DEST_FLAGS_NONE, int(timeout.count()), nullptr, 0, 0,
-                                     &collectDestination, out);
-        return ok != 0 || !out->empty();
-    };
-}
 
 PrinterSearchSettings& printerSearchSettings() {
     static PrinterSearchSettings settings;
@@ -190,7 +151,8 @@ void PrinterSearch::systemPrinterList(const std::vector<std::string>& supportLis
         return;
     }
     for (const auto& q : queues) {
-        if (!q.makeAndModel || !q.remote || *q.remote || !isOrvanePrinter(*q.makeAndModel) ||
+        if (!q.makeAndModel || !orv::printqueue::isLocalQueue(q) ||
+            !isOrvanePrinter(*q.makeAndModel) ||
             !isSupportPrinter(&*q.makeAndModel, &supportList)) {
             continue;
         }

@@ -7,6 +7,7 @@
 #include "DVKController.h"
 #include "plist/pl_value.h"
 #include "pontrel/Pontrel.h"
+#include "printqueue/pq_print_queues.h"
 #include "searcharchive/SearchArchive.h"
 
 #include <chrono>
@@ -18,26 +19,16 @@
 
 namespace pontrel {
 
-// One local print queue as the printing system describes it; a value it
-// could not give is absent.
-struct PrintQueue {
-    std::string identifier;
-    std::optional<std::string> makeAndModel;
-    std::optional<bool> remote;
-    std::optional<std::string> deviceURI;
-};
-
-// Lists the print queues; false when the list cannot be had.
-using PrintQueueSource = std::function<bool(std::vector<PrintQueue>*)>;
-
-// The queues of the CUPS scheduler, waiting at most `timeout` for network
-// destinations (never the library's short default).
-PrintQueueSource cupsPrintQueues(std::chrono::milliseconds timeout);
+// The printing system's queues (platform/printqueue); tests give a scripted
+// list through PrinterSearchSettings::queueSource.
+using orv::printqueue::cupsPrintQueues;
+using orv::printqueue::PrintQueue;
+using orv::printqueue::PrintQueueSource;
 
 // What a search waits for and where its queues come from; tests shorten the
 // waits and may give their own queue source.
 struct PrinterSearchSettings {
-    std::chrono::milliseconds cupsTimeout{5000};
+    std::chrono::milliseconds cupsTimeout = orv::printqueue::kDefaultQueueTimeout;
     // Pause before asking a USB print queue's printer, so a printer that was
     // just taken over by the device service is ready.
     std::chrono::milliseconds usbQueuePause{5000};

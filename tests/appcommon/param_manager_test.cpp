@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sys/wait.h>
@@ -82,10 +83,10 @@ struct IntCase {
 
 } // namespace
 
-// Every getter against its built-in default.
-void expectBuiltInDefaults(const Suite& s) {
+// Every getter against its built-in default, the per-model ones for the
+// printer key `k`; `models` printer keys are listed.
+void expectBuiltInDefaults(const Suite& s, const std::string& k = "SC-P9500", int64_t models = 0) {
     M m(s.wizardApp());
-    const std::string k = "SC-P9500";
     const IntCase cases[] = {
         {"labelWidth", [](const M& m) { return m.labelWidth(); }, 2400},
         {"labelFontSize", [](const M& m) { return m.labelFontSize(); }, 800},
@@ -122,7 +123,8 @@ void expectBuiltInDefaults(const Suite& s) {
         {"managementPrinterMax", [](const M& m) { return m.managementPrinterMax(); }, 20},
         {"printerGroupIndex", [](const M& m) { return m.printerGroupIndexFromPrinterName("X"); },
          0},
-        {"targetPrinters", [](const M& m) { return int64_t(m.QVCATargetPrinters().size()); }, 0},
+        {"targetPrinters", [](const M& m) { return int64_t(m.QVCATargetPrinters().size()); },
+         models},
         {"custumSizeHeight", [](const M& m) { return m.custumSizeHeight(false); }, 2970},
         {"custumSizeWidth", [](const M& m) { return m.custumSizeWidth(false); }, 2100},
         {"isAutoCloseForTlqCheck", [](const M& m) { return m.isAutoCloseForTlqCheck(); }, 0},
@@ -200,7 +202,26 @@ TEST(ExternalParamManager, ShippedListsMatchTheBuiltInDefaults) {
     ASSERT_NE(nullptr, m.getDictionaryWithType(M::kSettings, {}));
     ASSERT_NE(nullptr, m.getDictionaryWithType(M::kLabel, {}));
     ASSERT_NE(nullptr, m.printerParamDict());
-    expectBuiltInDefaults(s);
+    // The shipped models are listed, each with its own printer group.
+    const std::vector<std::string> models = {"Lmx P9600", "Lmx S5400", "Lmx T7200"};
+    auto listed = m.QVCATargetPrinters();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(models, listed);
+    const struct {
+        const char* longName;
+        int32_t group;
+    } groups[] = {{"Orvane Lmx T7200", 1},
+                  {"Orvane Lmx S5400", 2},
+                  {"Orvane Lmx P9600", 3},
+                  {"Lmx T7200", 0},
+                  {"Orvane Model A", 0}};
+    for (const auto& g : groups) {
+        EXPECT_EQ(g.group, m.printerGroupIndexFromPrinterName(g.longName)) << g.longName;
+    }
+    for (const std::string& model : models) {
+        SCOPED_TRACE(model);
+        expectBuiltInDefaults(s, model, int64_t(models.size()));
+    }
 }
 
 // One list value against the getter that reads it: malformed or out-of-range

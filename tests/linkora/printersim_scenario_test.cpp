@@ -73,7 +73,7 @@ TEST(PrinterSimScenario, OnePrinterSetsTheDeviceFacts) {
         << error;
     ASSERT_EQ(printers.size(), 1u);
     const auto& d = printers[0].model.device;
-    EXPECT_EQ(d.modelName, "Orvane Model A");
+    EXPECT_EQ(d.modelName, "Orvane Lmx T7200"); // a shipped model
     EXPECT_EQ(d.firmware, (std::array<uint16_t, 3>{1, 2, 3}));
     EXPECT_EQ(d.detailCodes, std::vector<uint32_t>{0x02000000});
     ASSERT_EQ(d.inks.size(), 4u);

@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pontrel;
@@ -35,19 +33,6 @@ std::string writePpd(const std::string& nickName) {
     const std::string path = orv::test::makeTempDir("ppd") + "/queue.ppd";
     std::ofstream(path) << text;
     return path;
-}
-
-// The scheduler accepts a device URI only when a backend of its scheme
-// exists; an "lpd" backend that does nothing is enough (nothing is printed).
-void ensureBackend(const std::string& scheme) {
-    const std::string path =
-        std::string(std::getenv("ORVANE_CUPS_SERVERBIN")) + "/backend/" + scheme;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
-    if (fd >= 0) {
-        const std::string script = "#!/bin/sh\nexit 0\n";
-        ASSERT_EQ(write(fd, script.data(), script.size()), ssize_t(script.size()));
-        close(fd);
-    }
 }
 
 class CupsQueues : public ::testing::Test {
@@ -76,7 +61,7 @@ protected:
 TEST_F(CupsQueues, OnlyLocalMakersQueuesWithReachableSchemesAreFound) {
     ORV_REQUIRE_SERVICE("cupsd");
     server_ = std::getenv("CUPS_SERVER");
-    ensureBackend("lpd");
+    ASSERT_TRUE(orv::test::ensureCupsBackend("lpd"));
     const std::string tag = "psearch_" + std::to_string(getpid()) + "_";
     auto sim = startSearchPrinter(5, "Orvane Lmx Model A", "SN-0005", 0);
     const std::string address = orv::test::loopbackAddress(5);

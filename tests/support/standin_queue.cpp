@@ -1,5 +1,6 @@
 #include "standin_queue.h"
 
+#include "capture_ppd.h"
 #include "test_support.h"
 
 #include <cstdlib>
@@ -21,12 +22,6 @@ std::string readText(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-void replaceOnce(std::string& text, const std::string& what, const std::string& with) {
-    const size_t at = text.find(what);
-    if (at != std::string::npos)
-        text.replace(at, what.size(), with);
 }
 
 } // namespace
@@ -60,9 +55,12 @@ StandinQueue::StandinQueue(const std::string& name, const StandinQueueOptions& o
         error_ = "capture folder not made for the filter user";
         return;
     }
-    std::string ppd = readText(ORVANE_CAPTURE_PPD);
-    replaceOnce(ppd, "@FILTER@", filterName);
-    replaceOnce(ppd, "@CAPTURE_FOLDER@", captureFolder_);
+    std::string ppd = capture::captureQueuePpd(readText(ORVANE_CAPTURE_PPD),
+                                               {filterName, captureFolder_, options.model});
+    if (ppd.empty()) {
+        error_ = "no PPD for model '" + options.model + "'";
+        return;
+    }
     if (!options.nickName.empty()) {
         const size_t at = ppd.find("*NickName: \"");
         const size_t end = ppd.find('\n', at);

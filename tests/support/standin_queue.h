@@ -12,6 +12,7 @@ namespace orv::test {
 struct StandinQueueOptions {
     std::string deviceUri = "file:///dev/null";
     std::string description; // "-D"; none when empty
+    std::string model;       // the printer model the queue names; a shipped one when empty
     std::string nickName;    // replaces the PPD's make and model when set
 };
 

@@ -206,6 +206,22 @@ void stopProgram(pid_t pid) {
     }
 }
 
+bool ensureCupsBackend(const std::string& scheme) {
+    const char* serverBin = std::getenv("ORVANE_CUPS_SERVERBIN");
+    if (!serverBin || !*serverBin || scheme.empty() || scheme.find('/') != std::string::npos) {
+        return false;
+    }
+    const std::string path = std::string(serverBin) + "/backend/" + scheme;
+    // Exclusive creation: tests running at once never write the same file twice.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    if (fd < 0) {
+        return errno == EEXIST;
+    }
+    const std::string script = "#!/bin/sh\nexit 0\n";
+    const bool ok = write(fd, script.data(), script.size()) == ssize_t(script.size());
+    return close(fd) == 0 && ok;
+}
+
 } // namespace orv::test
 
 int main(int argc, char** argv) {

@@ -45,6 +45,12 @@ pid_t startProgram(const std::vector<std::string>& argv);
 // Ends a program started by startProgram (SIGTERM) and reaps it.
 void stopProgram(pid_t pid);
 
+// Makes sure the private scheduler (the "cupsd" fixture) has a backend for
+// the device URI scheme `scheme`: it accepts a queue's URI only then. A
+// missing one is added as a backend that prints nothing. False when the
+// fixture's ServerBin folder is unknown or the backend cannot be written.
+bool ensureCupsBackend(const std::string& scheme);
+
 } // namespace orv::test
 
 // Skips the current test, with the fixture's reason, unless the named

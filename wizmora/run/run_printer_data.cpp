@@ -1,8 +1,5 @@
 #include "run_printer_data.h"
 
-
-#include <cups/cups.h>
-
 #include <string_view>
 
 namespace orv::wizmora {
@@ -22,45 +19,27 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(first, last - first + 1));
 }
 
-std::string optionOf(const cups_dest_t& dest, const char* name) {
-    const char* v = cupsGetOption(name, dest.num_options, dest.options);
-    return v ? v : "";
-}
-
-// The local queues of the default scheduler with their remote flags.
-std::vector<std::pair<PrintQueueEntry, bool>> systemQueues() {
-    std::vector<std::pair<PrintQueueEntry, bool>> out;
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    for (int i = 0; i < count; ++i) {
-        const cups_dest_t& d = dests[i];
-        if (d.instance) {
-            continue; // an instance is a set of options of a queue, not a queue
-        }
-        PrintQueueEntry e;
-        e.id = d.name;
-        e.device = optionOf(d, "printer-info");
-        if (e.device.empty()) {
-            e.device = e.id;
-        }
-        e.model = optionOf(d, "printer-make-and-model");
-        e.uri = optionOf(d, "device-uri");
-        const std::string type = optionOf(d, "printer-type");
-        unsigned long bits = 0;
-        try {
-            bits = type.empty() ? 0 : std::stoul(type);
-        } catch (...) {
-            bits = CUPS_PRINTER_REMOTE; // unreadable: not known to be local
-        }
-        out.emplace_back(std::move(e), (bits & CUPS_PRINTER_REMOTE) != 0);
-    }
-    cupsFreeDests(count, dests);
-    return out;
-}
-
 } // namespace
 
-PrinterDataManager::PrinterDataManager() : PrinterDataManager(systemQueues()) {}
+PrinterDataManager::PrinterDataManager()
+    : PrinterDataManager(printqueue::cupsPrintQueues(printqueue::kDefaultQueueTimeout)) {}
+
+PrinterDataManager::PrinterDataManager(const printqueue::PrintQueueSource& source) {
+    std::vector<printqueue::PrintQueue> queues;
+    if (!source || !source(&queues)) {
+        return;
+    }
+    for (const printqueue::PrintQueue& q : queues) {
+        PrintQueueEntry e;
+        e.id = q.identifier;
+        e.device = q.displayName;
+        e.model = q.makeAndModel.value_or(std::string());
+        e.uri = q.deviceURI.value_or(std::string());
+        if (isMakersQueue(e.model, !printqueue::isLocalQueue(q))) {
+            printers_.push_back(std::move(e));
+        }
+    }
+}
 
 PrinterDataManager::PrinterDataManager(
     const std::vector<std::pair<PrintQueueEntry, bool>>& queues) {

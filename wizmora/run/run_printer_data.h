@@ -4,6 +4,8 @@
 // values of the print settings.
 #pragma once
 
+#include "printqueue/pq_print_queues.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +25,9 @@ class PrinterDataManager {
 public:
     // Reads the local queues of the default scheduler.
     PrinterDataManager();
+    // Keeps the qualifying queues of `source` (a queue of unknown type
+    // counts as remote).
+    explicit PrinterDataManager(const printqueue::PrintQueueSource& source);
     // Keeps the qualifying entries of `queues` (with their remote flags).
     explicit PrinterDataManager(const std::vector<std::pair<PrintQueueEntry, bool>>& queues);
 
