@@ -22,8 +22,11 @@ public:
     explicit CustomTextField(QWidget* parent = nullptr);
     // Limits for half-width text and for any other text (UTF-16 units).
     void setLimitedCharSize(int halfCharSize, int bigCharSize);
-    // True once the user has changed the text.
+    // True once the user has changed the text (since made or since
+    // setDefaultChangedFlag).
     bool isChanged() const { return isChange_; }
+    // The current text counts as unchanged again (a panel shown anew).
+    void setDefaultChangedFlag() { isChange_ = false; }
 
 private:
     void textDidChange();
@@ -41,6 +44,7 @@ public:
     // Shows `text` as the starting text: neither cut nor counted as a change.
     void setTextUnchanged(const QString& text);
     bool isChanged() const { return isChange_; }
+    void setDefaultChangedFlag() { isChange_ = false; }
 
 private:
     void didChangeText();

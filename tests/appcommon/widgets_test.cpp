@@ -167,6 +167,10 @@ TEST(CustomTextField, LimitsByHalfWidth) {
     type(&field, QString(130, 'a'));
     EXPECT_EQ(127, field.text().size());
     EXPECT_TRUE(field.isChanged());
+    field.setDefaultChangedFlag();
+    EXPECT_FALSE(field.isChanged());
+    type(&field, "b");
+    EXPECT_TRUE(field.isChanged()) << "edits after the reset count again";
 
     CustomTextField other;
     type(&other, QString::fromUtf8("\u00e9") + QString(70, 'a'));
@@ -190,6 +194,8 @@ TEST(CustomTextView, LimitsAndChangeFlag) {
     type(&view, QString(260, 'x'));
     EXPECT_EQ(255, view.toPlainText().size());
     EXPECT_TRUE(view.isChanged());
+    view.setDefaultChangedFlag();
+    EXPECT_FALSE(view.isChanged());
     view.clear();
     type(&view, QString::fromUtf8("\u65e5") + QString(130, 'x'));
     EXPECT_EQ(127, view.toPlainText().size());

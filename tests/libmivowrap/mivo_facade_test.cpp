@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace orv::mivo;
 using namespace orv::mivo::test;
@@ -309,6 +310,53 @@ TEST_F(MivoFacade, AccessorKeepsOneWrapperAndDropsCodes) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "mivo.init() Error:1\n");
     EXPECT_FALSE(acc.hasWrapper());
     EXPECT_FALSE(acc.RollWidth());
+}
+
+TEST_F(MivoFacade, AccessorWithoutAWrapperAnswersNothingAndWritesNothing) {
+    MivoAccessor acc;
+    uint16_t idx = 77;
+    const struct {
+        const char* what;
+        std::function<bool()> answers;
+    } cases[] = {
+        {"MediaTypesForTlq", [&] { return acc.MediaTypesForTlq().has_value(); }},
+        {"RollWidth", [&] { return acc.RollWidth().has_value(); }},
+        {"PaperSize", [&] { return acc.PaperSize().has_value(); }},
+        {"OptimizeMode", [&] { return acc.OptimizeMode(1, &idx).has_value(); }},
+        {"MediaResolutionWithDatabit",
+         [&] { return acc.MediaResolutionWithDatabit(1, 2, &idx).has_value(); }},
+        {"MediaSupportMaxPass", [&] { return acc.MediaSupportMaxPass(1, 4, 2); }},
+        {"MediaSupportHighest", [&] { return acc.MediaSupportHighest(1, 4, 2); }},
+        {"MediaSupportICC", [&] { return !acc.MediaSupportICC(1, 4, 2, false).isNull(); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.answers()) << c.what;
+    }
+    EXPECT_EQ(idx, 77);
+    uint32_t x = 9, y = 9, length = 9;
+    acc.Offset(&x, &y);
+    acc.MinLength(&length);
+    EXPECT_EQ((std::vector<uint32_t>{9, 9, 9}), (std::vector<uint32_t>{x, y, length}));
+}
+
+// The default index is the default's position in the list handed back (not
+// always 0), and stays as it was when the medium names no default.
+TEST_F(MivoFacade, AccessorDefaultIndexIsThePositionOfTheDefault) {
+    MediaFileSpec spec = fixtureMedia("UTF-8");
+    spec.media[0].modes[0].hint = 0; // all three modes offered; the default is the third
+    writeMediaFile(mediaDir_ + "/FIX1.plist", spec);
+    MivoAccessor acc;
+    QVariantList ids = printerIds();
+    ASSERT_TRUE(acc.setModelAndList("Lmx F1", QString::fromStdString(plistDir_), &ids));
+    uint16_t idx = 77;
+    ASSERT_TRUE(acc.OptimizeMode(0x0001, &idx));
+    EXPECT_EQ(idx, 2);
+    idx = 77;
+    ASSERT_TRUE(acc.MediaResolutionWithDatabit(0x0001, 2, &idx));
+    EXPECT_EQ(idx, 1);
+    idx = 77;
+    ASSERT_TRUE(acc.OptimizeMode(0x001A, &idx));
+    EXPECT_EQ(idx, 77);
 }
 
 TEST_F(MivoFacade, AccessorLanguageFollowsThePreferredLocalisation) {
