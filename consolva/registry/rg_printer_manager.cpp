@@ -2,6 +2,7 @@
 
 #include "ac_dvk_operator.h"
 #include "ac_param_manager.h"
+#include "printqueue/pq_print_queues.h"
 #include "rg_keys.h"
 
 #include <ctime>
@@ -41,9 +42,20 @@ void applyListState(QVariantMap* e, int32_t state) {
 
 RegistryServices RegistryServices::forRunningConsole() {
     RegistryServices s;
-    // The print queues come from the shared queue source once it is there;
-    // until then the list cannot be had.
-    s.queues = [](std::vector<SystemQueue>*) { return false; };
+    // This machine's own print queues, by the one rule every program uses;
+    // a queue's name is the one the printing system shows for it.
+    s.queues = [](std::vector<SystemQueue>* out) {
+        std::vector<printqueue::PrintQueue> listed;
+        if (!printqueue::cupsPrintQueues(printqueue::kDefaultQueueTimeout)(&listed)) {
+            return false;
+        }
+        for (const auto& q : listed) {
+            if (printqueue::isLocalQueue(q)) {
+                out->push_back({q.identifier, q.displayName, q.deviceURI.value_or("")});
+            }
+        }
+        return true;
+    };
     s.queueAddress = [](const QString& deviceURI) -> std::optional<std::pair<QString, QString>> {
         auto op = app::DVKOperator::create();
         if (!op) {

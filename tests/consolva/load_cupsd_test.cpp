@@ -93,6 +93,7 @@ TEST_F(CupsLoad, FirstStartWithSyncRegistersTheMakersQueues) {
     RegistryServices s = services();
     s.search = nullptr;
     s.queueAddress = nullptr;
+    s.queues = nullptr;
     QVCAPrinterManager reg(std::move(s));
     reg.loadPrinters(nullptr);
 
@@ -110,6 +111,12 @@ TEST_F(CupsLoad, FirstStartWithSyncRegistersTheMakersQueues) {
     EXPECT_EQ(reg.printerDeviceName(t7200), "Lmx T7200");
     EXPECT_EQ(reg.printerInformationFromKey(kPM_ConnectionAddressKey, t7200).toString(),
               QString::fromStdString("lpd://" + a1 + "/"));
+    // The queue itself, as the scheduler lists it, fills the system-queue keys.
+    EXPECT_EQ(reg.printerInformationFromKey(kPM_DeviceURIKey, t7200).toString(),
+              QString::fromStdString("lpd://" + a1 + "/"));
+    EXPECT_EQ(reg.printerInformationFromKey(kPM_SystemPrinterNameKey, t7200).toString(), t7200);
+    EXPECT_EQ(reg.printerInformationFromKey(kPM_PrinterListStateKey, t7200).toInt(),
+              int(kListStateNotConnected));
 
     PrinterDBAccessor file;
     ASSERT_EQ(file.loadXMLWithInternal(true), kPrnDBMainRead);
