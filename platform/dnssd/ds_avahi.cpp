@@ -3,7 +3,7 @@
 // library has no address-info call), so a resolution also queries the
 // host's A and AAAA records and reports completion once addresses came in.
 
-#include "DVKLibrary/dnssd_source.h"
+#include "dnssd/ds_source.h"
 
 #include <dns_sd.h>
 
@@ -16,7 +16,7 @@
 #include <poll.h>
 #include <set>
 
-namespace dvk {
+namespace orv::dnssd {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -245,4 +245,4 @@ std::unique_ptr<DNSSDSource> makeSystemDNSSDSource() {
     return std::make_unique<AvahiSource>();
 }
 
-} // namespace dvk
+} // namespace orv::dnssd
