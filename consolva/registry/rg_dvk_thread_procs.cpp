@@ -607,6 +607,8 @@ bool DVKThreadProcs::isCanConnection(app::DVKOperator* op, BonjourService* servi
         return false;
     }
     const std::chrono::seconds timeout(app::ExternalParamManager().bonjourResolveTimeOut());
+    // An outcome left from an earlier printer's resolution must not count.
+    didResolve_.store(0);
     runOnMain([service, timeout] { service->resolveWithTimeout(timeout); }, true);
     bool resolved = false;
     for (int poll = 0; poll < kResolvePolls; ++poll) {
