@@ -129,6 +129,37 @@ bool replyData(const uint8_t* reply, uint64_t length, uint16_t sequence,
     return false;
 }
 
+// The prologue every reader shares: a result to fill, the reply check
+// against the sent sequence, then `body(cursor, status)` on the data of an
+// accepted status.
+template <class Result, class Body>
+int32_t decodeReply(const uint8_t* reply, uint64_t length, uint16_t sequence, Result* out,
+                    std::initializer_list<int32_t> accepted, Body body,
+                    uint8_t* continued = nullptr) {
+    if (!out) {
+        return kHrmpErrBadParam;
+    }
+    int32_t status;
+    Cursor c(nullptr, 0);
+    if (!replyData(reply, length, sequence, accepted, &status, &c, continued)) {
+        return status;
+    }
+    return body(c, status);
+}
+
+// The prologue every builder shares: no request, no packet; `body` writes
+// the payload (and may refuse it), then the header goes in front.
+template <class Request, class Body>
+uint32_t buildRequest(HrmpSession* s, const uint32_t* cw, uint16_t opcode, const Request* r,
+                      Body body) {
+    RequestWriter w(s);
+    if (!r) {
+        return 0;
+    }
+    body(w);
+    return w.finish(s, opcode, cw);
+}
+
 // Width of a ListEx key by its type; 0 for a type without one.
 size_t keyWidth(uint16_t type) {
     switch (type) {
@@ -229,237 +260,205 @@ bool hrmpAddressLayout(uint16_t type, uint8_t* length) {
 
 // Echo: the data as given.
 uint32_t make_Echo(HrmpSession* s, const uint32_t* cw, const HrmpEchoRequest* r) {
-    RequestWriter w(s);
-    if (!r) {
-        return 0;
-    }
-    w.bytes(r->data, r->length);
-    return w.finish(s, kHrmpOpEcho, cw);
+    return buildRequest(s, cw, kHrmpOpEcho, r,
+                        [&](RequestWriter& w) { w.bytes(r->data, r->length); });
 }
 
 // Get2: limit, selector, objects, attributes.
 uint32_t make_Get2(HrmpSession* s, const uint32_t* cw, const HrmpGet2Request* r) {
-    RequestWriter w(s);
-    if (!r || (r->objectCount && !r->objects) || (r->attributeCount && !r->attributes)) {
-        return 0;
-    }
-    w.u16(r->replyLimit);
-    w.u8(r->selectorFlag);
-    w.u8(r->selectorLength);
-    w.bytes(r->selector, r->selectorLength);
-    w.u16(r->objectCount);
-    for (uint16_t i = 0; i < r->objectCount; ++i) {
-        w.u32(r->objects[i]);
-    }
-    w.u16(r->attributeCount);
-    for (uint16_t i = 0; i < r->attributeCount; ++i) {
-        w.u16(r->attributes[i]);
-    }
-    return w.finish(s, kHrmpOpGet2, cw);
+    return buildRequest(s, cw, kHrmpOpGet2, r, [&](RequestWriter& w) {
+        if ((r->objectCount && !r->objects) || (r->attributeCount && !r->attributes)) {
+            w.fail();
+            return;
+        }
+        w.u16(r->replyLimit);
+        w.u8(r->selectorFlag);
+        w.u8(r->selectorLength);
+        w.bytes(r->selector, r->selectorLength);
+        w.u16(r->objectCount);
+        for (uint16_t i = 0; i < r->objectCount; ++i) {
+            w.u32(r->objects[i]);
+        }
+        w.u16(r->attributeCount);
+        for (uint16_t i = 0; i < r->attributeCount; ++i) {
+            w.u16(r->attributes[i]);
+        }
+    });
 }
 
 // Set2: selector, object, attribute, value.
 uint32_t make_Set2(HrmpSession* s, const uint32_t* cw, const HrmpSet2Request* r) {
-    RequestWriter w(s);
-    if (!r) {
-        return 0;
-    }
-    w.u8(r->selectorFlag);
-    w.u8(r->selectorLength);
-    w.bytes(r->selector, r->selectorLength);
-    w.u32(r->object);
-    w.u16(r->attribute);
-    w.bytes(r->value, r->valueLength);
-    return w.finish(s, kHrmpOpSet2, cw);
+    return buildRequest(s, cw, kHrmpOpSet2, r, [&](RequestWriter& w) {
+        w.u8(r->selectorFlag);
+        w.u8(r->selectorLength);
+        w.bytes(r->selector, r->selectorLength);
+        w.u32(r->object);
+        w.u16(r->attribute);
+        w.bytes(r->value, r->valueLength);
+    });
 }
 
 // GetListElement: continuation, limit, state, selector, object, attribute, index.
 uint32_t make_GetListElement(HrmpSession* s, const uint32_t* cw,
                              const HrmpGetListElementRequest* r) {
-    RequestWriter w(s);
-    if (!r) {
-        return 0;
-    }
-    w.u16(r->continuation);
-    w.u16(r->replyLimit);
-    w.u8(r->state);
-    w.u8(r->selectorFlag);
-    w.u8(r->selectorLength);
-    w.bytes(r->selector, r->selectorLength);
-    w.u32(r->object);
-    w.u16(r->attribute);
-    w.u16(r->index);
-    return w.finish(s, kHrmpOpGetListElement, cw);
+    return buildRequest(s, cw, kHrmpOpGetListElement, r, [&](RequestWriter& w) {
+        w.u16(r->continuation);
+        w.u16(r->replyLimit);
+        w.u8(r->state);
+        w.u8(r->selectorFlag);
+        w.u8(r->selectorLength);
+        w.bytes(r->selector, r->selectorLength);
+        w.u32(r->object);
+        w.u16(r->attribute);
+        w.u16(r->index);
+    });
 }
 
 // ListObjects2: continuation, limit, state, class, kind, two arguments, index.
 uint32_t make_ListObjects2(HrmpSession* s, const uint32_t* cw, const HrmpListObjects2Request* r) {
-    RequestWriter w(s);
-    if (!r) {
-        return 0;
-    }
-    w.u16(r->continuation);
-    w.u16(r->replyLimit);
-    w.u8(r->state);
-    w.u16(r->objectClass);
-    w.u8(r->kind);
-    w.u32(r->argument1);
-    w.u32(r->argument2);
-    w.u16(r->index);
-    return w.finish(s, kHrmpOpListObjects2, cw);
+    return buildRequest(s, cw, kHrmpOpListObjects2, r, [&](RequestWriter& w) {
+        w.u16(r->continuation);
+        w.u16(r->replyLimit);
+        w.u8(r->state);
+        w.u16(r->objectClass);
+        w.u8(r->kind);
+        w.u32(r->argument1);
+        w.u32(r->argument2);
+        w.u16(r->index);
+    });
 }
 
 // ListEx: continuation, limit, state, object, key type, key, index.
 uint32_t make_ListEx(HrmpSession* s, const uint32_t* cw, const HrmpListExRequest* r) {
-    RequestWriter w(s);
-    size_t width = r ? keyWidth(r->keyType) : 0;
-    if (width == 0) {
-        return 0;
-    }
-    w.u16(r->continuation);
-    w.u16(r->replyLimit);
-    w.u8(r->state);
-    w.u32(r->object);
-    w.u16(r->keyType);
-    if (width == 1) {
-        w.u8(uint8_t(r->key));
-    } else if (width == 2) {
-        w.u16(uint16_t(r->key));
-    } else {
-        w.u32(r->key);
-    }
-    w.u16(r->index);
-    return w.finish(s, kHrmpOpListEx, cw);
+    return buildRequest(s, cw, kHrmpOpListEx, r, [&](RequestWriter& w) {
+        size_t width = keyWidth(r->keyType);
+        if (width == 0) {
+            w.fail();
+            return;
+        }
+        w.u16(r->continuation);
+        w.u16(r->replyLimit);
+        w.u8(r->state);
+        w.u32(r->object);
+        w.u16(r->keyType);
+        if (width == 1) {
+            w.u8(uint8_t(r->key));
+        } else if (width == 2) {
+            w.u16(uint16_t(r->key));
+        } else {
+            w.u32(r->key);
+        }
+        w.u16(r->index);
+    });
 }
 
 // ExecuteMethod: object, method, parameters.
 uint32_t make_ExecuteMethod(HrmpSession* s, const uint32_t* cw, const HrmpExecuteMethodRequest* r) {
-    RequestWriter w(s);
-    if (!r) {
-        return 0;
-    }
-    w.u32(r->object);
-    w.u16(r->method);
-    w.bytes(r->parameters, r->parameterLength);
-    return w.finish(s, kHrmpOpExecuteMethod, cw);
+    return buildRequest(s, cw, kHrmpOpExecuteMethod, r, [&](RequestWriter& w) {
+        w.u32(r->object);
+        w.u16(r->method);
+        w.bytes(r->parameters, r->parameterLength);
+    });
 }
 
 // CancelJob, PauseJob, ResumeJob, Delete: one word.
 uint32_t make_Job(HrmpSession* s, uint16_t opcode, const uint32_t* cw, const HrmpJobRequest* r) {
-    RequestWriter w(s);
-    if (!r) {
-        return 0;
-    }
-    w.u32(r->id);
-    return w.finish(s, opcode, cw);
+    return buildRequest(s, cw, opcode, r, [&](RequestWriter& w) { w.u32(r->id); });
 }
 
 // PromoteJob: the job and a second word.
 uint32_t make_PromoteJob(HrmpSession* s, const uint32_t* cw, const HrmpPromoteJobRequest* r) {
-    RequestWriter w(s);
-    if (!r) {
-        return 0;
-    }
-    w.u32(r->id);
-    w.u32(r->second);
-    return w.finish(s, kHrmpOpPromoteJob, cw);
+    return buildRequest(s, cw, kHrmpOpPromoteJob, r, [&](RequestWriter& w) {
+        w.u32(r->id);
+        w.u32(r->second);
+    });
 }
 
 // ExecuteFile2: file, operation, entries of attributes; a missing entry or
 // attribute list ends the writing there.
 uint32_t make_ExecuteFile2(HrmpSession* s, const uint32_t* cw, const HrmpExecuteFile2Request* r) {
-    RequestWriter w(s);
-    if (!r) {
-        return 0;
-    }
-    w.u32(r->file);
-    w.u8(r->operation);
-    w.u16(r->entryCount);
-    for (uint16_t i = 0; r->entries && i < r->entryCount; ++i) {
-        const HrmpFileEntry& e = r->entries[i];
-        w.u32(e.object);
-        w.u16(e.attributeCount);
-        if (!e.attributes) {
-            break;
+    return buildRequest(s, cw, kHrmpOpExecuteFile2, r, [&](RequestWriter& w) {
+        w.u32(r->file);
+        w.u8(r->operation);
+        w.u16(r->entryCount);
+        for (uint16_t i = 0; r->entries && i < r->entryCount; ++i) {
+            const HrmpFileEntry& e = r->entries[i];
+            w.u32(e.object);
+            w.u16(e.attributeCount);
+            if (!e.attributes) {
+                break;
+            }
+            for (uint16_t k = 0; k < e.attributeCount; ++k) {
+                w.u16(e.attributes[k].id);
+                w.u16(e.attributes[k].length);
+                w.bytes(e.attributes[k].value, e.attributes[k].length);
+            }
         }
-        for (uint16_t k = 0; k < e.attributeCount; ++k) {
-            w.u16(e.attributes[k].id);
-            w.u16(e.attributes[k].length);
-            w.bytes(e.attributes[k].value, e.attributes[k].length);
-        }
-    }
-    return w.finish(s, kHrmpOpExecuteFile2, cw);
+    });
 }
 
 // DeleteFiles: u16 count, ids, password word. A count that does not fit
 // the u16 field is refused rather than cut.
 uint32_t make_DeleteFiles(HrmpSession* s, const uint32_t* cw, const HrmpDeleteFilesRequest* r) {
-    RequestWriter w(s);
-    if (!r || r->count > 0xFFFF || (r->count && !r->ids)) {
-        return 0;
-    }
-    w.u16(uint16_t(r->count));
-    for (uint32_t i = 0; i < r->count; ++i) {
-        w.u32(r->ids[i]);
-    }
-    w.u32(r->fileBox);
-    return w.finish(s, kHrmpOpDeleteFiles, cw);
+    return buildRequest(s, cw, kHrmpOpDeleteFiles, r, [&](RequestWriter& w) {
+        if (r->count > 0xFFFF || (r->count && !r->ids)) {
+            w.fail();
+            return;
+        }
+        w.u16(uint16_t(r->count));
+        for (uint32_t i = 0; i < r->count; ++i) {
+            w.u32(r->ids[i]);
+        }
+        w.u32(r->fileBox);
+    });
 }
 
 // ReplaceFiles: u16 count, ids, three words.
 uint32_t make_ReplaceFiles(HrmpSession* s, const uint32_t* cw, const HrmpReplaceFilesRequest* r) {
-    RequestWriter w(s);
-    if (!r || r->count > 0xFFFF || (r->count && !r->ids)) {
-        return 0;
-    }
-    w.u16(uint16_t(r->count));
-    for (uint32_t i = 0; i < r->count; ++i) {
-        w.u32(r->ids[i]);
-    }
-    for (uint32_t word : r->words) {
-        w.u32(word);
-    }
-    return w.finish(s, kHrmpOpReplaceFiles, cw);
+    return buildRequest(s, cw, kHrmpOpReplaceFiles, r, [&](RequestWriter& w) {
+        if (r->count > 0xFFFF || (r->count && !r->ids)) {
+            w.fail();
+            return;
+        }
+        w.u16(uint16_t(r->count));
+        for (uint32_t i = 0; i < r->count; ++i) {
+            w.u32(r->ids[i]);
+        }
+        for (uint32_t word : r->words) {
+            w.u32(word);
+        }
+    });
 }
 
 // ChangeFileBoxPassword: four words, one byte.
 uint32_t make_ChangeFileBoxPassword(HrmpSession* s, const uint32_t* cw,
                                     const HrmpChangeFileBoxPasswordRequest* r) {
-    RequestWriter w(s);
-    if (!r) {
-        return 0;
-    }
-    for (uint32_t word : r->words) {
-        w.u32(word);
-    }
-    w.u8(r->byte1);
-    return w.finish(s, kHrmpOpChangeFileBoxPassword, cw);
+    return buildRequest(s, cw, kHrmpOpChangeFileBoxPassword, r, [&](RequestWriter& w) {
+        for (uint32_t word : r->words) {
+            w.u32(word);
+        }
+        w.u8(r->byte1);
+    });
 }
 
 // Reserve: class, object, address type.
 uint32_t make_Reserve(HrmpSession* s, const uint32_t* cw, const HrmpReserveRequest* r) {
-    RequestWriter w(s);
-    if (!r) {
-        return 0;
-    }
-    w.u16(r->resourceClass);
-    w.u32(r->object);
-    w.u16(r->addressType);
-    return w.finish(s, kHrmpOpReserve, cw);
+    return buildRequest(s, cw, kHrmpOpReserve, r, [&](RequestWriter& w) {
+        w.u16(r->resourceClass);
+        w.u32(r->object);
+        w.u16(r->addressType);
+    });
 }
 
 // Unreserve: the endpoint; types without a layout send no address bytes.
 uint32_t make_Unreserve(HrmpSession* s, const uint32_t* cw, const HrmpEndpoint* r) {
-    RequestWriter w(s);
-    if (!r) {
-        return 0;
-    }
-    uint8_t length = 0;
-    hrmpAddressLayout(r->type, &length);
-    w.u16(r->type);
-    w.u8(length);
-    w.bytes(r->address, length);
-    return w.finish(s, kHrmpOpUnreserve, cw);
+    return buildRequest(s, cw, kHrmpOpUnreserve, r, [&](RequestWriter& w) {
+        uint8_t length = 0;
+        hrmpAddressLayout(r->type, &length);
+        w.u16(r->type);
+        w.u8(length);
+        w.bytes(r->address, length);
+    });
 }
 
 // AcquireResource: the resource id.
@@ -473,263 +472,213 @@ uint32_t make_AcquireResource(HrmpSession* s, const uint32_t* cw, uint32_t resou
 
 // Echo: a version byte, or a copy of 2 bytes or more.
 int32_t get_Echo(const uint8_t* reply, uint64_t length, uint16_t sequence, HrmpEchoResult* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c)) {
-        return status;
-    }
-    if (c.left() < 2) {
-        out->version = c.left() == 1 ? c.u8() : 0;
-        return status;
-    }
-    if (!copyOut(c.here(), c.left(), &out->data)) {
-        return kHrmpStatusNoStatus;
-    }
-    out->length = uint16_t(c.left());
-    return status;
+    return decodeReply(reply, length, sequence, out, {1},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (c.left() < 2) {
+                               out->version = c.left() == 1 ? c.u8() : 0;
+                               return status;
+                           }
+                           if (!copyOut(c.here(), c.left(), &out->data)) {
+                               return kHrmpStatusNoStatus;
+                           }
+                           out->length = uint16_t(c.left());
+                           return status;
+                       });
 }
 
 // Get2: answered count and a copy of the attribute data.
 int32_t get_Get2(const uint8_t* reply, uint64_t length, uint16_t sequence, HrmpGet2Result* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(2)) {
-        return kHrmpStatusBadData;
-    }
-    out->answered = c.u16();
-    out->data = out->cursor = nullptr;
-    out->length = 0;
-    if (c.left() > 0) {
-        if (!copyOut(c.here(), c.left(), &out->data)) {
-            return kHrmpStatusBadData;
-        }
-        out->cursor = out->data;
-        out->length = uint16_t(c.left());
-    }
-    return status;
+    return decodeReply(reply, length, sequence, out, {1},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (!c.has(2)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->answered = c.u16();
+                           out->data = out->cursor = nullptr;
+                           out->length = 0;
+                           if (c.left() > 0) {
+                               if (!copyOut(c.here(), c.left(), &out->data)) {
+                                   return kHrmpStatusBadData;
+                               }
+                               out->cursor = out->data;
+                               out->length = uint16_t(c.left());
+                           }
+                           return status;
+                       });
 }
 
 // Set2: object, attribute and a copy of the rest.
 int32_t get_Set2(const uint8_t* reply, uint64_t length, uint16_t sequence, HrmpSet2Result* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(6)) {
-        return kHrmpStatusBadData;
-    }
-    out->object = c.u32();
-    out->attribute = c.u16();
-    out->data = nullptr;
-    out->length = 0;
-    if (c.left() > 0) {
-        if (!copyOut(c.here(), c.left(), &out->data)) {
-            return kHrmpStatusNoStatus;
-        }
-        out->length = uint16_t(c.left());
-    }
-    return status;
+    return decodeReply(reply, length, sequence, out, {1},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (!c.has(6)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->object = c.u32();
+                           out->attribute = c.u16();
+                           out->data = nullptr;
+                           out->length = 0;
+                           if (c.left() > 0) {
+                               if (!copyOut(c.here(), c.left(), &out->data)) {
+                                   return kHrmpStatusNoStatus;
+                               }
+                               out->length = uint16_t(c.left());
+                           }
+                           return status;
+                       });
 }
 
 // GetListElement: handle, state, object, four words, the elements.
 int32_t get_GetListElement(const uint8_t* reply, uint64_t length, uint16_t sequence,
                            HrmpGetListElementResult* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1, 29}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(15)) {
-        return kHrmpStatusBadData;
-    }
-    out->continuation = c.u16();
-    out->state = c.u8();
-    out->object = c.u32();
-    for (auto& word : out->words) {
-        word = c.u16();
-    }
-    out->data = out->cursor = nullptr;
-    out->length = 0;
-    if (c.left() > 0 && out->words[3] != 0) {
-        if (!copyOut(c.here(), c.left(), &out->data)) {
-            return kHrmpStatusNoStatus;
-        }
-        out->cursor = out->data;
-        out->length = uint16_t(c.left());
-    }
-    return status;
+    return decodeReply(reply, length, sequence, out, {1, 29},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (!c.has(15)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->continuation = c.u16();
+                           out->state = c.u8();
+                           out->object = c.u32();
+                           for (auto& word : out->words) {
+                               word = c.u16();
+                           }
+                           out->data = out->cursor = nullptr;
+                           out->length = 0;
+                           if (c.left() > 0 && out->words[3] != 0) {
+                               if (!copyOut(c.here(), c.left(), &out->data)) {
+                                   return kHrmpStatusNoStatus;
+                               }
+                               out->cursor = out->data;
+                               out->length = uint16_t(c.left());
+                           }
+                           return status;
+                       });
 }
 
 // ListObjects2: the header words and the object ids.
 int32_t get_ListObjects2(const uint8_t* reply, uint64_t length, uint16_t sequence,
                          HrmpListObjects2Result* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1, 4, 29}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(16)) {
-        return kHrmpStatusBadData;
-    }
-    out->continuation = c.u16();
-    out->state = c.u8();
-    out->word1 = c.u16();
-    out->byte1 = c.u8();
-    out->word2 = c.u32();
-    out->word3 = c.u16();
-    out->word4 = c.u16();
-    out->count = c.u16();
-    out->ids = nullptr;
-    if (!c.has(size_t(out->count) * 4)) {
-        return kHrmpStatusBadData;
-    }
-    if (c.left() > 0 && out->count > 0 && !wordsOut(c.here(), out->count, &out->ids)) {
-        return kHrmpStatusNoStatus;
-    }
-    return status;
+    return decodeReply(
+        reply, length, sequence, out, {1, 4, 29}, [&](Cursor& c, int32_t status) -> int32_t {
+            if (!c.has(16)) {
+                return kHrmpStatusBadData;
+            }
+            out->continuation = c.u16();
+            out->state = c.u8();
+            out->word1 = c.u16();
+            out->byte1 = c.u8();
+            out->word2 = c.u32();
+            out->word3 = c.u16();
+            out->word4 = c.u16();
+            out->count = c.u16();
+            out->ids = nullptr;
+            if (!c.has(size_t(out->count) * 4)) {
+                return kHrmpStatusBadData;
+            }
+            if (c.left() > 0 && out->count > 0 && !wordsOut(c.here(), out->count, &out->ids)) {
+                return kHrmpStatusNoStatus;
+            }
+            return status;
+        });
 }
 
 // ListEx: handle, state, object, key, four words, the entries.
 int32_t get_ListEx(const uint8_t* reply, uint64_t length, uint16_t sequence,
                    HrmpListExResult* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1, 4}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(9)) {
-        return kHrmpStatusBadData;
-    }
-    out->continuation = c.u16();
-    out->state = c.u8();
-    out->object = c.u32();
-    out->keyType = c.u16();
-    size_t width = keyWidth(out->keyType);
-    if (width == 0) {
-        return kHrmpStatusNoStatus;
-    }
-    if (!c.has(width + 8)) {
-        return kHrmpStatusBadData;
-    }
-    out->key = width == 1 ? c.u8() : width == 2 ? c.u16() : c.u32();
-    for (auto& word : out->words) {
-        word = c.u16();
-    }
-    out->data = out->cursor = nullptr;
-    out->length = 0;
-    if (c.left() > 0) {
-        if (!copyOut(c.here(), c.left(), &out->data)) {
-            return kHrmpStatusNoStatus;
-        }
-        out->cursor = out->data;
-        out->length = uint16_t(c.left());
-    }
-    return status;
+    return decodeReply(reply, length, sequence, out, {1, 4},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (!c.has(9)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->continuation = c.u16();
+                           out->state = c.u8();
+                           out->object = c.u32();
+                           out->keyType = c.u16();
+                           size_t width = keyWidth(out->keyType);
+                           if (width == 0) {
+                               return kHrmpStatusNoStatus;
+                           }
+                           if (!c.has(width + 8)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->key = width == 1 ? c.u8() : width == 2 ? c.u16() : c.u32();
+                           for (auto& word : out->words) {
+                               word = c.u16();
+                           }
+                           out->data = out->cursor = nullptr;
+                           out->length = 0;
+                           if (c.left() > 0) {
+                               if (!copyOut(c.here(), c.left(), &out->data)) {
+                                   return kHrmpStatusNoStatus;
+                               }
+                               out->cursor = out->data;
+                               out->length = uint16_t(c.left());
+                           }
+                           return status;
+                       });
 }
 
 // ExecuteMethod: object, method and a copy of the method's result bytes.
 int32_t get_ExecuteMethod(const uint8_t* reply, uint64_t length, uint16_t sequence,
                           HrmpExecuteMethodResult* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1, 4}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(6)) {
-        return kHrmpStatusBadData;
-    }
-    out->object = c.u32();
-    out->method = c.u16();
-    out->data = nullptr;
-    out->length = 0;
-    if (c.left() > 0) {
-        if (!copyOut(c.here(), c.left(), &out->data)) {
-            return kHrmpStatusBadData;
-        }
-        out->length = uint16_t(c.left());
-    }
-    return status == kHrmpStatusMore ? kHrmpStatusMore : kHrmpStatusOK;
+    return decodeReply(reply, length, sequence, out, {1, 4},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (!c.has(6)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->object = c.u32();
+                           out->method = c.u16();
+                           out->data = nullptr;
+                           out->length = 0;
+                           if (c.left() > 0) {
+                               if (!copyOut(c.here(), c.left(), &out->data)) {
+                                   return kHrmpStatusBadData;
+                               }
+                               out->length = uint16_t(c.left());
+                           }
+                           return status == kHrmpStatusMore ? kHrmpStatusMore : kHrmpStatusOK;
+                       });
 }
 
 // CancelJob, PauseJob, ResumeJob, Delete: one word.
 int32_t get_Job(const uint8_t* reply, uint64_t length, uint16_t sequence, HrmpJobResult* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(4)) {
-        return kHrmpStatusBadData;
-    }
-    out->value = c.u32();
-    return status;
+    return decodeReply(reply, length, sequence, out, {1},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (!c.has(4)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->value = c.u32();
+                           return status;
+                       });
 }
 
 // PromoteJob: two words.
 int32_t get_PromoteJob(const uint8_t* reply, uint64_t length, uint16_t sequence,
                        HrmpPromoteJobResult* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(8)) {
-        return kHrmpStatusBadData;
-    }
-    out->words[0] = c.u32();
-    out->words[1] = c.u32();
-    return status;
+    return decodeReply(reply, length, sequence, out, {1},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (!c.has(8)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->words[0] = c.u32();
+                           out->words[1] = c.u32();
+                           return status;
+                       });
 }
 
 // ExecuteFile2: two words and a byte.
 int32_t get_ExecuteFile2(const uint8_t* reply, uint64_t length, uint16_t sequence,
                          HrmpExecuteFile2Result* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(9)) {
-        return kHrmpStatusBadData;
-    }
-    out->word1 = c.u32();
-    out->word2 = c.u32();
-    out->byte1 = c.u8();
-    return status;
+    return decodeReply(reply, length, sequence, out, {1},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (!c.has(9)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->word1 = c.u32();
+                           out->word2 = c.u32();
+                           out->byte1 = c.u8();
+                           return status;
+                       });
 }
 
 namespace {
@@ -760,117 +709,89 @@ int32_t readIds(Cursor& c, HrmpFileIdsResult* out) {
 // DeleteFiles: the ids that were deleted.
 int32_t get_DeleteFiles(const uint8_t* reply, uint64_t length, uint16_t sequence,
                         HrmpFileIdsResult* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c)) {
-        return status;
-    }
-    int32_t rc = readIds(c, out);
-    return rc == kHrmpStatusOK ? status : rc;
+    return decodeReply(reply, length, sequence, out, {1},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           int32_t rc = readIds(c, out);
+                           return rc == kHrmpStatusOK ? status : rc;
+                       });
 }
 
 // ReplaceFiles: a word, a half word, then the ids.
 int32_t get_ReplaceFiles(const uint8_t* reply, uint64_t length, uint16_t sequence,
                          HrmpFileIdsResult* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(6)) {
-        return kHrmpStatusBadData;
-    }
-    out->word = c.u32();
-    out->word2 = c.u16();
-    int32_t rc = readIds(c, out);
-    return rc == kHrmpStatusOK ? status : rc;
+    return decodeReply(reply, length, sequence, out, {1},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (!c.has(6)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->word = c.u32();
+                           out->word2 = c.u16();
+                           int32_t rc = readIds(c, out);
+                           return rc == kHrmpStatusOK ? status : rc;
+                       });
 }
 
 // ChangeFileBoxPassword: a word and a byte.
 int32_t get_ChangeFileBoxPassword(const uint8_t* reply, uint64_t length, uint16_t sequence,
                                   HrmpChangeFileBoxPasswordResult* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(5)) {
-        return kHrmpStatusBadData;
-    }
-    out->word = c.u32();
-    out->byte1 = c.u8();
-    return status;
+    return decodeReply(reply, length, sequence, out, {1},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (!c.has(5)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->word = c.u32();
+                           out->byte1 = c.u8();
+                           return status;
+                       });
 }
 
 // Reserve: two words and the data channel's endpoint.
 int32_t get_Reserve(const uint8_t* reply, uint64_t length, uint16_t sequence,
                     HrmpReserveResult* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c)) {
-        return status;
-    }
-    if (!c.has(6)) {
-        return kHrmpStatusBadData;
-    }
-    out->word1 = c.u16();
-    out->word2 = c.u32();
-    int32_t rc = readEndpoint(c, &out->endpoint);
-    return rc == kHrmpStatusOK ? status : rc;
+    return decodeReply(reply, length, sequence, out, {1},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           if (!c.has(6)) {
+                               return kHrmpStatusBadData;
+                           }
+                           out->word1 = c.u16();
+                           out->word2 = c.u32();
+                           int32_t rc = readEndpoint(c, &out->endpoint);
+                           return rc == kHrmpStatusOK ? status : rc;
+                       });
 }
 
 // Unreserve: the endpoint given back.
 int32_t get_Unreserve(const uint8_t* reply, uint64_t length, uint16_t sequence, HrmpEndpoint* out) {
-    int32_t status;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c)) {
-        return status;
-    }
-    int32_t rc = readEndpoint(c, out);
-    return rc == kHrmpStatusOK ? status : rc;
+    return decodeReply(reply, length, sequence, out, {1},
+                       [&](Cursor& c, int32_t status) -> int32_t {
+                           int32_t rc = readEndpoint(c, out);
+                           return rc == kHrmpStatusOK ? status : rc;
+                       });
 }
 
 // AcquireResource: a word and a copy of the resource bytes; 29 while the
 // continued flag says more packets follow.
 int32_t get_AcquireResource(const uint8_t* reply, uint64_t length, uint16_t sequence,
                             HrmpAcquireResourceResult* out) {
-    int32_t status;
     uint8_t continued = 0;
-    Cursor c(nullptr, 0);
-    if (!out) {
-        return kHrmpErrBadParam;
-    }
-    if (!replyData(reply, length, sequence, {1}, &status, &c, &continued)) {
-        return status;
-    }
-    if (!c.has(4)) {
-        return kHrmpStatusBadData;
-    }
-    out->word = c.u32();
-    out->data = nullptr;
-    out->length = 0;
-    if (c.left() > 0) {
-        if (!copyOut(c.here(), c.left(), &out->data)) {
-            return kHrmpStatusNoStatus;
-        }
-        out->length = uint32_t(c.left());
-    }
-    return continued ? kHrmpStatusContinue : status;
+    return decodeReply(
+        reply, length, sequence, out, {1},
+        [&](Cursor& c, int32_t status) -> int32_t {
+            if (!c.has(4)) {
+                return kHrmpStatusBadData;
+            }
+            out->word = c.u32();
+            out->data = nullptr;
+            out->length = 0;
+            if (c.left() > 0) {
+                if (!copyOut(c.here(), c.left(), &out->data)) {
+                    return kHrmpStatusNoStatus;
+                }
+                out->length = uint32_t(c.left());
+            }
+            return continued ? kHrmpStatusContinue : status;
+        },
+        &continued);
 }
 
 // ---- entry points ----
