@@ -27,19 +27,6 @@ int32_t stateAndReason(uint8_t state, uint8_t reason) {
     return int32_t(uint32_t(state) << 16 | reason);
 }
 
-// The characters of a C string made from `length` bytes: up to the first
-// NUL, as a C string cannot hold more.
-std::string cText(const uint8_t* bytes, size_t length) {
-    const uint8_t* end = std::find(bytes, bytes + length, uint8_t(0));
-    return std::string(bytes, end);
-}
-
-// A Pascal string's C string, `whenEmpty` (if given) for an empty one.
-std::string pascalText(const uint8_t* pascal, const char* whenEmpty = nullptr) {
-    std::string text = cText(pascal + 1, pascal[0]);
-    return text.empty() && whenEmpty ? whenEmpty : text;
-}
-
 // A new data value of a text's characters; null when it cannot be made.
 TktLibData* textData(const std::string& text) {
     return new (std::nothrow) TktLibData(text.data(), text.size());
@@ -65,26 +52,9 @@ uint32_t probeKeys(TktLibTicket* ticket, std::initializer_list<Probe> keys, int3
     return present;
 }
 
-// A group with one probed key: the core code when the probe ends the
-// request, else 0; *present tells whether the group runs.
-int32_t probeOne(TktLibTicket* ticket, const char* key,
-                 int32_t (*probe)(TktLibTicket*, const char*), bool* present) {
-    int32_t rc = probe(ticket, key);
-    *present = rc == kTktLibNoErr;
-    return *present ? kCoreNoErr : ConvertTktLibErrToCoreErr(rc);
-}
-
-// A number array of `count` values; an empty list is an empty array, also
-// when there is no storage behind it.
-TktLibArray* numberArray(const int32_t* values, int64_t count) {
-    static const int32_t kNone = 0;
-    return CreateNumberArray(values && count > 0 ? values : &kNone,
-                             int32_t(std::max<int64_t>(count, 0)));
-}
-
 // A number array of `count` words of a handle.
 TktLibArray* handleNumbers(const AdminHandle& h, int64_t count) {
-    return numberArray(h.words(), count);
+    return AdminNumberArray(h.words(), count);
 }
 
 // The strings of a Pascal-string list (count strings back to back in size
@@ -106,7 +76,7 @@ TktLibArray* pascalList(const uint8_t* bytes, uint64_t size, uint16_t count, boo
             pascal[3] == 0xBF) {
             skip = 3;
         }
-        TktLibData* data = textData(cText(pascal + 1 + skip, pascal[0] - skip));
+        TktLibData* data = textData(AdminCText(pascal + 1 + skip, pascal[0] - skip));
         if (!data) {
             *lost = true;
             continue;
@@ -117,30 +87,12 @@ TktLibArray* pascalList(const uint8_t* bytes, uint64_t size, uint16_t count, boo
     return array;
 }
 
-// A group of one number key: `get` (session, answer) asks the printer and
-// leaves the answer empty when the key is not to be answered.
-template <class Getter>
-int32_t numberGroup(AdminGetCall& call, const char* key, Getter get) {
-    bool present = false;
-    int32_t rc = probeOne(call.request, key, AdminProbeSInt32, &present);
-    if (!present) {
-        return rc;
-    }
-    std::optional<int32_t> answer;
-    rc = get(call.session, &answer);
-    if (rc != kGlueOK) {
-        return AdminGetterResult(rc);
-    }
-    return answer ? ConvertTktLibErrToCoreErr(TktLibSetSInt32(call.response, key, *answer))
-                  : kCoreNoErr;
-}
-
 // A group of one array key answered with the numbers that `get` (session,
 // handle, count) puts into a handle.
 template <class Count, class Getter>
 int32_t numberListGroup(AdminGetCall& call, const char* key, Getter get) {
     bool present = false;
-    int32_t rc = probeOne(call.request, key, AdminProbeArray, &present);
+    int32_t rc = AdminProbeOne(call.request, key, AdminProbeArray, &present);
     if (!present) {
         return rc;
     }
@@ -169,7 +121,7 @@ int32_t readList(GlueSession* s, uint16_t key, uint16_t* word, AdminHandle& h, u
 // strings; an array that cannot be made leaves the key unanswered.
 int32_t stringListGroup(AdminGetCall& call, const char* key, uint16_t listKey) {
     bool present = false;
-    int32_t rc = probeOne(call.request, key, AdminProbeArray, &present);
+    int32_t rc = AdminProbeOne(call.request, key, AdminProbeArray, &present);
     if (!present) {
         return rc;
     }
@@ -246,9 +198,9 @@ int32_t stringGroup(AdminGetCall& call, std::initializer_list<StringKeys> string
             if (lastRead != kGlueOK) {
                 continue;
             }
-            int32_t stored = byData
-                                 ? AdminSetData(call.response, key, text + 1, text[0])
-                                 : TktLibSetCString(call.response, key, pascalText(text).c_str());
+            int32_t stored =
+                byData ? AdminSetData(call.response, key, text + 1, text[0])
+                       : TktLibSetCString(call.response, key, AdminPascalText(text).c_str());
             if (stored == kTktLibNoErr) {
                 TktLibSetSInt32(call.response, k.code, charset);
             } else if (byData && &k == lastString && stored == kTktLibMemErr) {
@@ -282,7 +234,7 @@ int32_t AdminGetComponentModel(AdminGetCall& call) {
     if (rc != kGlueOK) {
         return AdminGetterResult(rc);
     }
-    std::string text = pascalText(model, kTktLibCStringPlaceholder);
+    std::string text = AdminPascalText(model, kTktLibCStringPlaceholder);
     return ConvertTktLibErrToCoreErr(
         TktLibSetCString(call.response, ADMIN_KEY("ComponentModel"), text.c_str()));
 }
@@ -352,7 +304,7 @@ int32_t AdminGetDetailCodeList(AdminGetCall& call) {
 
 // Group 6: two-sided printing.
 int32_t AdminGetPlexSupport(AdminGetCall& call) {
-    return numberGroup(call, ADMIN_KEY("PlexSupport"), [](GlueSession* s, auto* answer) {
+    return AdminNumberGroup(call, ADMIN_KEY("PlexSupport"), [](GlueSession* s, auto* answer) {
         uint8_t a = 0, b = 0;
         int32_t rc = glue_hrmpGetPlexSupport(s, &a, &b);
         *answer = (a == 1 ? 1 : 0) + (b == 1 ? 2 : 0);
@@ -438,7 +390,7 @@ int32_t AdminGetInputTrayList(AdminGetCall& call) {
         if (lastRead != kGlueOK) {
             continue;
         }
-        if (TktLibData* name = textData(pascalText(tray.trayName))) {
+        if (TktLibData* name = textData(AdminPascalText(tray.trayName))) {
             names->append(name);
             name->release();
         } else {
@@ -474,7 +426,7 @@ int32_t AdminGetInputTrayList(AdminGetCall& call) {
         const auto& values = columns[c];
         TktLibArray* array =
             kColumns[c].field
-                ? numberArray(values.data(), int64_t(values.size()))
+                ? AdminNumberArray(values.data(), int64_t(values.size()))
                 : CreateBooleanArray(isMediumEx.empty() ? &kNoBoolean : isMediumEx.data(),
                                      int32_t(isMediumEx.size()));
         stored = AdminSetArray(nested, kColumns[c].key, array);
@@ -509,7 +461,7 @@ int32_t AdminGetDeviceStrings(AdminGetCall& call) {
 
 // Group 10: the main firmware version.
 int32_t AdminGetFirmVersion(AdminGetCall& call) {
-    return numberGroup(call, ADMIN_KEY("FirmVersion"), [](GlueSession* s, auto* answer) {
+    return AdminNumberGroup(call, ADMIN_KEY("FirmVersion"), [](GlueSession* s, auto* answer) {
         uint16_t word = 0, b = 0, c = 0, d = 0;
         int32_t rc = glue_hrmpGetFirmMainVersion(s, &word, nullptr, &b, &c, &d, nullptr);
         // Formed unsigned: a major word of 32768 or more must not overflow.
@@ -578,7 +530,7 @@ int32_t AdminGetMarkerLevels(AdminGetCall& call) {
 
 // Group 12: the waste ink level.
 int32_t AdminGetWasteInk(AdminGetCall& call) {
-    return numberGroup(call, ADMIN_KEY("WasteInkLinger"), [](GlueSession* s, auto* answer) {
+    return AdminNumberGroup(call, ADMIN_KEY("WasteInkLinger"), [](GlueSession* s, auto* answer) {
         uint8_t waste = 0, presence[2] = {};
         int32_t rc = glue_hrmpGetMarkerSupplyCounterInfo(s, &waste, presence);
         if (presence[1] & 32) { // only when the printer reported it
@@ -602,7 +554,7 @@ int32_t AdminGetPaperAmount(AdminGetCall& call) {
     } passes[] = {{ADMIN_KEY("PaperAmount"), 0}, {ADMIN_KEY("PaperAmountRollUnit2"), 2}};
     for (const auto& p : passes) {
         bool present = false;
-        int32_t rc = probeOne(call.request, p.key, AdminProbeArray, &present);
+        int32_t rc = AdminProbeOne(call.request, p.key, AdminProbeArray, &present);
         if (!present) {
             if (rc != kCoreNoErr) {
                 return rc;
@@ -638,7 +590,7 @@ int32_t AdminGetReportStrings(AdminGetCall& call) {
                   {ADMIN_KEY("StatusPrintStringsUser"), 11}};
     for (const auto& p : passes) {
         bool present = false;
-        int32_t rc = probeOne(call.request, p.key, AdminProbeArray, &present);
+        int32_t rc = AdminProbeOne(call.request, p.key, AdminProbeArray, &present);
         if (!present) {
             if (rc != kCoreNoErr) {
                 return rc;
@@ -700,7 +652,7 @@ int32_t AdminGetMediaEditorData(AdminGetCall& call) {
 int32_t AdminGetDeviceNumber(AdminGetCall& call) {
     const char* key = ADMIN_KEY("DeviceNumber");
     bool present = false;
-    int32_t rc = probeOne(call.request, key, AdminProbeCString, &present);
+    int32_t rc = AdminProbeOne(call.request, key, AdminProbeCString, &present);
     if (!present) {
         return rc;
     }
@@ -710,12 +662,12 @@ int32_t AdminGetDeviceNumber(AdminGetCall& call) {
         return AdminGetterResult(rc);
     }
     return ConvertTktLibErrToCoreErr(
-        TktLibSetCString(call.response, key, pascalText(number).c_str()));
+        TktLibSetCString(call.response, key, AdminPascalText(number).c_str()));
 }
 
 // Group 19: loaded media.
 int32_t AdminGetLoadedMediaInfo(AdminGetCall& call) {
-    return numberGroup(call, ADMIN_KEY("LoadedMediaInfo"), [](GlueSession* s, auto* answer) {
+    return AdminNumberGroup(call, ADMIN_KEY("LoadedMediaInfo"), [](GlueSession* s, auto* answer) {
         uint8_t value = 0;
         int32_t rc = glue_hrmpGetWQDLoadedMediaInfo(s, &value);
         *answer = value;
@@ -725,19 +677,20 @@ int32_t AdminGetLoadedMediaInfo(AdminGetCall& call) {
 
 // Group 21: the spectrophotometer's state.
 int32_t AdminGetSpectrophotometerState(AdminGetCall& call) {
-    return numberGroup(call, ADMIN_KEY("SpectrophotometerState"), [](GlueSession* s, auto* answer) {
-        uint64_t state = 0;
-        int32_t rc = glue_hrmpGetSpectrophotometer(s, &state);
-        *answer = int32_t(uint32_t(state));
-        return rc;
-    });
+    return AdminNumberGroup(call, ADMIN_KEY("SpectrophotometerState"),
+                            [](GlueSession* s, auto* answer) {
+                                uint64_t state = 0;
+                                int32_t rc = glue_hrmpGetSpectrophotometer(s, &state);
+                                *answer = int32_t(uint32_t(state));
+                                return rc;
+                            });
 }
 
 // Group 28: multi-sensor data.
 int32_t AdminGetMultiSensorInfo(AdminGetCall& call) {
     const char* key = ADMIN_KEY("MultiSensorInfo");
     bool present = false;
-    int32_t rc = probeOne(call.request, key, AdminProbeData, &present);
+    int32_t rc = AdminProbeOne(call.request, key, AdminProbeData, &present);
     return present ? dataListPass(call, key, 14) : rc;
 }
 
@@ -819,13 +772,13 @@ int32_t AdminGetOptionalUnits(AdminGetCall& call) {
         stored = TktLibSetBoolean(r, kFont, font);
     }
     if (present & 0x20) {
-        stored = TktLibSetCString(r, kFontName, pascalText(fontName, "UNKNOWN").c_str());
+        stored = TktLibSetCString(r, kFontName, AdminPascalText(fontName, "UNKNOWN").c_str());
     }
     if (present & 0x40) {
         stored = TktLibSetBoolean(r, kCard, card);
     }
     if (present & 0x80) {
-        stored = TktLibSetCString(r, kCardName, pascalText(cardName, "UNKNOWN").c_str());
+        stored = TktLibSetCString(r, kCardName, AdminPascalText(cardName, "UNKNOWN").c_str());
     }
     return ConvertTktLibErrToCoreErr(stored);
 }
@@ -834,7 +787,7 @@ int32_t AdminGetOptionalUnits(AdminGetCall& call) {
 int32_t AdminGetFuncForMonitor(AdminGetCall& call) {
     const char* key = ADMIN_KEY("FuncForMonitor");
     bool present = false;
-    int32_t rc = probeOne(call.request, key, AdminProbeArray, &present);
+    int32_t rc = AdminProbeOne(call.request, key, AdminProbeArray, &present);
     if (!present) {
         return rc;
     }
@@ -894,13 +847,13 @@ int32_t AdminGetJobLogStringsNoJoblog(AdminGetCall& call) {
 
 // Group 49: whether a firmware update is available.
 int32_t AdminGetUpdateAvailableState(AdminGetCall& call) {
-    return numberGroup(call, ADMIN_KEY("WQDGetUpdateAvailableState"),
-                       [](GlueSession* s, auto* answer) {
-                           uint8_t state = 1;
-                           int32_t rc = glue_hrmpUpdateAvailableState(s, &state);
-                           *answer = state;
-                           return rc;
-                       });
+    return AdminNumberGroup(call, ADMIN_KEY("WQDGetUpdateAvailableState"),
+                            [](GlueSession* s, auto* answer) {
+                                uint8_t state = 1;
+                                int32_t rc = glue_hrmpUpdateAvailableState(s, &state);
+                                *answer = state;
+                                return rc;
+                            });
 }
 
 // Group 53: custom medium settings.

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 // One get request being answered.
 struct AdminGetCall {
@@ -58,6 +60,39 @@ public:
 private:
     Pwl_Mem_Handle h_;
 };
+
+// A group with one probed key: the core code when the probe ends the
+// request, else 0; *present tells whether the group runs.
+int32_t AdminProbeOne(TktLibTicket* ticket, const char* key,
+                      int32_t (*probe)(TktLibTicket*, const char*), bool* present);
+
+// A number array of `count` values; an empty list is an empty array, also
+// when there is no storage behind it.
+TktLibArray* AdminNumberArray(const int32_t* values, int64_t count);
+
+// The characters of a C string made from `length` bytes: up to the first
+// NUL, as a C string cannot hold more.
+std::string AdminCText(const uint8_t* bytes, size_t length);
+// A Pascal string's C string, `whenEmpty` (if given) for an empty one.
+std::string AdminPascalText(const uint8_t* pascal, const char* whenEmpty = nullptr);
+
+// A group of one number key: `get` (session, answer) asks the printer and
+// leaves the answer empty when the key is not to be answered.
+template <class Getter>
+int32_t AdminNumberGroup(AdminGetCall& call, const char* key, Getter get) {
+    bool present = false;
+    int32_t rc = AdminProbeOne(call.request, key, AdminProbeSInt32, &present);
+    if (!present) {
+        return rc;
+    }
+    std::optional<int32_t> answer;
+    rc = get(call.session, &answer);
+    if (rc != kGlueOK) {
+        return AdminGetterResult(rc);
+    }
+    return answer ? ConvertTktLibErrToCoreErr(TktLibSetSInt32(call.response, key, *answer))
+                  : kCoreNoErr;
+}
 
 // The largest of `code` and the job detail codes of the session's job-list
 // chain (unsigned comparison).

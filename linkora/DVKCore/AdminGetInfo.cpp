@@ -5,6 +5,7 @@
 #include "DVKCore/AdminDispatch.h"
 #include "DVKCore/AdminGetGroups.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -150,6 +151,33 @@ int32_t AdminSetData(TktLibTicket* ticket, const char* key, const void* bytes, s
     int32_t rc = TktLibSetCFData(ticket, key, data);
     data->release();
     return rc;
+}
+
+// A one-key group's probe.
+int32_t AdminProbeOne(TktLibTicket* ticket, const char* key,
+                      int32_t (*probe)(TktLibTicket*, const char*), bool* present) {
+    int32_t rc = probe(ticket, key);
+    *present = rc == kTktLibNoErr;
+    return *present ? kCoreNoErr : ConvertTktLibErrToCoreErr(rc);
+}
+
+// A number array; never null for want of values.
+TktLibArray* AdminNumberArray(const int32_t* values, int64_t count) {
+    static const int32_t kNone = 0;
+    return CreateNumberArray(values && count > 0 ? values : &kNone,
+                             int32_t(std::max<int64_t>(count, 0)));
+}
+
+// The characters before the first NUL.
+std::string AdminCText(const uint8_t* bytes, size_t length) {
+    const uint8_t* end = std::find(bytes, bytes + length, uint8_t(0));
+    return std::string(bytes, end);
+}
+
+// A Pascal string's characters as a C string holds them.
+std::string AdminPascalText(const uint8_t* pascal, const char* whenEmpty) {
+    std::string text = AdminCText(pascal + 1, pascal[0]);
+    return text.empty() && whenEmpty ? whenEmpty : text;
 }
 
 // The largest of `code` and the chain's job detail codes.

@@ -53,14 +53,8 @@ std::vector<uint8_t> pascalBytes(const uint8_t* p) {
 // The characters of a Pascal string up to its first zero byte; "UNKNOWN"
 // when that leaves nothing, so every file keeps one element per array.
 std::vector<uint8_t> cStringBytes(const uint8_t* p) {
-    size_t n = 0;
-    while (n < p[0] && p[1 + n] != 0) {
-        ++n;
-    }
-    if (n == 0) {
-        return std::vector<uint8_t>(kUnknownName, kUnknownName + std::strlen(kUnknownName));
-    }
-    return std::vector<uint8_t>(p + 1, p + 1 + n);
+    std::string text = AdminPascalText(p, kUnknownName);
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 // A date record as 14 bytes: seven numbers, each little-endian.
@@ -857,16 +851,13 @@ int32_t AdminGetJobListNotComm(AdminGetCall& call) {
 
 // Group 44: whether an administrator password is set.
 int32_t AdminGetAdminPasswordState(AdminGetCall& call) {
-    int32_t probe = AdminProbeSInt32(call.request, ADMIN_KEY("WQDGetAdministratorPassword"));
-    if (probe != kTktLibNoErr) {
-        return stored(probe);
-    }
-    int32_t state = 0;
-    int32_t rc = glue_hrmpAdministratorPasswordState(call.session, &state);
-    if (rc != kGlueOK) {
-        return AdminGetterResult(rc);
-    }
-    return stored(TktLibSetSInt32(call.response, ADMIN_KEY("WQDGetAdministratorPassword"), state));
+    return AdminNumberGroup(call, ADMIN_KEY("WQDGetAdministratorPassword"),
+                            [](GlueSession* s, auto* answer) {
+                                int32_t state = 0;
+                                int32_t rc = glue_hrmpAdministratorPasswordState(s, &state);
+                                *answer = state;
+                                return rc;
+                            });
 }
 
 // Group 45: administrator authentication. The password is read from the
@@ -897,16 +888,13 @@ int32_t AdminGetAdminAuthentication(AdminGetCall& call) {
 
 // Group 46: job log printing.
 int32_t AdminGetJobLogPrintSetting(AdminGetCall& call) {
-    int32_t probe = AdminProbeSInt32(call.request, ADMIN_KEY("WQDJobLogPrintSetting"));
-    if (probe != kTktLibNoErr) {
-        return stored(probe);
-    }
-    uint8_t value = 0;
-    int32_t rc = glue_hrmpJobLogPrintSetting(call.session, kOperationRead, &value);
-    if (rc != kGlueOK) {
-        return AdminGetterResult(rc);
-    }
-    return stored(TktLibSetSInt32(call.response, ADMIN_KEY("WQDJobLogPrintSetting"), value));
+    return AdminNumberGroup(call, ADMIN_KEY("WQDJobLogPrintSetting"),
+                            [](GlueSession* s, auto* answer) {
+                                uint8_t value = 0;
+                                int32_t rc = glue_hrmpJobLogPrintSetting(s, kOperationRead, &value);
+                                *answer = value;
+                                return rc;
+                            });
 }
 
 // Group 47: a document's extended medium; "DocumentHandle" triggers it,
@@ -970,16 +958,13 @@ int32_t AdminGetPrintRemainTime(AdminGetCall& call) {
 
 // Group 52: the test print's status.
 int32_t AdminGetTestPrint2Status(AdminGetCall& call) {
-    int32_t probe = AdminProbeSInt32(call.request, ADMIN_KEY("WQDTestPrint2Status"));
-    if (probe != kTktLibNoErr) {
-        return stored(probe);
-    }
-    int32_t status = 0;
-    int32_t rc = glue_hrmpGetWQDTestPrint2Status(call.session, &status);
-    if (rc != kGlueOK) {
-        return AdminGetterResult(rc);
-    }
-    return stored(TktLibSetSInt32(call.response, ADMIN_KEY("WQDTestPrint2Status"), status));
+    return AdminNumberGroup(call, ADMIN_KEY("WQDTestPrint2Status"),
+                            [](GlueSession* s, auto* answer) {
+                                int32_t status = 0;
+                                int32_t rc = glue_hrmpGetWQDTestPrint2Status(s, &status);
+                                *answer = status;
+                                return rc;
+                            });
 }
 
 // Group 55: the documents of a job; needs "JobHandle" and
