@@ -8,6 +8,7 @@
 #include "dvk_stub_core.h"
 #include "fork_child.h"
 #include "linkora/DVKLibrary.h"
+#include "linkora_test_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -45,24 +46,13 @@ CLibPrinterAddress* lpr(int n) {
     return CLibPrinterAddress::initWithConnectionType(kConnectionLPR, "Net", uri);
 }
 
-struct Tickets {
-    Ticket* request = nullptr;
-    Ticket* response = nullptr;
+// A get of the scripted core's model and the pid that served it.
+struct Tickets : linkora::test::Tickets {
     Tickets() {
-        DVK_TicketCreate(&request);
-        DVK_TicketCreate(&response);
         DVK_TicketSetAttribute(request, "ComponentModel", kDVKTypeCString);
         DVK_TicketSetAttribute(request, "ServedBy", kDVKTypeSInt32);
     }
-    ~Tickets() {
-        DVK_TicketDispose(request);
-        DVK_TicketDispose(response);
-    }
-    int32_t servedBy() {
-        int32_t pid = 0;
-        DVK_TicketGetSInt32(response, "ServedBy", &pid);
-        return pid;
-    }
+    int32_t servedBy() const { return responseNumber("ServedBy", 0); }
 };
 
 TEST_F(Interface, VersionNumbers) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "linkora/DVKLibrary.h"
+#include "linkora_test_support.h"
 #include "usb_sim_bridge.h"
 
 #include <algorithm>
@@ -21,25 +22,9 @@ inline std::string key(const char* name) {
 }
 
 // A request and a response ticket, disposed together.
-struct Tickets {
-    Ticket* request = nullptr;
-    Ticket* response = nullptr;
-    Tickets() {
-        DVK_TicketCreate(&request);
-        DVK_TicketCreate(&response);
-    }
-    ~Tickets() {
-        DVK_TicketDispose(request);
-        DVK_TicketDispose(response);
-    }
-    Tickets(const Tickets&) = delete;
-    Tickets& operator=(const Tickets&) = delete;
+struct Tickets : linkora::test::Tickets {
     // A number of the response; INT32_MIN when it is not there.
-    int32_t number(const char* name) {
-        int32_t v = INT32_MIN;
-        DVK_TicketGetSInt32(response, key(name).c_str(), &v);
-        return v;
-    }
+    int32_t number(const char* name) { return responseNumber(key(name).c_str(), INT32_MIN); }
     // A string of the response; empty when it is not there.
     std::string text(const char* name) {
         char buffer[256] = {};

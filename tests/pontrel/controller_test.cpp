@@ -3,10 +3,10 @@
 // simulated printer cannot take part of a block or fail a write on cue).
 
 #include "Controller.h"
-#include "DVKLibrary/dvk_storage.h"
 #include "PrintMonitor.h"
 #include "Reachability.h"
 #include "dvk_stub_core.h"
+#include "linkora_test_support.h"
 #include "test_support.h"
 #include "usb_fake.h"
 
@@ -27,8 +27,7 @@ namespace {
 // Private device-service storage, short lock waits and the scripted core.
 void useScriptedCore() {
     setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("pctl").c_str(), 1);
-    auto& t = dvk::dvkTimeouts();
-    t.tableLock = t.bodyLock = t.queueLock = t.completionLock = 2;
+    linkora::test::shortenLockWaits(2);
     dvktest::installStubCore();
 }
 

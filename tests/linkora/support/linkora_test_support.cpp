@@ -9,6 +9,11 @@
 
 namespace linkora::test {
 
+void shortenLockWaits(double seconds) {
+    auto& t = dvk::dvkTimeouts();
+    t.tableLock = t.bodyLock = t.queueLock = t.completionLock = seconds;
+}
+
 orv::pl::Dictionary* ticketContents(Ticket* ticket) {
     return dvk::toTkt(ticket);
 }
@@ -25,8 +30,7 @@ HeldUSBPrinter::HeldUSBPrinter(const std::string& name, const std::string& uri)
     if (!state_->table) {
         return;
     }
-    state_->address =
-        CLibPrinterAddress::initWithConnectionType(dvk::kConnectionUSB, name, uri);
+    state_->address = CLibPrinterAddress::initWithConnectionType(dvk::kConnectionUSB, name, uri);
     if (state_->table->lock() != dvk::kSharedOK) {
         return;
     }

@@ -7,9 +7,38 @@
 #include "linkora/DVKLibrary.h"
 #include "plist/pl_value.h"
 
+#include <cstdint>
 #include <string>
 
 namespace linkora::test {
+
+// A request and a response ticket, disposed together.
+struct Tickets {
+    Ticket* request = nullptr;
+    Ticket* response = nullptr;
+    Tickets() {
+        DVK_TicketCreate(&request);
+        DVK_TicketCreate(&response);
+    }
+    ~Tickets() {
+        DVK_TicketDispose(request);
+        DVK_TicketDispose(response);
+    }
+    Tickets(const Tickets&) = delete;
+    Tickets& operator=(const Tickets&) = delete;
+    // A number of the response under its full key; `absent` when it is not
+    // there.
+    int32_t responseNumber(const char* fullKey, int32_t absent) const {
+        int32_t v = absent;
+        DVK_TicketGetSInt32(response, fullKey, &v);
+        return v;
+    }
+};
+
+// Shortens the device service's cross-process lock waits (table, body,
+// queue, completion list) to `seconds`, so a test that runs into a held
+// lock fails fast.
+void shortenLockWaits(double seconds);
 
 // The dictionary a ticket handle keeps its attributes in: nested tickets
 // are dictionaries under their class key.
