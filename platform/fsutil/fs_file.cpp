@@ -15,25 +15,6 @@ void setError(std::string* error, const std::string& what, int err) {
     }
 }
 
-bool writeAll(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (w == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
 std::string parentOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos) {
@@ -51,7 +32,7 @@ bool readFile(const std::string& path, std::vector<uint8_t>* out, size_t maxByte
         setError(error, path, errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         setError(error, path, S_ISREG(st.st_mode) ? errno : EINVAL);
         ::close(fd);
@@ -125,7 +106,7 @@ bool makeDirs(const std::string& path, mode_t mode) {
     if (path.empty()) {
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         return S_ISDIR(st.st_mode);
     }
@@ -134,6 +115,26 @@ bool makeDirs(const std::string& path, mode_t mode) {
         return false;
     }
     return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+bool writeAll(int fd, const void* bytes, size_t n) {
+    auto p = static_cast<const uint8_t*>(bytes);
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
 }
 
 } // namespace orv::fsutil

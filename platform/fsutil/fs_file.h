@@ -17,8 +17,12 @@ bool readFile(const std::string& path, std::vector<uint8_t>* out, size_t maxByte
 // Writes `bytes` to `path` so that readers see either the old or the new file,
 // never a half-written one: a temporary file beside it (created exclusively),
 // fsync, rename, then fsync of the folder.
-bool writeFileAtomic(const std::string& path, const void* bytes, size_t length,
-                     mode_t mode = 0644, std::string* error = nullptr);
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t length, mode_t mode = 0644,
+                     std::string* error = nullptr);
+
+// Writes all `length` bytes to `fd`, going on after interrupted and short
+// writes; false (errno set) when the descriptor takes no more.
+bool writeAll(int fd, const void* bytes, size_t length);
 
 // Creates `path` and its missing parents with `mode`; true when it exists.
 bool makeDirs(const std::string& path, mode_t mode = 0755);

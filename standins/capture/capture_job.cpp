@@ -2,6 +2,8 @@
 // packet and raster stream libraries.
 #include "capture_job.h"
 
+#include "fsutil/fs_file.h"
+
 #include "hrmplib.h"
 #include "volqlib.h"
 
@@ -48,20 +50,6 @@ std::string collapseSlashes(const std::string& path) {
     return out;
 }
 
-// Writes all bytes to a descriptor.
-bool writeAll(int fd, const uint8_t* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t n = write(fd, bytes, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // What the stream writer's write function needs.
 struct PacketWriter {
     HRMPLib_HandleM2_t* handle;
@@ -78,7 +66,7 @@ int32_t writePackets(void* user, const uint8_t* data, int32_t length, uint8_t fi
         w->handle, data, static_cast<uint32_t>(length), final, w->packet.data(),
         static_cast<uint32_t>(w->packet.size()),
         [](void* fd, const uint8_t* packet, uint32_t size) {
-            return writeAll(*static_cast<int*>(fd), packet, size) ? 1 : 0;
+            return fsutil::writeAll(*static_cast<int*>(fd), packet, size) ? 1 : 0;
         },
         &w->fd);
 }
@@ -180,7 +168,7 @@ std::string writeJob(PopplerDocument* document, int fd, const CaptureSettings& s
         return "job header not sized";
     std::vector<uint8_t> header(size);
     if (HRMPLib_CreateHeaderM2(&handle, header.data(), &size) != HRMPLIB_OK ||
-        !writeAll(fd, header.data(), size))
+        !fsutil::writeAll(fd, header.data(), size))
         return "job header not written";
 
     PacketWriter writer{&handle, fd, std::vector<uint8_t>(HRMPLIB_MAX_DATA_PACKET)};
@@ -231,7 +219,7 @@ std::string writeJob(PopplerDocument* document, int fd, const CaptureSettings& s
     handle.end2006 = static_cast<int32_t>(before + size);
     std::vector<uint8_t> trailer(size);
     if (HRMPLib_CreateTrailerM2(&handle, trailer.data(), &size) != HRMPLIB_OK ||
-        !writeAll(fd, trailer.data(), size))
+        !fsutil::writeAll(fd, trailer.data(), size))
         return "job trailer not written";
     HRMPLib_CloseM2(&handle);
     return {};

@@ -1,6 +1,8 @@
 // Job builder rules; see job_plan.h.
 #include "job_plan.h"
 
+#include "fsutil/fs_file.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -113,20 +115,6 @@ struct Fd {
     Fd& operator=(const Fd&) = delete;
 };
 
-// Writes all bytes to a descriptor.
-bool writeAll(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t n = write(fd, bytes, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        length -= size_t(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool copyCapture(const std::string& capture, const std::string& copy) {
@@ -155,7 +143,7 @@ bool copyCapture(const std::string& capture, const std::string& copy) {
         const ssize_t n = read(in.fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || !writeAll(out.fd, buffer, size_t(n)))
+        if (n < 0 || !fsutil::writeAll(out.fd, buffer, size_t(n)))
             return false;
         if (n == 0)
             break;
