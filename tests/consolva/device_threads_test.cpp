@@ -37,13 +37,15 @@ Bytes pascal(const std::string& s, Bytes prefix = {}) {
     return prefix;
 }
 
+// Lives to the end of the process: destroyed among the statics at exit, the
+// application would go after Qt's own per-thread font caches and leave them
+// behind.
 QApplication& application() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "device_threads_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Records every callback with whether the gate was held while it ran.
