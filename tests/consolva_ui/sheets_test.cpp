@@ -1,0 +1,344 @@
+// The colour-check schedule sheet (how the user's choice is packed over the
+// printer's stored schedule, which times are refused, when the user is asked
+// first) and the calibration detail sheet (what it shows for a calibration
+// dictionary).
+
+#include "ac_error_dialog.h"
+#include "ac_string_utils.h"
+#include "console_ui_fixture.h"
+#include "consolva_ui/cv_calibration_detail_sheet.h"
+#include "consolva_ui/cv_schedule_sheet.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace orv;
+using namespace orv::consolva;
+using namespace orv::consolva::test;
+
+namespace {
+
+// The schedule the printer holds before each case: monthly on the 15th
+// (a Wednesday stored as weekday 3) at 07:30, large patches, calibration after.
+const QVariantMap kStored{{kPM_CcshTimingKey, 5}, {kPM_CcshDayKey, 15},    {kPM_CcshWeekKey, 3},
+                          {kPM_CcshHourKey, 7},   {kPM_CcshMinuteKey, 30}, {kPM_CcshModeKey, 2},
+                          {kPM_CcshAutoKey, true}};
+
+struct Packed {
+    int timing, day, week, hour, minute, mode;
+    bool autoCalib;
+};
+
+class Sheets : public ConsoleUiTest {
+protected:
+    void SetUp() override {
+        ConsoleUiTest::SetUp();
+        reg_ = makeRegistry();
+        id_ = reg_->appendManagementPrinter({{kPM_FriendlyNameKey, ""},
+                                             {kPM_ConnectionTypeKey, kPM_ConTypeNameIPv4},
+                                             {kPM_ModelNameKey, "Lmx T7200"},
+                                             {kPM_SerialNumberKey, "SN1"},
+                                             {kPM_ConnectionAddressKey, "127.0.0.9"}});
+        reg_->setPrinterCalibrationSchedule(kStored, id_);
+        ctx_.registry = reg_.get();
+        ctx_.selectedPrinterId = [this] { return id_; };
+        ctx_.setAllMenusStatus = [this](bool on) { menus_.push_back(on); };
+    }
+
+    // A sheet showing the stored schedule, whose writes land in sent_.
+    std::unique_ptr<ScheduleViewController> scheduleSheet() {
+        auto s = std::make_unique<ScheduleViewController>(ctx_);
+        s->setDispatch([this](const QVariantMap& d) { sent_.push_back(d); });
+        s->setViewItems(reg_->PrinterCalibrationSchedule(id_));
+        s->showPanel(nullptr);
+        return s;
+    }
+    static void typeInto(QLineEdit* field, const QString& text) {
+        field->selectAll();
+        field->del();
+        QTest::keyClicks(field, text);
+    }
+    static Packed packedOf(const QVariantMap& d) {
+        return {d.value(kPM_CcshTimingKey).toInt(), d.value(kPM_CcshDayKey).toInt(),
+                d.value(kPM_CcshWeekKey).toInt(),   d.value(kPM_CcshHourKey).toInt(),
+                d.value(kPM_CcshMinuteKey).toInt(), d.value(kPM_CcshModeKey).toInt(),
+                d.value(kPM_CcshAutoKey).toBool()};
+    }
+
+    std::unique_ptr<QVCAPrinterManager> reg_;
+    QString id_;
+    ConsoleViewContext ctx_;
+    std::vector<QVariantMap> sent_;
+    std::vector<bool> menus_;
+};
+
+TEST_F(Sheets, ScheduleChoicesArePackedOverTheStoredSchedule) {
+    struct Case {
+        const char* name;
+        bool on;
+        int row, weekIndex, dayIndex;
+        const char *hour, *minute;
+        int pattern;
+        bool calib;
+        Packed want;
+    };
+    const Case cases[] = {
+        {"off keeps everything", false, 1, 5, 3, "9", "9", 0, false, {1, 15, 3, 7, 30, 2, true}},
+        {"fixed occasion A", true, 0, 0, 14, "8", "5", 0, false, {3, 15, 3, 8, 5, 1, false}},
+        {"fixed occasion B", true, 1, 0, 14, "0", "0", 1, true, {2, 15, 3, 0, 0, 2, true}},
+        {"weekly keeps the day", true, 2, 4, 2, "10", "5", 0, false, {4, 15, 5, 10, 5, 1, false}},
+        {"monthly keeps the weekday",
+         true,
+         3,
+         6,
+         9,
+         "23",
+         "59",
+         1,
+         false,
+         {5, 10, 3, 23, 59, 2, false}},
+        {"monthly on the 28th", true, 3, 0, 27, "6", "0", 0, true, {5, 28, 3, 6, 0, 1, true}},
+        {"timing 6 keeps the time",
+         true,
+         4,
+         1,
+         1,
+         "11",
+         "11",
+         1,
+         false,
+         {6, 15, 3, 7, 30, 2, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent_.clear();
+        ui_.clear();
+        auto sheet = scheduleSheet();
+        child<QCheckBox>(sheet.get(), "oExecScheduleCkBtn")->setChecked(c.on);
+        if (c.on) {
+            QTest::mouseClick(
+                child<QRadioButton>(sheet.get(),
+                                    ("oSelectScheduleRadioBtn_" + std::to_string(c.row)).c_str()),
+                Qt::LeftButton);
+        }
+        child<QComboBox>(sheet.get(), "oOneWeekDayPopUpBtn")->setCurrentIndex(c.weekIndex);
+        child<QComboBox>(sheet.get(), "oDaysPopUpBtn")->setCurrentIndex(c.dayIndex);
+        auto* hour = child<QLineEdit>(sheet.get(), "oHourTxtField");
+        auto* minute = child<QLineEdit>(sheet.get(), "oMinTxtField");
+        if (hour->isEnabled()) {
+            typeInto(hour, QString::fromLatin1(c.hour));
+            typeInto(minute, QString::fromLatin1(c.minute));
+        }
+        child<QComboBox>(sheet.get(), "oPatternSizePopup")->setCurrentIndex(c.pattern);
+        child<QCheckBox>(sheet.get(), "oExecCalibrationCkBtn")->setChecked(c.calib);
+        QTest::mouseClick(child<QPushButton>(sheet.get(), "oOKBtn"), Qt::LeftButton);
+
+        ASSERT_EQ(sent_.size(), 1u);
+        const Packed got = packedOf(sent_[0]);
+        EXPECT_EQ(got.timing, c.want.timing);
+        EXPECT_EQ(got.day, c.want.day);
+        EXPECT_EQ(got.week, c.want.week);
+        EXPECT_EQ(got.hour, c.want.hour);
+        EXPECT_EQ(got.minute, c.want.minute);
+        EXPECT_EQ(got.mode, c.want.mode);
+        EXPECT_EQ(got.autoCalib, c.want.autoCalib);
+        EXPECT_TRUE(ui_.alertTexts().isEmpty()) << ui_.alertTexts().join(',').toStdString();
+        EXPECT_FALSE(sheet->isVisible()) << "the sheet ends with the write";
+    }
+}
+
+TEST_F(Sheets, ScheduleTimesOutsideTheClockAreRefused) {
+    struct Case {
+        const char *hour, *minute;
+        bool sent;
+    };
+    const Case cases[] = {{"24", "0", false},
+                          {"0", "60", false},
+                          {"", "10", false},
+                          {"23", "59", true},
+                          {"0", "0", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hour) + ":" + c.minute);
+        sent_.clear();
+        ui_.clear();
+        auto sheet = scheduleSheet();
+        QTest::mouseClick(child<QRadioButton>(sheet.get(), "oSelectScheduleRadioBtn_1"),
+                          Qt::LeftButton);
+        typeInto(child<QLineEdit>(sheet.get(), "oHourTxtField"), QString::fromLatin1(c.hour));
+        typeInto(child<QLineEdit>(sheet.get(), "oMinTxtField"), QString::fromLatin1(c.minute));
+        QTest::mouseClick(child<QPushButton>(sheet.get(), "oOKBtn"), Qt::LeftButton);
+        EXPECT_EQ(sent_.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_TRUE(ui_.alertTexts().isEmpty());
+            EXPECT_EQ(packedOf(sent_[0]).hour * 100 + packedOf(sent_[0]).minute,
+                      QString::fromLatin1(c.hour).toInt() * 100 +
+                          QString::fromLatin1(c.minute).toInt());
+        } else {
+            EXPECT_EQ(ui_.alertTexts(), QStringList{"WID615"});
+            EXPECT_EQ(ui_.shown()[0].type, 1) << "a warning";
+            EXPECT_TRUE(sheet->isVisible()) << "the sheet stays for a correction";
+        }
+    }
+}
+
+TEST_F(Sheets, MonthlyDaysNotInEveryMonthAskFirst) {
+    struct Case {
+        int day;
+        std::vector<int64_t> answers;
+        bool asked, sent;
+    };
+    const Case cases[] = {{28, {}, false, true},
+                          {29, {app::kAlertFirstButtonReturn}, true, false},
+                          {31, {app::kAlertSecondButtonReturn}, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.day);
+        sent_.clear();
+        ui_.clear();
+        for (int64_t a : c.answers) {
+            ui_.answerAlerts({a});
+        }
+        auto sheet = scheduleSheet();
+        QTest::mouseClick(child<QRadioButton>(sheet.get(), "oSelectScheduleRadioBtn_3"),
+                          Qt::LeftButton);
+        child<QComboBox>(sheet.get(), "oDaysPopUpBtn")->setCurrentIndex(c.day - 1);
+        if (c.day == 28) {
+            keepPicture(sheet.get(), "schedule_monthly");
+            EXPECT_TRUE(child<QComboBox>(sheet.get(), "oDaysPopUpBtn")->isEnabled());
+            EXPECT_FALSE(child<QComboBox>(sheet.get(), "oOneWeekDayPopUpBtn")->isEnabled());
+        }
+        menus_.clear();
+        QTest::mouseClick(child<QPushButton>(sheet.get(), "oOKBtn"), Qt::LeftButton);
+        EXPECT_EQ(ui_.alertTexts(), c.asked ? QStringList{"WID409"} : QStringList{});
+        if (c.asked) {
+            EXPECT_EQ(ui_.shown()[0].type, 3);
+        }
+        ASSERT_EQ(sent_.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(packedOf(sent_[0]).day, c.day);
+            EXPECT_EQ(menus_, std::vector<bool>{true}) << "menus back on when the sheet ends";
+        } else {
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_TRUE(menus_.empty());
+        }
+    }
+}
+
+TEST_F(Sheets, ScheduleSheetShowsTheStoredSchedule) {
+    struct Case {
+        int timing;
+        bool checked;
+        int row;
+        bool timeEnabled, weekEnabled, dayEnabled;
+    };
+    const Case cases[] = {
+        {1, false, 0, false, false, false}, {3, true, 0, true, false, false},
+        {4, true, 2, true, true, false},    {5, true, 3, true, false, true},
+        {6, true, 4, false, false, false},  {9, false, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timing);
+        QVariantMap stored = kStored;
+        stored[kPM_CcshTimingKey] = c.timing;
+        ScheduleViewController sheet(ctx_);
+        sheet.setViewItems(stored);
+        EXPECT_EQ(child<QCheckBox>(&sheet, "oExecScheduleCkBtn")->isChecked(), c.checked);
+        const QString row = QStringLiteral("oSelectScheduleRadioBtn_%1").arg(c.row);
+        EXPECT_TRUE(sheet.findChild<QRadioButton*>(row)->isChecked());
+        EXPECT_EQ(child<QLineEdit>(&sheet, "oHourTxtField")->isEnabled(), c.timeEnabled);
+        EXPECT_EQ(child<QComboBox>(&sheet, "oOneWeekDayPopUpBtn")->isEnabled(), c.weekEnabled);
+        EXPECT_EQ(child<QComboBox>(&sheet, "oDaysPopUpBtn")->isEnabled(), c.dayEnabled);
+        EXPECT_EQ(child<QLineEdit>(&sheet, "oHourTxtField")->text(), "7");
+        EXPECT_EQ(child<QLineEdit>(&sheet, "oMinTxtField")->text(), "30");
+        EXPECT_EQ(child<QComboBox>(&sheet, "oOneWeekDayPopUpBtn")->currentIndex(), 2);
+        EXPECT_EQ(child<QComboBox>(&sheet, "oDaysPopUpBtn")->currentIndex(), 14);
+        EXPECT_EQ(child<QComboBox>(&sheet, "oPatternSizePopup")->currentIndex(), 1);
+        EXPECT_EQ(child<QComboBox>(&sheet, "oOneWeekDayPopUpBtn")->count(), 7);
+        EXPECT_EQ(child<QComboBox>(&sheet, "oOneWeekDayPopUpBtn")->itemText(0), "WID122");
+    }
+}
+
+TEST_F(Sheets, CalibrationDetailShowsTheMediumsLastCalibrationAndCheck) {
+    const QDateTime when(QDate(2026, 2, 3), QTime(14, 5));
+    const QString date = app::ResultDateString(when);
+    struct Case {
+        const char* name;
+        int calibType;
+        bool calibrated;
+        int cchkType, cchkResult;
+        bool guidance;
+        int value, threshold;
+        // Shown: calibration type, pattern, medium, backing, level; check
+        // pattern, threshold, delta E, red.
+        const char *type, *pattern, *medium, *backing;
+        int level;
+        const char *cchkPattern, *thrText, *deltaE;
+        bool red;
+    };
+    const Case cases[] = {
+        {"never calibrated nor checked", 0, false, 0, 0, false, 0x0100, 0x0200, "", "", "", "", 0,
+         "", "", "", false},
+        {"small patches, under threshold", 1, true, 1, 0, false, 0x0135, 0x0235, "WID145", "WID131",
+         "Glossy", "Black", 88, "WID131", "2.35", "1.35 WID004", false},
+        {"large patches, guidance", 2, true, 2, 5, true, 0x0310, 0x0235, "WID145", "WID115",
+         "Glossy", "Black", 88, "WID115", "2.35", "3.10 WID095", true},
+        {"above threshold without guidance", 2, true, 1, 0, false, 0x0310, 0x0235, "WID145",
+         "WID115", "Glossy", "Black", 88, "WID131", "2.35", "WID004", false},
+        {"multi-sensor of the common medium", 3, false, 1, 1, false, 0, 0, "WID146", "",
+         "Common Matte", "", 88, "", "", "WID415", false},
+        {"multi-sensor of this medium", 3, true, 2, 3, false, 0, 0, "WID146", "", "Glossy", "", 88,
+         "", "", "WID417", false},
+        {"type 4", 4, false, 4, 0, false, 0x0100, 0x0200, "WID146", "", "Glossy", "", 88, "", "",
+         "", false},
+    };
+    CalibrationDetailViewController sheet(ctx_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariantMap dict{
+            {kPM_CiPaperKindKey, "Glossy"},        {kPM_CiCalibTypeKey, c.calibType},
+            {kPM_CiIsCalibratedKey, c.calibrated}, {kPM_CiCalibDateKey, when},
+            {kPM_CiCalibBackingkey, "Black"},      {kPM_CiDotCountValueKey, 12},
+            {kPM_CiCchkTypeKey, c.cchkType},       {kPM_CiCchkDateKey, when},
+            {kPM_CiCchkBackingKey, "White"},       {kPM_CiCchkDeltaEThrKey, c.threshold},
+            {kPM_CiCchkDeltaEKey, c.value},        {kPM_CiCchkResultKey, c.cchkResult},
+            {kPM_CiCchkExecGuidKey, c.guidance}};
+        sheet.setViewItems(dict, "Common Matte");
+        auto text = [&](const char* name) { return child<QLineEdit>(&sheet, name)->text(); };
+        EXPECT_EQ(sheet.windowTitle(), "WID412");
+        EXPECT_EQ(text("oPaperKindTxtField"), "Glossy");
+        EXPECT_EQ(text("oCalibTypeTxtField"), c.type);
+        EXPECT_EQ(text("oCalibPatternSizeTxtField"), c.pattern);
+        EXPECT_EQ(text("oCalibMediaTxtField"), c.medium);
+        EXPECT_EQ(text("oCalibBackingTxtField"), c.backing);
+        EXPECT_EQ(text("oCalibDateTxtField"), c.calibType ? date : QString());
+        EXPECT_EQ(text("oCalibTimeTxtField"), "");
+        EXPECT_EQ(child<QProgressBar>(&sheet, "oCalibTimeLevel")->value(), c.level);
+        EXPECT_EQ(text("oCchkPatternSizeTxtField"), c.cchkPattern);
+        EXPECT_EQ(text("oCchkDeltaEThrTxtField"), c.thrText);
+        EXPECT_EQ(text("oCchkDeltaETxtField"), c.deltaE);
+        const bool checked = c.cchkType == 1 || c.cchkType == 2;
+        EXPECT_EQ(text("oCchkDateTxtField"), checked ? date : QString());
+        EXPECT_EQ(text("oCchkBackingTxtField"),
+                  checked && (c.cchkResult == 0 || c.cchkResult == 5) ? "White" : "");
+        const QColor colour =
+            child<QLineEdit>(&sheet, "oCchkDeltaETxtField")->palette().color(QPalette::Text);
+        EXPECT_EQ(colour == QColor(Qt::red), c.red);
+    }
+    menus_.clear();
+    sheet.showPanel(nullptr);
+    keepPicture(&sheet, "calibration_detail");
+    QTest::mouseClick(child<QPushButton>(&sheet, "oCloseBtn"), Qt::LeftButton);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(menus_, std::vector<bool>{true});
+    QTest::mouseClick(child<QPushButton>(&sheet, "oHelpBtn"), Qt::LeftButton);
+    const auto help = ui_.shown(orv::test::Shown::Kind::Help);
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_EQ(help[0].text, "about/abt000098043.html");
+}
+
+} // namespace
