@@ -1,0 +1,382 @@
+#include "consolva_ui/cv_history_export.h"
+
+#include "ac_cgats_data_manager.h"
+#include "ac_error_dialog.h"
+#include "ac_localized.h"
+#include "ac_popup_menus.h"
+#include "consolva_ui/cv_menu_tables.h"
+#include "ac_string_utils.h"
+#include "ac_text_fields.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace orv::consolva {
+namespace {
+
+using app::localizedString;
+
+void alert(const char* key, int32_t type) {
+    app::ErrorMessageDialog::displayErrorMessage(localizedString(QString::fromLatin1(key)), type);
+}
+
+// The 27 column keys of the header, in column order.
+constexpr const char* kCsvHeaderKeys[] = {
+    "WID338", "WID474", "WID475", "WID476", "WID477", "WID478", "WID229", "WID136", "WID479",
+    "WID480", "WID481", "WID482", "WID231", "WID458", "WID494", "WID495", "WID496", "WID497",
+    "WID461", "WID499", "WID500", "WID501", "WID502", "WID503", "WID339", "WID344", "WID345",
+};
+
+// Typed reads of a task's values; each column first asks whether its key is
+// there at all.
+struct TaskValues {
+    const HistoryTask& task;
+    bool has(const char* key) const { return task.contains(QLatin1String(key)); }
+    QString text(const char* key) const { return task.value(QLatin1String(key)).toString(); }
+    bool yes(const char* key) const { return task.value(QLatin1String(key)).toBool(); }
+    int number(const char* key) const {
+        return static_cast<int16_t>(task.value(QLatin1String(key)).toInt());
+    }
+    QString word(const char* key, bool cond, const char* yesKey, const char* noKey) const {
+        return has(key) ? localizedString(QLatin1String(cond ? yesKey : noKey)) : QString();
+    }
+    QString boolWord(const char* key, const char* yesKey, const char* noKey) const {
+        return word(key, yes(key), yesKey, noKey);
+    }
+    QString stored(const char* key) const { return has(key) ? text(key) : QString(); }
+    // The text of the number's key from `table` (value, key pairs), `other`
+    // for a number the table lacks (empty for none).
+    QString choice(const char* key, std::initializer_list<std::pair<int, const char*>> table,
+                   const char* other) const {
+        if (!has(key)) {
+            return {};
+        }
+        const int value = number(key);
+        for (const auto& [v, k] : table) {
+            if (v == value) {
+                return localizedString(QLatin1String(k));
+            }
+        }
+        return other ? localizedString(QLatin1String(other)) : QString();
+    }
+};
+
+bool writeWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+// Type 0: the result file byte for byte, replacing a file the user chose to
+// overwrite in the save panel.
+bool copyResultFile(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    return writeWhole(target, in.readAll());
+}
+
+// Types 1 and 2: the colour data library writes a scratch file beside the
+// target, which then replaces the target in one step.
+bool writeDelimitedText(CGATSDataManager& data, const QString& target, bool tabs) {
+    const QFileInfo info(target);
+    QTemporaryFile scratch(info.absolutePath() + QStringLiteral("/.export-XXXXXX"));
+    if (!scratch.open()) {
+        return false;
+    }
+    const QString scratchPath = scratch.fileName();
+    scratch.close();
+    if (data.writeText(scratchPath, tabs ? 1 : 0) != 0) {
+        return false;
+    }
+    if (std::rename(QFile::encodeName(scratchPath).constData(),
+                    QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+        return false;
+    }
+    scratch.setAutoRemove(false); // renamed away
+    return true;
+}
+
+} // namespace
+
+QString measuredDataExtension(int type) {
+    return type == kMeasuredComma ? QStringLiteral("csv") : QStringLiteral("txt");
+}
+
+QString measuredDataFileName(const QDateTime& now, int type) {
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return QStringLiteral("Lmx_MEASURED_%1%2%3%4%5.%6")
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(measuredDataExtension(type));
+}
+
+QString withMeasuredDataExtension(const QString& text, int type) {
+    if (text.isEmpty()) {
+        return text;
+    }
+    const QFileInfo info(text);
+    const QString suffix = info.suffix();
+    QString stem = text;
+    // Only a suffix of the last path component counts as an extension.
+    if (!suffix.isEmpty() && !info.fileName().startsWith(QLatin1Char('.'))) {
+        stem.chop(suffix.size() + 1);
+    }
+    return stem + QLatin1Char('.') + measuredDataExtension(type);
+}
+
+QString resultFilePath(const HistoryTask& task) {
+    const QString stored = task.value(QStringLiteral("kT_InternalResult")).toString();
+    const QString taskFile = task.value(QStringLiteral("kT_LogPath")).toString();
+    if (stored.isEmpty() || taskFile.isEmpty()) {
+        return stored;
+    }
+    return QFileInfo(taskFile).absolutePath() + QLatin1Char('/') + QFileInfo(stored).fileName();
+}
+
+QString exportMeasuredData(const HistoryTask& task, const QString& outputPath, int type) {
+    const QString result = resultFilePath(task);
+    if (result.isEmpty() || !QFileInfo(result).isFile()) {
+        alert("WID620", 1);
+        return QStringLiteral("WID620");
+    }
+    std::unique_ptr<CGATSDataManager> data = CGATSDataManager::create();
+    if (!data || data->readFile(result) != 0) {
+        alert("WID621", 2);
+        return QStringLiteral("WID621");
+    }
+    if (outputPath.isEmpty()) {
+        alert("WID612", 1);
+        return QStringLiteral("WID612");
+    }
+    const bool written = type == kMeasuredCopy
+                             ? copyResultFile(result, outputPath)
+                             : writeDelimitedText(*data, outputPath, type == kMeasuredTab);
+    if (!written) {
+        alert("WID622", 2);
+        return QStringLiteral("WID622");
+    }
+    alert("WID623", 1);
+    return QStringLiteral("WID623");
+}
+
+QString csvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        return text;
+    }
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString csvHeader() {
+    QStringList fields;
+    for (const char* key : kCsvHeaderKeys) {
+        fields << csvField(localizedString(QLatin1String(key)));
+    }
+    return fields.join(QLatin1Char(','));
+}
+
+QString csvRow(const HistoryTask& task) {
+    const TaskValues v{task};
+    QStringList f;
+    f << v.choice("kT_ExecMode", {{0, "WID154"}}, "WID155");
+    f << v.stored("kT_FriendlyName") << v.stored("kT_ModelName") << v.stored("kT_SerialNumber");
+    f << v.stored("kT_ChartPath") << v.stored("kT_RollWidthStr");
+    f << v.boolWord("kT_PaperSaveMode", "WID005", "WID006");
+    f << v.stored("kT_PaperTypeStr") << v.stored("kT_PrintTypeStr") << v.stored("kT_QualityStr");
+    f << (v.has("kT_PaperTray") ? localizedString(QStringLiteral("WID607")) : QString());
+    f << v.choice("kT_PaperCut", {{1, "WID206"}, {2, "WID098"}, {3, "WID207"}}, nullptr);
+    f << v.boolWord("kT_ApplyLabel", "WID209", "WID210");
+    f << v.word("kT_EnvMode", task.value(QStringLiteral("kT_EnvMode")).toUInt() != 0, "WID459",
+                "WID114");
+    f << v.boolWord("kT_PatchLong", "WID115", "WID114");
+    f << v.boolWord("kT_UseDryFan", "WID268", "WID269");
+    f << ((v.has("kT_UseDryFan") && v.yes("kT_UseDryFan")) ? v.stored("kT_FanTime")
+                                                           : v.stored("kT_NaturalTime"));
+    f << v.choice("kT_FanDuty",
+                  {{0, "WID272"}, {1, "WID131"}, {2, "WID273"}, {3, "WID274"}, {4, "WID275"}},
+                  "WID210");
+    f << v.boolWord("kT_ApplyFanMaxTime", "WID005", "WID006");
+    f << v.word("kT_DryPos", v.number("kT_DryPos") != 0, "WID277", "WID131");
+    f << v.choice("kT_Light", {{1, "WID279"}, {2, "WID280"}, {3, "WID281"}}, "WID210");
+    f << v.word("kT_Degree", v.number("kT_Degree") != 0, "WID283", "WID282");
+    f << v.boolWord("kT_Uvcut", "WID209", "WID210");
+    QStringList kinds;
+    if (v.yes("kT_ResultApplyLab")) {
+        kinds << localizedString(QStringLiteral("WID286"));
+    }
+    if (v.yes("kT_ResultApplyXyz")) {
+        kinds << localizedString(QStringLiteral("WID287"));
+    }
+    if (v.yes("kT_ResultApplySpectro")) {
+        kinds << localizedString(QStringLiteral("WID288"));
+    }
+    f << kinds.join(QLatin1Char('/'));
+    f << v.choice("kT_TestResult", {{0, "WID342"}, {1, "WID343"}, {2, "WID008"}}, "WID210");
+    const QVariant start = task.value(QStringLiteral("kT_TaskStartDate"));
+    const QVariant end = task.value(QStringLiteral("kT_TaskEndDate"));
+    f << (start.isValid() ? app::ResultDateString(start.toDateTime()) : QString());
+    f << ((start.isValid() && end.isValid())
+              ? app::IntervalDateString(start.toDateTime(), end.toDateTime())
+              : QString());
+    for (QString& field : f) {
+        field = csvField(field);
+    }
+    return f.join(QLatin1Char(','));
+}
+
+QList<int> csvExportRows(const QList<int>& selectedRows, int rowCount, bool all) {
+    QList<int> rows;
+    if (all) {
+        for (int i = 0; i < rowCount; ++i) {
+            rows << i;
+        }
+        return rows;
+    }
+    for (int row : selectedRows) {
+        if (row >= 0 && row < rowCount && !rows.contains(row)) {
+            rows << row;
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QString csvText(const QList<HistoryTask>& history, const QList<int>& rows) {
+    QString text = csvHeader() + QLatin1Char('\n');
+    for (int row : rows) {
+        text += csvRow(history.at(row)) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool saveCsvData(const QList<HistoryTask>& history, const QList<int>& selectedRows, bool all) {
+    QFileDialog panel;
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setNameFilter(QStringLiteral("*.csv"));
+    panel.setDefaultSuffix(QStringLiteral("csv"));
+    QString chosen;
+    if (app::runModalWithPath(panel, QString(), QString(), &chosen) != QDialog::Accepted ||
+        chosen.isEmpty()) {
+        return false;
+    }
+    const QList<int> rows = csvExportRows(selectedRows, static_cast<int>(history.size()), all);
+    if (!writeWhole(chosen, csvText(history, rows).toUtf8())) {
+        alert("WID629", 2);
+        return false;
+    }
+    alert("WID630", 0);
+    return true;
+}
+
+MeasureDataPanel::MeasureDataPanel(QWidget* parent)
+    : QDialog(parent), outputField_(new QLineEdit(this)),
+      browseBtn_(new QPushButton(localizedString(QStringLiteral("WID079")), this)),
+      typePopup_(new QComboBox(this)),
+      okBtn_(new QPushButton(localizedString(QStringLiteral("WID004")), this)),
+      cancelBtn_(new QPushButton(localizedString(QStringLiteral("WID008")), this)),
+      now_([] { return QDateTime::currentDateTime(); }) {
+    setObjectName(QStringLiteral("oMeasureDataPanel"));
+    setWindowTitle(localizedString(QStringLiteral("WID326")));
+    outputField_->setObjectName(QStringLiteral("oOutputFileTxtField"));
+    browseBtn_->setObjectName(QStringLiteral("oOutputRefBtn"));
+    typePopup_->setObjectName(QStringLiteral("oOutputTypePopupBtn"));
+    okBtn_->setObjectName(QStringLiteral("oOutputOKBtn"));
+    cancelBtn_->setObjectName(QStringLiteral("oOutputCancelBtn"));
+    makeMenu(typePopup_, OUTPUT_TYPE_MENU);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(localizedString(QStringLiteral("WID327")), this), 0, 0);
+    grid->addWidget(outputField_, 0, 1);
+    grid->addWidget(browseBtn_, 0, 2);
+    grid->addWidget(new QLabel(localizedString(QStringLiteral("WID328")), this), 1, 0);
+    grid->addWidget(typePopup_, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancelBtn_);
+    buttons->addWidget(okBtn_);
+    grid->addLayout(buttons, 2, 0, 1, 3);
+    okBtn_->setDefault(true);
+    // Keyboard order: field, browse, type, cancel, OK and round again.
+    setTabOrder(outputField_, browseBtn_);
+    setTabOrder(browseBtn_, typePopup_);
+    setTabOrder(typePopup_, cancelBtn_);
+    setTabOrder(cancelBtn_, okBtn_);
+
+    connect(browseBtn_, &QPushButton::clicked, this, &MeasureDataPanel::saveRefOutputfile);
+    connect(typePopup_, &QComboBox::activated, this, &MeasureDataPanel::changeOutputType);
+    connect(okBtn_, &QPushButton::clicked, this, &MeasureDataPanel::pushOKOutputMeasure);
+    connect(cancelBtn_, &QPushButton::clicked, this, &MeasureDataPanel::pushCancelOutputMeasure);
+}
+
+QString MeasureDataPanel::showMeasureData(const HistoryTask& task) {
+    outputField_->clear();
+    typePopup_->setCurrentIndex(0);
+    outputField_->setFocus();
+    if (exec() != QDialog::Accepted) {
+        return {};
+    }
+    return exportMeasuredData(task, outputField_->text(), app::selectedMenuId(typePopup_));
+}
+
+void MeasureDataPanel::saveRefOutputfile() {
+    const int type = app::selectedMenuId(typePopup_);
+    const QString text = outputField_->text();
+    QFileDialog panel(this);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setNameFilter(QStringLiteral("*.") + measuredDataExtension(type));
+    panel.setDefaultSuffix(measuredDataExtension(type));
+    // A field already holding a path starts the panel in that path's folder.
+    const QString folder = text.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                               : QFileInfo(text).absolutePath();
+    const QString name =
+        text.isEmpty() ? measuredDataFileName(now_(), type) : QFileInfo(text).fileName();
+    QString chosen;
+    if (app::runModalWithPath(panel, folder, name, &chosen) == QDialog::Accepted) {
+        outputField_->setText(chosen);
+    }
+}
+
+void MeasureDataPanel::changeOutputType() {
+    outputField_->setText(
+        withMeasuredDataExtension(outputField_->text(), app::selectedMenuId(typePopup_)));
+}
+
+// The export follows once the modal run has ended; the close box and Escape
+// cancel like the cancel button.
+void MeasureDataPanel::pushOKOutputMeasure() {
+    accept();
+}
+
+void MeasureDataPanel::pushCancelOutputMeasure() {
+    reject();
+}
+
+} // namespace orv::consolva

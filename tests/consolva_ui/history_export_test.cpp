@@ -1,0 +1,333 @@
+// The measurement history's exports: the CSV of history rows against a
+// golden file (a comma in a name, absent keys), exactly the selected rows,
+// and the measured data of one task through its panel (a byte copy over an
+// existing file, delimited text, the proposed name, one alert per failure).
+#include "ac_cdl_loader.h"
+#include "ac_error_dialog.h"
+#include "consolva_ui/cv_history_export.h"
+#include "scripted_interaction.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace orv::consolva;
+using orv::test::ScriptedInteraction;
+using orv::test::Shown;
+
+namespace {
+
+const QStringList kKeys = [] {
+    QStringList k;
+    for (int i = 0; i < 1000; ++i) {
+        k << QStringLiteral("WID%1").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    return k;
+}();
+
+std::string readAll(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+QDateTime local(int y, int mo, int d, int h, int mi, int s) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+// A complete task, and one lacking several keys with a comma and a quote in
+// its names and no end date.
+HistoryTask fullTask() {
+    return {
+        {"kT_ExecMode", 0u},
+        {"kT_FriendlyName", "Lab printer"},
+        {"kT_ModelName", "Orvane Lmx T7200"},
+        {"kT_SerialNumber", "SN0001"},
+        {"kT_ChartPath", "/charts/basic.txt"},
+        {"kT_RollWidthStr", "24 in"},
+        {"kT_PaperSaveMode", true},
+        {"kT_PaperTypeStr", "Photo Glossy"},
+        {"kT_PrintTypeStr", "Photo"},
+        {"kT_QualityStr", "High"},
+        {"kT_PaperTray", 2u},
+        {"kT_PaperCut", 3u},
+        {"kT_ApplyLabel", false},
+        {"kT_EnvMode", 1u},
+        {"kT_PatchLong", true},
+        {"kT_UseDryFan", true},
+        {"kT_FanTime", "12"},
+        {"kT_NaturalTime", "99"},
+        {"kT_FanDuty", 4u},
+        {"kT_ApplyFanMaxTime", true},
+        {"kT_DryPos", 1u},
+        {"kT_Light", 2u},
+        {"kT_Degree", 0u},
+        {"kT_Uvcut", true},
+        {"kT_ResultApplyLab", true},
+        {"kT_ResultApplyXyz", false},
+        {"kT_ResultApplySpectro", true},
+        {"kT_TestResult", 1u},
+        {"kT_TaskStartDate", local(2025, 3, 3, 9, 5, 0)},
+        {"kT_TaskEndDate", local(2025, 3, 3, 9, 25, 5)},
+    };
+}
+
+HistoryTask sparseTask() {
+    return {
+        {"kT_ExecMode", 1u},
+        {"kT_FriendlyName", "Lab, north"},
+        {"kT_ModelName", "Orvane Lmx T7200"},
+        {"kT_ChartPath", "/charts/\"big\" chart.txt"},
+        {"kT_UseDryFan", false},
+        {"kT_FanTime", "12"},
+        {"kT_NaturalTime", "30"},
+        {"kT_FanDuty", 9u},
+        {"kT_Light", 7u},
+        {"kT_ResultApplyLab", false},
+        {"kT_ResultApplyXyz", false},
+        {"kT_ResultApplySpectro", false},
+        {"kT_TestResult", 2u},
+        {"kT_TaskStartDate", local(2025, 3, 4, 14, 0, 0)},
+    };
+}
+
+struct HistoryExport : ::testing::Test {
+    void SetUp() override {
+        orv::test::uiTestApplication(kKeys);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        dir = QString::fromStdString(orv::test::makeTempDir("export"));
+    }
+    ScriptedInteraction ui;
+    QString dir;
+};
+
+TEST_F(HistoryExport, CsvOfAllRowsMatchesGoldenFile) {
+    const QString out = dir + "/history.csv";
+    ui.answerPanels({{QDialog::Accepted, out}});
+    ASSERT_TRUE(saveCsvData({fullTask(), sparseTask()}, {}, true));
+    const std::string golden = readAll(QString::fromStdString(
+        orv::test::sourceDir() + "/tests/consolva_ui/data/history_golden.csv"));
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(golden, readAll(out));
+    ASSERT_EQ(1u, ui.shown(Shown::Kind::SavePanel).size());
+    EXPECT_EQ((QStringList{"WID630"}), ui.alertTexts());
+}
+
+TEST_F(HistoryExport, EveryRowHasTheHeadersColumnCount) {
+    // An empty task: every column empty, none dropped.
+    const QString row = csvRow({});
+    EXPECT_EQ(26, row.count(','));
+    EXPECT_EQ(26, csvHeader().count(','));
+    EXPECT_EQ(QString(26, ','), row);
+}
+
+TEST_F(HistoryExport, CsvFieldQuoting) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\rhere", "\"cr\rhere\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QString::fromUtf8(c.out), csvField(QString::fromUtf8(c.in))) << c.in;
+    }
+}
+
+TEST_F(HistoryExport, SelectionExportsExactlyTheSelectedRows) {
+    QList<HistoryTask> rows;
+    for (int i = 0; i < 5; ++i) {
+        HistoryTask t = fullTask();
+        t["kT_FriendlyName"] = QStringLiteral("P%1").arg(i);
+        rows << t;
+    }
+    const QString out = dir + "/selected.csv";
+    ui.answerPanels({{QDialog::Accepted, out}});
+    ASSERT_TRUE(saveCsvData(rows, {3, 1}, false));
+    const QStringList lines = QString::fromStdString(readAll(out)).split('\n');
+    ASSERT_EQ(4, lines.size()); // header, two rows, and the empty rest after the last break
+    EXPECT_TRUE(lines[1].contains(",P1,"));
+    EXPECT_TRUE(lines[2].contains(",P3,"));
+    EXPECT_EQ("", lines[3]);
+
+    EXPECT_EQ((QList<int>{0, 1, 2}), csvExportRows({2}, 3, true));
+    EXPECT_EQ((QList<int>{0, 2}), csvExportRows({2, 7, -1, 0, 2}, 3, false));
+}
+
+TEST_F(HistoryExport, CancelledOrUnwritableCsv) {
+    ui.answerPanels({{QDialog::Rejected, {}}});
+    EXPECT_FALSE(saveCsvData({fullTask()}, {0}, false));
+    EXPECT_TRUE(ui.alertTexts().isEmpty());
+
+    ui.answerPanels({{QDialog::Accepted, dir + "/no/such/folder/x.csv"}});
+    EXPECT_FALSE(saveCsvData({fullTask()}, {0}, false));
+    EXPECT_EQ((QStringList{"WID629"}), ui.alertTexts());
+}
+
+TEST_F(HistoryExport, ProposedNamesAndExtensions) {
+    EXPECT_EQ("Lmx_MEASURED_202503030905.csv",
+              measuredDataFileName(local(2025, 3, 3, 9, 5, 59), kMeasuredComma));
+    EXPECT_EQ("Lmx_MEASURED_202512312359.txt",
+              measuredDataFileName(local(2025, 12, 31, 23, 59, 0), kMeasuredCopy));
+    const struct {
+        const char* in;
+        int type;
+        const char* out;
+    } cases[] = {
+        {"", kMeasuredComma, ""},
+        {"/a/b.txt", kMeasuredComma, "/a/b.csv"},
+        {"/a/b.csv", kMeasuredTab, "/a/b.txt"},
+        {"/a.d/b", kMeasuredComma, "/a.d/b.csv"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QString(c.out), withMeasuredDataExtension(c.in, c.type)) << c.in;
+    }
+}
+
+TEST_F(HistoryExport, ResultFileLiesInItsTaskFolder) {
+    EXPECT_EQ("/store/0001/resultchart.txt",
+              resultFilePath({{"kT_InternalResult", "../../elsewhere/resultchart.txt"},
+                              {"kT_LogPath", "/store/0001/0001.xml"}}));
+    EXPECT_EQ("/tmp/r.txt", resultFilePath({{"kT_InternalResult", "/tmp/r.txt"}}));
+}
+
+struct MeasuredData : HistoryExport {
+    void SetUp() override {
+        HistoryExport::SetUp();
+        ASSERT_TRUE(LMXCDLWRAP_initProcAddressFromCLDPlugin(ORVANE_TEST_BRISOL));
+        const std::string folder = dir.toStdString() + "/0001";
+        std::filesystem::create_directories(folder);
+        result = QString::fromStdString(folder + "/resultchart.txt");
+        writeFile(result.toStdString(), kResult);
+        task = {{"kT_InternalResult", "resultchart.txt"},
+                {"kT_LogPath", QString::fromStdString(folder + "/0001.xml")}};
+    }
+    void TearDown() override { LMXCDLWRAP_disposeProcAddressFromCLDPlugin(); }
+
+    // Runs the panel, with `fill` done on the open panel before OK.
+    QString runPanel(MeasureDataPanel& panel, std::function<void(MeasureDataPanel&)> fill) {
+        QTimer::singleShot(0, &panel, [&panel, fill] {
+            fill(panel);
+            panel.findChild<QPushButton*>("oOutputOKBtn")->click();
+        });
+        return panel.showMeasureData(task);
+    }
+
+    static constexpr const char* kResult =
+        "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
+        "END_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n1 50.5 1.25 -2\n2 60 3 4\nEND_DATA\n";
+    QString result;
+    HistoryTask task;
+};
+
+TEST_F(MeasuredData, CopyReplacesAnExistingFileByteForByte) {
+    const QString out = dir + "/existing.csv"; // the extension does not change a copy
+    writeFile(out.toStdString(), "old contents that are longer than nothing");
+    MeasureDataPanel panel;
+    const QString key = runPanel(panel, [&](MeasureDataPanel& p) {
+        p.findChild<QLineEdit*>("oOutputFileTxtField")->setText(out);
+    });
+    EXPECT_EQ("WID623", key);
+    EXPECT_EQ(std::string(kResult), readAll(out));
+    EXPECT_EQ((QStringList{"WID623"}), ui.alertTexts());
+}
+
+TEST_F(MeasuredData, DelimitedTextByType) {
+    for (int type : {kMeasuredComma, kMeasuredTab}) {
+        const QString out = dir + QStringLiteral("/text%1.out").arg(type);
+        writeFile(out.toStdString(), "to be replaced");
+        MeasureDataPanel panel;
+        EXPECT_EQ("WID623", runPanel(panel, [&](MeasureDataPanel& p) {
+                      auto* popup = p.findChild<QComboBox*>("oOutputTypePopupBtn");
+                      popup->setCurrentIndex(type);
+                      p.findChild<QLineEdit*>("oOutputFileTxtField")->setText(out);
+                  }));
+        const std::string text = readAll(out);
+        const char sep = type == kMeasuredTab ? '\t' : ',';
+        EXPECT_NE(std::string::npos, text.find(std::string("50.50") + sep + "1.25")) << text;
+        EXPECT_EQ(std::string::npos, text.find("to be replaced"));
+    }
+    // No scratch file is left beside the outputs.
+    EXPECT_EQ((QStringList{"text1.out", "text2.out"}),
+              QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name));
+}
+
+TEST_F(MeasuredData, BrowseProposesTheDatedNameAndTypeChangesExtension) {
+    MeasureDataPanel panel;
+    panel.setClock([] { return local(2025, 3, 3, 9, 5, 0); });
+    const QString chosen = dir + "/picked.txt";
+    ui.answerPanels({{QDialog::Accepted, chosen}});
+    runPanel(panel, [&](MeasureDataPanel& p) {
+        auto* popup = p.findChild<QComboBox*>("oOutputTypePopupBtn");
+        popup->setCurrentIndex(kMeasuredComma);
+        p.saveRefOutputfile();
+        EXPECT_EQ(chosen, p.findChild<QLineEdit*>("oOutputFileTxtField")->text());
+        p.changeOutputType();
+        EXPECT_EQ(dir + "/picked.csv", p.findChild<QLineEdit*>("oOutputFileTxtField")->text());
+    });
+    const auto panels = ui.shown(Shown::Kind::SavePanel);
+    ASSERT_EQ(1u, panels.size());
+    EXPECT_EQ("Lmx_MEASURED_202503030905.csv", panels[0].anchor);
+}
+
+TEST_F(MeasuredData, EachFailureShowsOneAlert) {
+    const struct {
+        const char* name;
+        std::function<void(MeasuredData&)> prepare;
+        QString output;
+        const char* key;
+    } cases[] = {
+        {"empty output name", [](MeasuredData&) {}, QString(), "WID612"},
+        {"result file gone", [](MeasuredData& t) { QFile::remove(t.result); },
+         QStringLiteral("/tmp/never-written.txt"), "WID620"},
+        {"result unreadable", [](MeasuredData& t) { writeFile(t.result.toStdString(), "junk"); },
+         QStringLiteral("/tmp/never-written.txt"), "WID621"},
+        {"output folder missing", [](MeasuredData&) {}, QStringLiteral("/no/such/folder/x.txt"),
+         "WID622"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(result.toStdString(), kResult);
+        c.prepare(*this);
+        ui.clear();
+        MeasureDataPanel panel;
+        const QString output = c.output;
+        EXPECT_EQ(c.key, runPanel(panel, [&](MeasureDataPanel& p) {
+                      p.findChild<QLineEdit*>("oOutputFileTxtField")->setText(output);
+                  }));
+        EXPECT_EQ((QStringList{c.key}), ui.alertTexts());
+    }
+}
+
+TEST_F(MeasuredData, CancelWritesNothing) {
+    MeasureDataPanel panel;
+    QTimer::singleShot(0, &panel, [&panel] {
+        panel.findChild<QLineEdit*>("oOutputFileTxtField")->setText("/tmp/never.txt");
+        panel.findChild<QPushButton*>("oOutputCancelBtn")->click();
+    });
+    EXPECT_EQ("", panel.showMeasureData(task));
+    EXPECT_TRUE(ui.shown().empty());
+}
+
+} // namespace
