@@ -87,6 +87,9 @@ bool HistoryAccessor::removeTask(const TaskDict& task, bool isHistory) {
 bool HistoryAccessor::updateTask(const TaskDict& task, bool isHistory) {
     return historyMgr_->updateTask(task, isHistory) == 0;
 }
+bool HistoryAccessor::removeTaskFolder(const TaskDict& task) {
+    return historyMgr_->removeTaskFolder(task) == 0;
+}
 bool HistoryAccessor::TaskCountByExecutionMode(const std::string& name, uint16_t mode,
                                                bool isHistory, uint32_t* outCount) {
     return historyMgr_->TaskCountByExecutionMode(name, mode, isHistory, outCount) == 0;

@@ -47,6 +47,9 @@ public:
     std::optional<bool> existTask(const TaskDict& task, bool isHistory, std::string* logPath);
     bool removeTask(const TaskDict& task, bool isHistory);
     bool updateTask(const TaskDict& task, bool isHistory);
+    // Deletes the task's folder when it is a task folder of this store (see
+    // HistoryManager::removeTaskFolder); no when refused or busy.
+    bool removeTaskFolder(const TaskDict& task);
     bool TaskCountByExecutionMode(const std::string& name, uint16_t mode, bool isHistory,
                                   uint32_t* outCount);
     // `name` null answers no; target 0 for all tasks or execution mode + 1.

@@ -3,6 +3,10 @@
 #include "lockfile/lk_lockfile.h"
 #include "ts_xml.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace orv::taskstore {
@@ -66,6 +70,8 @@ std::unique_ptr<HistoryManager> HistoryManager::initWithPathDict(const QVariantM
     const std::string historyDir = root + paths.value(kH_HistoryDir).toString().toStdString();
     const std::string registeredDir = root + paths.value(kH_RegisteredDir).toString().toStdString();
     m->root_ = root;
+    m->historyDir_ = historyDir;
+    m->registeredDir_ = registeredDir;
     m->historyIndex_ = historyDir + paths.value(kH_HistoryLogPath).toString().toStdString();
     m->store_.setPaths(root, historyDir, registeredDir, m->historyIndex_,
                        registeredDir + paths.value(kH_RegisteredLogPath).toString().toStdString());
@@ -221,6 +227,71 @@ int HistoryManager::updateTask(const TaskDict& task, bool isHistory) {
             return int(xml::kNotWritable);
         }
         return store_.update_task(record, isHistory);
+    });
+}
+
+namespace {
+
+// The task folder of `logPath` when it is one of the store's: the log path
+// is absolute, and its folder lies exactly three levels below `root` (family
+// folder, list folder, task folder) in one of `families`. Nothing otherwise.
+std::optional<std::filesystem::path> confinedTaskFolder(const std::string& root,
+                                                        const std::vector<std::string>& families,
+                                                        const std::string& logPath) {
+    namespace fs = std::filesystem;
+    const fs::path log(logPath);
+    if (root.empty() || logPath.empty() || !log.is_absolute()) {
+        return std::nullopt;
+    }
+    const fs::path folder = log.lexically_normal().parent_path();
+    const fs::path base = fs::path(root).lexically_normal();
+    const fs::path rel = folder.lexically_relative(base);
+    std::vector<fs::path> parts(rel.begin(), rel.end());
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    for (const fs::path& part : parts) {
+        if (part.empty() || part == ".." || part == ".") {
+            return std::nullopt;
+        }
+    }
+    const bool inFamily = std::any_of(families.begin(), families.end(), [&](const std::string& f) {
+        return fs::path(f).lexically_normal() == base / parts[0];
+    });
+    if (!inFamily) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+} // namespace
+
+int HistoryManager::removeTaskFolder(const TaskDict& task) {
+    namespace fs = std::filesystem;
+    const auto folder = confinedTaskFolder(root_, {historyDir_, registeredDir_},
+                                           task.value(kT_LogPath).toString().toStdString());
+    if (!folder) {
+        return int(xml::kNotWritable);
+    }
+    return locked([&] {
+        // Each level below the root must be a real folder: a link there
+        // would take the delete out of the store.
+        fs::path step = fs::path(root_).lexically_normal();
+        const fs::path rel = folder->lexically_relative(step);
+        for (const fs::path& part : rel) {
+            step /= part;
+            std::error_code ec;
+            const fs::file_status st = fs::symlink_status(step, ec);
+            if (st.type() == fs::file_type::not_found) {
+                return int(xml::kDone); // nothing left to delete
+            }
+            if (ec || st.type() != fs::file_type::directory) {
+                return int(xml::kNotWritable);
+            }
+        }
+        std::error_code ec;
+        fs::remove_all(*folder, ec);
+        return ec ? int(xml::kNotWritable) : int(xml::kDone);
     });
 }
 

@@ -83,6 +83,13 @@ public:
     int findTask(const TaskDict& task, bool isHistory, std::string* logPath, bool* found);
     int removeTask(const TaskDict& task, bool isHistory);
     int updateTask(const TaskDict& task, bool isHistory);
+    // Deletes the task folder of `task` (the folder of its kT_LogPath) with
+    // everything in it. The path comes from store files other programs
+    // write, so only a task folder of this store is deleted: an absolute
+    // path whose folder is <root>/<history or favourites>/<list>/<task>,
+    // reached without a symbolic link below the root. kDone when deleted
+    // or already gone, kNotWritable when refused or not deleted.
+    int removeTaskFolder(const TaskDict& task);
 
     // Conversions.
     static void setTaskDict(const TaskDict& task, c_measure_task_operator* out);
@@ -104,6 +111,7 @@ private:
     c_history_manager store_;
     std::string root_;
     std::string historyIndex_;
+    std::string historyDir_, registeredDir_;
     std::string lockPath_; // empty until the store lock is created
     bool indexesLoaded_ = false;
     std::chrono::milliseconds lockWait_{2000};

@@ -327,3 +327,56 @@ TEST(HistoryAccessor, CollapsesEqualSettings) {
     EXPECT_EQ(entry(9, "A"), (*single)[0]);
     EXPECT_FALSE(HistoryAccessor::HistoryFilterList({}).has_value());
 }
+
+// A task folder is deleted only when the record's path names one of this
+// store's task folders, reached without a link: the path comes from files
+// other programs write.
+TEST(HistoryFacade, TaskFolderDeleteStaysInsideTheStore) {
+    const std::string base = orv::test::makeTempDir("confined");
+    const std::string root = base + "/LmxQVCA";
+    const std::string outside = base + "/elsewhere/list/task";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/keep.xml") << "x";
+    const std::string fav = root + "/registerd/Lmx%2FT/0001";
+    const std::string run = root + "/history/Printer/0002";
+    for (const std::string& d : {fav, run}) {
+        fs::create_directories(d);
+        std::ofstream(d + "/t.xml") << "x";
+    }
+    fs::create_directories(root + "/registerd/linked");
+    fs::create_directory_symlink(base + "/elsewhere/list", root + "/registerd/linked/task");
+    fs::create_directory_symlink(base + "/elsewhere", root + "/registerd/viaLink");
+
+    Program s = launch(root);
+    struct Case {
+        const char* name;
+        std::string logPath;
+        bool accepted;
+        std::string folder; // gone when accepted, still there when not
+    };
+    const Case cases[] = {
+        {"empty", "", false, outside},
+        {"relative", "registerd/Lmx%2FT/0001/t.xml", false, fav},
+        {"outside the store", outside + "/keep.xml", false, outside},
+        {"up and out", root + "/registerd/x/../../../elsewhere/list/task/keep.xml", false, outside},
+        {"the list folder", root + "/registerd/Lmx%2FT/t.xml", false, fav},
+        {"the family folder", root + "/registerd/t.xml", false, fav},
+        {"a link as task folder", root + "/registerd/linked/task/keep.xml", false, outside},
+        {"a link as list folder", root + "/registerd/viaLink/list/keep.xml", false, outside},
+        {"not a family", root + "/work/a/b/t.xml", false, fav},
+        {"a favourite's folder", fav + "/t.xml", true, fav},
+        {"a run's folder", run + "/t.xml", true, run},
+        {"already gone", fav + "/t.xml", true, fav},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskDict task;
+        if (!c.logPath.empty()) {
+            task.insert("kT_LogPath", QString::fromStdString(c.logPath));
+        }
+        EXPECT_EQ(c.accepted, s.accessor->removeTaskFolder(task));
+        EXPECT_EQ(!c.accepted, fs::exists(c.folder));
+    }
+    EXPECT_TRUE(fs::exists(outside + "/keep.xml"));
+    EXPECT_TRUE(fs::is_symlink(root + "/registerd/linked/task")) << "a refused link stays";
+}
