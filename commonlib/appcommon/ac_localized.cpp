@@ -134,6 +134,8 @@ const struct {
     {"WID115", "Large (safety margin)"},
     {"WID145", "Spectrophotometer calibration"},
     {"WID146", "Multi-sensor calibration"},
+    // The console's About panel: build version, then short version.
+    {"VersionString", "Version %@ (%@)"},
     // Pop-up items of the console: weekdays and pattern size of the colour-check
     // schedule, the paper-list filter and the printer search range.
     {"WID122", "Sunday"},
