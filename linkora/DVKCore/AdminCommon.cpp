@@ -86,17 +86,23 @@ int32_t CheckHRMPErr(int32_t value) {
     return int32_t(int16_t(uint16_t(low)));
 }
 
-// A new NUL-terminated copy of a Pascal string's characters.
-char* CreateCStringFromPascalString(const uint8_t* pascal) {
-    if (!pascal) {
-        return nullptr;
-    }
-    char* text = static_cast<char*>(std::malloc(size_t(pascal[0]) + 1));
+namespace {
+
+// A new NUL-terminated copy of `chars` for a C caller (free()).
+char* newCString(std::string_view chars) {
+    char* text = static_cast<char*>(std::malloc(chars.size() + 1));
     if (text) {
-        std::memcpy(text, pascal + 1, pascal[0]);
-        text[pascal[0]] = '\0';
+        std::memcpy(text, chars.data(), chars.size());
+        text[chars.size()] = '\0';
     }
     return text;
+}
+
+} // namespace
+
+// A new NUL-terminated copy of a Pascal string's characters.
+char* CreateCStringFromPascalString(const uint8_t* pascal) {
+    return pascal ? newCString(PascalChars(pascal)) : nullptr;
 }
 
 // Writes `text` as a Pascal string into `buffer`.
@@ -108,8 +114,7 @@ bool ConvertCStringToPascalString(const char* text, uint8_t* buffer, uint64_t si
     if (length >= 256 || size == 0 || length > size - 1) {
         return false;
     }
-    buffer[0] = uint8_t(length);
-    std::memcpy(buffer + 1, text, length);
+    WritePascal(buffer, text);
     return true;
 }
 
@@ -118,13 +123,7 @@ char* CreateCStringFromUTF8PascalString(const uint8_t* pascal) {
     if (!pascal || pascal[0] <= 2) {
         return nullptr;
     }
-    size_t length = size_t(pascal[0]) - 3;
-    char* text = static_cast<char*>(std::malloc(length + 1));
-    if (text) {
-        std::memcpy(text, pascal + 4, length);
-        text[length] = '\0';
-    }
-    return text;
+    return newCString(PascalChars(pascal).substr(3));
 }
 
 // A new array of SInt32 numbers.

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 // One get request being answered.
 struct AdminGetCall {
@@ -69,6 +70,30 @@ int32_t AdminProbeOne(TktLibTicket* ticket, const char* key,
 // A number array of `count` values; an empty list is an empty array, also
 // when there is no storage behind it.
 TktLibArray* AdminNumberArray(const int32_t* values, int64_t count);
+
+// A ticket store's result as a core code.
+inline int32_t AdminStored(int32_t ticketResult) {
+    return ConvertTktLibErrToCoreErr(ticketResult);
+}
+// A new array of the numbers (one reference for the caller), or null
+// without memory; an empty list is an empty array.
+TktLibArray* AdminNumbers(const std::vector<int32_t>& values);
+// A new array of data values (one reference for the caller), or null.
+TktLibArray* AdminDataArray(const std::vector<std::vector<uint8_t>>& values);
+// A date record as 14 bytes: seven numbers, each little-endian.
+std::vector<uint8_t> AdminDateBytes(const int16_t date[7]);
+
+// Which of a group's number keys the request holds, and the last probe's
+// ticket result (what ends the group when none is present).
+struct AdminProbed {
+    std::vector<bool> present;
+    int32_t last = kTktLibNotFoundErr;
+    bool any() const;
+};
+AdminProbed AdminProbeNumbers(TktLibTicket* ticket, const std::vector<const char*>& keys);
+// Stores the numbers of the present keys; the last store's core code.
+int32_t AdminStorePresent(TktLibTicket* ticket, const std::vector<const char*>& keys,
+                          const std::vector<bool>& present, const std::vector<int32_t>& values);
 
 // The characters of a C string made from `length` bytes: up to the first
 // NUL, as a C string cannot hold more.
@@ -136,29 +161,40 @@ int32_t AdminGetUpdateAvailableState(AdminGetCall& call);      // 49
 int32_t AdminGetCustomMedia(AdminGetCall& call);               // 53
 int32_t AdminGetLoadedMediaPerTray(AdminGetCall& call);        // 54
 
-// ---- calibration, measurement mode, jobs, file boxes, administration
-// (AdminGetJobs.cpp) ----
+// ---- calibration and measurement (AdminGetCalibration.cpp) ----
 
-int32_t AdminGetCalibrationList(AdminGetCall& call);     // 18
-int32_t AdminGetJobMedium(AdminGetCall& call);           // 20
-int32_t AdminGetChangeMode(AdminGetCall& call);          // 22
-int32_t AdminGetJobComplete(AdminGetCall& call);         // 23
-int32_t AdminGetCalibrationAdjust(AdminGetCall& call);   // 24
-int32_t AdminGetCalibrationInfo2(AdminGetCall& call);    // 25
+int32_t AdminGetCalibrationList(AdminGetCall& call);   // 18
+int32_t AdminGetChangeMode(AdminGetCall& call);        // 22
+int32_t AdminGetCalibrationAdjust(AdminGetCall& call); // 24
+int32_t AdminGetCalibrationInfo2(AdminGetCall& call);  // 25
+int32_t AdminGetAcquireResource(AdminGetCall& call);   // 30
+int32_t AdminGetTestPrint2Ex(AdminGetCall& call);      // 31
+int32_t AdminGetTestPrint2Status(AdminGetCall& call);  // 52
+
+// ---- colour check (AdminGetColorCheck.cpp) ----
+
 int32_t AdminGetColorCheckThreshold(AdminGetCall& call); // 26
 int32_t AdminGetColorCheckSchedule(AdminGetCall& call);  // 27
-int32_t AdminGetAcquireResource(AdminGetCall& call);     // 30
-int32_t AdminGetTestPrint2Ex(AdminGetCall& call);        // 31
-int32_t AdminGetFileList(AdminGetCall& call);            // 33
-int32_t AdminGetFileBoxList(AdminGetCall& call);         // 34
-int32_t AdminGetFileBoxRemainSize(AdminGetCall& call);   // 35
-int32_t AdminGetJobListNotComm(AdminGetCall& call);      // 38
+
+// ---- file boxes (AdminGetFileBoxes.cpp) ----
+
+int32_t AdminGetFileList(AdminGetCall& call);          // 33
+int32_t AdminGetFileBoxList(AdminGetCall& call);       // 34
+int32_t AdminGetFileBoxRemainSize(AdminGetCall& call); // 35
+
+// ---- jobs (AdminGetJobs.cpp) ----
+
+int32_t AdminGetJobMedium(AdminGetCall& call);        // 20
+int32_t AdminGetJobComplete(AdminGetCall& call);      // 23
+int32_t AdminGetJobListNotComm(AdminGetCall& call);   // 38
+int32_t AdminGetExtendedMediumId(AdminGetCall& call); // 47
+int32_t AdminGetJobList(AdminGetCall& call);          // 50
+int32_t AdminGetPrintRemainTime(AdminGetCall& call);  // 51
+int32_t AdminGetDocumentList(AdminGetCall& call);     // 55
+
+// ---- administration (AdminGetAdministration.cpp) ----
+
 int32_t AdminGetAdminPasswordState(AdminGetCall& call);  // 44
 int32_t AdminGetAdminAuthentication(AdminGetCall& call); // 45
 int32_t AdminGetJobLogPrintSetting(AdminGetCall& call);  // 46
-int32_t AdminGetExtendedMediumId(AdminGetCall& call);    // 47
 int32_t AdminGetSupplementalInfo(AdminGetCall& call);    // 48
-int32_t AdminGetJobList(AdminGetCall& call);             // 50
-int32_t AdminGetPrintRemainTime(AdminGetCall& call);     // 51
-int32_t AdminGetTestPrint2Status(AdminGetCall& call);    // 52
-int32_t AdminGetDocumentList(AdminGetCall& call);        // 55

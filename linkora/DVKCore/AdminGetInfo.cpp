@@ -170,14 +170,61 @@ TktLibArray* AdminNumberArray(const int32_t* values, int64_t count) {
 
 // The characters before the first NUL.
 std::string AdminCText(const uint8_t* bytes, size_t length) {
-    const uint8_t* end = std::find(bytes, bytes + length, uint8_t(0));
-    return std::string(bytes, end);
+    return std::string(CTextChars(bytes, length));
 }
 
 // A Pascal string's characters as a C string holds them.
 std::string AdminPascalText(const uint8_t* pascal, const char* whenEmpty) {
-    std::string text = AdminCText(pascal + 1, pascal[0]);
+    std::string text(PascalCText(pascal));
     return text.empty() && whenEmpty ? whenEmpty : text;
+}
+
+TktLibArray* AdminNumbers(const std::vector<int32_t>& values) {
+    return AdminNumberArray(values.data(), int64_t(values.size()));
+}
+
+TktLibArray* AdminDataArray(const std::vector<std::vector<uint8_t>>& values) {
+    auto* array = new (std::nothrow) TktLibArray;
+    if (!array) {
+        return nullptr;
+    }
+    for (const auto& v : values) {
+        array->append(orv::pl::data(v.data(), v.size()));
+    }
+    return array;
+}
+
+std::vector<uint8_t> AdminDateBytes(const int16_t date[7]) {
+    std::vector<uint8_t> b(14);
+    for (int i = 0; i < 7; ++i) {
+        b[2 * i] = uint8_t(uint16_t(date[i]) & 0xFF);
+        b[2 * i + 1] = uint8_t(uint16_t(date[i]) >> 8);
+    }
+    return b;
+}
+
+bool AdminProbed::any() const {
+    return std::find(present.begin(), present.end(), true) != present.end();
+}
+
+AdminProbed AdminProbeNumbers(TktLibTicket* ticket, const std::vector<const char*>& keys) {
+    AdminProbed p;
+    for (const char* k : keys) {
+        p.last = AdminProbeSInt32(ticket, k);
+        p.present.push_back(p.last == kTktLibNoErr);
+    }
+    return p;
+}
+
+int32_t AdminStorePresent(TktLibTicket* ticket, const std::vector<const char*>& keys,
+                          const std::vector<bool>& present, const std::vector<int32_t>& values) {
+    int32_t last = kTktLibNoErr;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (present[i]) {
+            last = TktLibSetSInt32(ticket, keys[i], values[i]);
+        }
+    }
+    return AdminStored(last);
 }
 
 // The largest of `code` and the chain's job detail codes.

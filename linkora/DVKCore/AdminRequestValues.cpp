@@ -41,9 +41,7 @@ int32_t AdminReadCString(TktLibTicket* request, const char* key, bool* present, 
     int32_t rc = presence(TktLibGetCString(request, key, buffer, sizeof buffer), present);
     text[0] = 0;
     if (*present) {
-        size_t length = strnlen(buffer, 255);
-        text[0] = uint8_t(length);
-        std::memcpy(text + 1, buffer, length);
+        WritePascal(text, std::string_view(buffer, strnlen(buffer, 255)));
     }
     explicit_bzero(buffer, sizeof buffer);
     return rc;
@@ -55,11 +53,8 @@ int32_t AdminReadByData(TktLibTicket* request, const char* key, bool* present, u
     int32_t rc = presence(TktLibGetCFData(request, key, &data), present);
     text[0] = 0;
     if (*present && data) {
-        size_t length = data->size() < 255 ? data->size() : 255;
-        text[0] = uint8_t(length);
-        if (length) {
-            std::memcpy(text + 1, data->bytes(), length);
-        }
+        WritePascal(text,
+                    std::string_view(reinterpret_cast<const char*>(data->bytes()), data->size()));
     }
     return rc;
 }

@@ -98,6 +98,30 @@ bool copyOut(const uint8_t* p, size_t n, uint8_t** out) {
     return true;
 }
 
+// The rest of the reply as a copy in `data` (and `cursor`, for readers
+// that walk it later) and its size in `length`: nothing and 0 when nothing
+// is left or the reader does not `want` it; false without memory.
+template <class Length>
+bool copyRest(Cursor& c, uint8_t** data, Length* length, uint8_t** cursor = nullptr,
+              bool want = true) {
+    *data = nullptr;
+    *length = 0;
+    if (cursor) {
+        *cursor = nullptr;
+    }
+    if (!want || c.left() == 0) {
+        return true;
+    }
+    if (!copyOut(c.here(), c.left(), data)) {
+        return false;
+    }
+    *length = Length(c.left());
+    if (cursor) {
+        *cursor = *data;
+    }
+    return true;
+}
+
 // `count` big-endian words as a new host-order array; false without memory.
 bool wordsOut(const uint8_t* p, size_t count, uint32_t** out) {
     void* block = nullptr;
@@ -478,10 +502,9 @@ int32_t get_Echo(const uint8_t* reply, uint64_t length, uint16_t sequence, HrmpE
                                out->version = c.left() == 1 ? c.u8() : 0;
                                return status;
                            }
-                           if (!copyOut(c.here(), c.left(), &out->data)) {
+                           if (!copyRest(c, &out->data, &out->length)) {
                                return kHrmpStatusNoStatus;
                            }
-                           out->length = uint16_t(c.left());
                            return status;
                        });
 }
@@ -494,14 +517,8 @@ int32_t get_Get2(const uint8_t* reply, uint64_t length, uint16_t sequence, HrmpG
                                return kHrmpStatusBadData;
                            }
                            out->answered = c.u16();
-                           out->data = out->cursor = nullptr;
-                           out->length = 0;
-                           if (c.left() > 0) {
-                               if (!copyOut(c.here(), c.left(), &out->data)) {
-                                   return kHrmpStatusBadData;
-                               }
-                               out->cursor = out->data;
-                               out->length = uint16_t(c.left());
+                           if (!copyRest(c, &out->data, &out->length, &out->cursor)) {
+                               return kHrmpStatusBadData;
                            }
                            return status;
                        });
@@ -516,13 +533,8 @@ int32_t get_Set2(const uint8_t* reply, uint64_t length, uint16_t sequence, HrmpS
                            }
                            out->object = c.u32();
                            out->attribute = c.u16();
-                           out->data = nullptr;
-                           out->length = 0;
-                           if (c.left() > 0) {
-                               if (!copyOut(c.here(), c.left(), &out->data)) {
-                                   return kHrmpStatusNoStatus;
-                               }
-                               out->length = uint16_t(c.left());
+                           if (!copyRest(c, &out->data, &out->length)) {
+                               return kHrmpStatusNoStatus;
                            }
                            return status;
                        });
@@ -531,28 +543,22 @@ int32_t get_Set2(const uint8_t* reply, uint64_t length, uint16_t sequence, HrmpS
 // GetListElement: handle, state, object, four words, the elements.
 int32_t get_GetListElement(const uint8_t* reply, uint64_t length, uint16_t sequence,
                            HrmpGetListElementResult* out) {
-    return decodeReply(reply, length, sequence, out, {1, 29},
-                       [&](Cursor& c, int32_t status) -> int32_t {
-                           if (!c.has(15)) {
-                               return kHrmpStatusBadData;
-                           }
-                           out->continuation = c.u16();
-                           out->state = c.u8();
-                           out->object = c.u32();
-                           for (auto& word : out->words) {
-                               word = c.u16();
-                           }
-                           out->data = out->cursor = nullptr;
-                           out->length = 0;
-                           if (c.left() > 0 && out->words[3] != 0) {
-                               if (!copyOut(c.here(), c.left(), &out->data)) {
-                                   return kHrmpStatusNoStatus;
-                               }
-                               out->cursor = out->data;
-                               out->length = uint16_t(c.left());
-                           }
-                           return status;
-                       });
+    return decodeReply(
+        reply, length, sequence, out, {1, 29}, [&](Cursor& c, int32_t status) -> int32_t {
+            if (!c.has(15)) {
+                return kHrmpStatusBadData;
+            }
+            out->continuation = c.u16();
+            out->state = c.u8();
+            out->object = c.u32();
+            for (auto& word : out->words) {
+                word = c.u16();
+            }
+            if (!copyRest(c, &out->data, &out->length, &out->cursor, out->words[3] != 0)) {
+                return kHrmpStatusNoStatus;
+            }
+            return status;
+        });
 }
 
 // ListObjects2: the header words and the object ids.
@@ -605,14 +611,8 @@ int32_t get_ListEx(const uint8_t* reply, uint64_t length, uint16_t sequence,
                            for (auto& word : out->words) {
                                word = c.u16();
                            }
-                           out->data = out->cursor = nullptr;
-                           out->length = 0;
-                           if (c.left() > 0) {
-                               if (!copyOut(c.here(), c.left(), &out->data)) {
-                                   return kHrmpStatusNoStatus;
-                               }
-                               out->cursor = out->data;
-                               out->length = uint16_t(c.left());
+                           if (!copyRest(c, &out->data, &out->length, &out->cursor)) {
+                               return kHrmpStatusNoStatus;
                            }
                            return status;
                        });
@@ -628,13 +628,8 @@ int32_t get_ExecuteMethod(const uint8_t* reply, uint64_t length, uint16_t sequen
                            }
                            out->object = c.u32();
                            out->method = c.u16();
-                           out->data = nullptr;
-                           out->length = 0;
-                           if (c.left() > 0) {
-                               if (!copyOut(c.here(), c.left(), &out->data)) {
-                                   return kHrmpStatusBadData;
-                               }
-                               out->length = uint16_t(c.left());
+                           if (!copyRest(c, &out->data, &out->length)) {
+                               return kHrmpStatusBadData;
                            }
                            return status == kHrmpStatusMore ? kHrmpStatusMore : kHrmpStatusOK;
                        });
@@ -781,13 +776,8 @@ int32_t get_AcquireResource(const uint8_t* reply, uint64_t length, uint16_t sequ
                 return kHrmpStatusBadData;
             }
             out->word = c.u32();
-            out->data = nullptr;
-            out->length = 0;
-            if (c.left() > 0) {
-                if (!copyOut(c.here(), c.left(), &out->data)) {
-                    return kHrmpStatusNoStatus;
-                }
-                out->length = uint32_t(c.left());
+            if (!copyRest(c, &out->data, &out->length)) {
+                return kHrmpStatusNoStatus;
             }
             return continued ? kHrmpStatusContinue : status;
         },

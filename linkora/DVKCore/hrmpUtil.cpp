@@ -640,3 +640,56 @@ const uint8_t* CopyString8(const uint8_t* source, uint8_t* destination, uint8_t 
     destination[0] = length;
     return source;
 }
+
+std::string_view PascalChars(const uint8_t* pascal) {
+    if (!pascal) {
+        return {};
+    }
+    return {reinterpret_cast<const char*>(pascal + 1), pascal[0]};
+}
+
+std::string_view CTextChars(const uint8_t* bytes, size_t length) {
+    const uint8_t* end = std::find(bytes, bytes + length, uint8_t(0));
+    return {reinterpret_cast<const char*>(bytes), size_t(end - bytes)};
+}
+
+std::string_view PascalCText(const uint8_t* pascal) {
+    return pascal ? CTextChars(pascal + 1, pascal[0]) : std::string_view();
+}
+
+void WritePascal(uint8_t* out, std::string_view chars) {
+    size_t length = std::min<size_t>(chars.size(), 255);
+    out[0] = uint8_t(length);
+    if (length) {
+        std::memcpy(out + 1, chars.data(), length);
+    }
+}
+
+size_t ReadPascal(const uint8_t* bytes, size_t size, size_t at, uint8_t* out, size_t limit) {
+    if (at >= size) {
+        if (out) {
+            out[0] = 0;
+        }
+        return size;
+    }
+    size_t length = std::min<size_t>(bytes[at], size - at - 1);
+    if (out) {
+        out[0] = uint8_t(std::min<size_t>({length, limit, 255}));
+        if (out[0]) {
+            std::memcpy(out + 1, bytes + at + 1, out[0]);
+        }
+    }
+    return at + 1 + bytes[at];
+}
+
+void ReadCharsetText(const uint8_t* value, size_t length, uint32_t* charset, uint8_t* field,
+                     size_t limit, AbsentText absent) {
+    if (length < 2) {
+        return;
+    }
+    *charset = hrmp::getU16(value);
+    if (length == 2 && absent == AbsentText::Unchanged) {
+        return;
+    }
+    ReadPascal(value, length, 2, field, limit);
+}

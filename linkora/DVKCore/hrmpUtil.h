@@ -10,7 +10,9 @@
 #include "hrmpproto/hrmpHeader.h"
 #include "tavowrapper/tavowrapper.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Codec error codes (besides transport errors and protocol statuses).
 constexpr int32_t kHrmpErrBadParam = 15850;
@@ -144,3 +146,27 @@ uint32_t PWL_Utl_catString(const uint8_t* source, uint8_t* destination);
 uint8_t* PWL_Utl_c2pstr(char* buffer);
 void PWL_Utl_NumToString(int64_t number, uint8_t buffer[11]);
 const uint8_t* CopyString8(const uint8_t* source, uint8_t* destination, uint8_t limit);
+
+// The one reading and writing of Pascal strings every layer above shares.
+// The characters of a Pascal string; none for null.
+std::string_view PascalChars(const uint8_t* pascal);
+// The characters before the first NUL, as a C string holds them.
+std::string_view CTextChars(const uint8_t* bytes, size_t length);
+// A Pascal string's characters as a C string holds them.
+std::string_view PascalCText(const uint8_t* pascal);
+// Writes `chars` as a Pascal string into `out` (256 bytes), cut to 255.
+void WritePascal(uint8_t* out, std::string_view chars);
+// Reads the Pascal string at `at` of `size` received bytes into `out`
+// (length byte and characters), cut to `limit` and to what arrived; a null
+// `out` only measures. Answers the offset just past the string as sent, or
+// `size` (with `out` empty) when `at` is at or past the end.
+size_t ReadPascal(const uint8_t* bytes, size_t size, size_t at, uint8_t* out, size_t limit);
+
+// What a character-set text value without its string (only the u16
+// character set arrived) leaves in the field.
+enum class AbsentText { Empty, Unchanged };
+// A received value of a u16 character set and a Pascal string: the set
+// into `charset`, the string into `field` cut to `limit` and to `length`.
+// Nothing is taken from a value shorter than the character set.
+void ReadCharsetText(const uint8_t* value, size_t length, uint32_t* charset, uint8_t* field,
+                     size_t limit, AbsentText absent);

@@ -744,9 +744,7 @@ int32_t glue_hrmpGetComponentModel(GlueSession* s, uint8_t model[256]) {
     int32_t rc = glue_hrmpListAttributesOpen(s, kObjectDevice, 1, &attribute, out, &size, nullptr);
     if (rc == kGlueOK && size >= 5) {
         const uint8_t* value = out->block + 2; // after the attribute id
-        size_t length = std::min<size_t>(value[2], size - 5);
-        model[0] = uint8_t(length);
-        std::memcpy(model + 1, value + 3, length);
+        ReadPascal(value, size - 2, 2, model, 255);
     }
     Pwl_Mem_DisposeHandle(out);
     return rc;

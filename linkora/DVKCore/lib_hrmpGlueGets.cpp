@@ -147,23 +147,6 @@ int32_t statusFree(int32_t rc) {
     return checkHRMPError(rc) ? kGlueOK : rc;
 }
 
-// A Pascal string at `at` of `bytes`, cut to `limit` and to what arrived;
-// the offset just past the string as received.
-size_t takePascal(const std::vector<uint8_t>& bytes, size_t at, uint8_t* out, uint8_t limit) {
-    if (at >= bytes.size()) {
-        if (out) {
-            out[0] = 0;
-        }
-        return bytes.size();
-    }
-    size_t length = std::min<size_t>(bytes[at], bytes.size() - at - 1);
-    if (out) {
-        out[0] = uint8_t(std::min<size_t>(length, limit));
-        std::memcpy(out + 1, bytes.data() + at + 1, out[0]);
-    }
-    return at + 1 + bytes[at];
-}
-
 // Resizes a handle to `count` u32 and fills it from `values`.
 bool fillWords(Pwl_Mem_Handle h, const std::vector<uint32_t>& values) {
     if (!h) {
@@ -235,7 +218,7 @@ int32_t glue_hrmpGetDeviceNumber(GlueSession* s, uint8_t number[256]) {
     std::vector<uint8_t> v;
     int32_t rc = readAttribute(s, kObjectDevice, kAttrDeviceNumber, &v);
     if (rc == kGlueOK) {
-        takePascal(v, 0, number, 255);
+        ReadPascal(v.data(), v.size(), 0, number, 255);
     }
     return rc;
 }
@@ -258,7 +241,7 @@ int32_t glue_hrmpGetStringAttribute(GlueSession* s, uint32_t object, uint16_t at
         if (charset) {
             *charset = hrmp::getU16(v.data());
         }
-        takePascal(v, 2, text, 255);
+        ReadPascal(v.data(), v.size(), 2, text, 255);
     }
     return rc;
 }
@@ -512,12 +495,12 @@ int32_t glue_hrmpGetWQDJobCompleteInfo(GlueSession* s, uint8_t* state, uint16_t*
     if (nameCode) {
         *nameCode = hrmp::getU16(reply.data() + 7);
     }
-    size_t at = takePascal(reply, 9, name, 255);
+    size_t at = ReadPascal(reply.data(), reply.size(), 9, name, 255);
     if (at + 2 <= reply.size()) {
         if (detailCode) {
             *detailCode = hrmp::getU16(reply.data() + at);
         }
-        takePascal(reply, at + 2, detail, 255);
+        ReadPascal(reply.data(), reply.size(), at + 2, detail, 255);
     }
     return kGlueOK;
 }

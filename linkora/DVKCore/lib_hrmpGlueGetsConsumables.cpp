@@ -108,7 +108,7 @@ int32_t glue_hrmpGetMarkerInfo(GlueSession* s, uint32_t* a, uint8_t name[33], ui
     if (a) {
         *a = v[0];
     }
-    size_t after = takePascal(v, 3, name, 32);
+    size_t after = ReadPascal(v.data(), v.size(), 3, name, 32);
     if (after + 2 > v.size() || after + 2 + v[after + 1] > v.size()) {
         return kHrmpStatusBadData;
     }

@@ -114,21 +114,6 @@ int32_t askObjects(GlueSession* s, const std::vector<uint32_t>& objects, uint16_
     return rc;
 }
 
-// A u16 character set and Pascal string into a field of `limit`
-// characters, bounded by the value.
-void takeCharsetText(const uint8_t* v, size_t length, uint32_t* charset, uint8_t* field,
-                     size_t limit) {
-    if (length < 2) {
-        return;
-    }
-    *charset = hrmp::getU16(v);
-    size_t n = length < 3 ? 0 : std::min<size_t>({v[2], length - 3, limit});
-    field[0] = uint8_t(n);
-    if (n) {
-        std::memcpy(field + 1, v + 3, n);
-    }
-}
-
 // The ListObjects2 ids of a listing as a vector.
 int32_t listIds(GlueSession* s, uint16_t objectClass, uint8_t kind, uint32_t argument1,
                 uint32_t argument2, std::vector<uint32_t>* ids) {
@@ -425,13 +410,13 @@ int32_t glue_hrmpGetFileList(GlueSession* s, uint32_t box, uint32_t argument2, P
         recordsOf(object, files, [&](GlueFileRecord& r, size_t i) {
             switch (id) {
             case kAttrName:
-                takeCharsetText(v, n, &r.nameCode, r.name, 32);
+                ReadCharsetText(v, n, &r.nameCode, r.name, 32, AbsentText::Empty);
                 break;
             case kAttrDetailName:
-                takeCharsetText(v, n, &r.detailNameCode, r.detailName, 255);
+                ReadCharsetText(v, n, &r.detailNameCode, r.detailName, 255, AbsentText::Empty);
                 break;
             case kAttrOwner:
-                takeCharsetText(v, n, &r.ownerCode, r.owner, 32);
+                ReadCharsetText(v, n, &r.ownerCode, r.owner, 32, AbsentText::Empty);
                 break;
             case kAttrState:
                 if (n >= 1) {
@@ -573,7 +558,7 @@ int32_t glue_hrmpGetFileBoxList(GlueSession* s, uint8_t withFileCounts, Pwl_Mem_
             if (id == kAttrBoxNumber && n >= 2) {
                 r.number = hrmp::getU16(v);
             } else if (id == kAttrBoxName) {
-                takeCharsetText(v, n, &r.nameCode, r.name, 32);
+                ReadCharsetText(v, n, &r.nameCode, r.name, 32, AbsentText::Empty);
             } else if (id == kAttrBoxHasPassword && n >= 1) {
                 r.hasPassword = v[0];
             }

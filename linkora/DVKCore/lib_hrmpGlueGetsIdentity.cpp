@@ -32,11 +32,11 @@ int32_t glue_hrmpGetFirmMainVersion(GlueSession* s, uint16_t* word, uint8_t name
                 break;
             }
             uint8_t kind = v[at];
-            size_t after = takePascal(v, at + 3, nullptr, 0);
+            size_t after = ReadPascal(v.data(), v.size(), at + 3, nullptr, 0);
             if (kind == kFirmwareMainKind && !haveMain) {
                 haveMain = true;
                 mainWord = hrmp::getU16(v.data() + at + 1);
-                takePascal(v, at + 3, mainName, 32);
+                ReadPascal(v.data(), v.size(), at + 3, mainName, 32);
                 vb = hrmp::getU16(v.data() + after);
                 vc = hrmp::getU16(v.data() + after + 2);
                 vd = hrmp::getU16(v.data() + after + 4);

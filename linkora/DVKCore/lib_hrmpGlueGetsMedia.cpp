@@ -66,7 +66,7 @@ int32_t glue_hrmpGetInputTrayList(GlueSession* s, Pwl_Mem_Handle list, uint64_t*
             return kHrmpStatusBadData;
         }
         t.trayNumber = v[at];
-        at = takePascal(v, at + 3, t.trayName, 32);
+        at = ReadPascal(v.data(), v.size(), at + 3, t.trayName, 32);
         t.trayType = v[at];
         size_t aliases = v[at + 1];
         at += 2;

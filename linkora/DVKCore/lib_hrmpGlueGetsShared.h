@@ -1,6 +1,6 @@
 // What the printer attribute getter files share: the method numbers and
 // reply size of the printer object, a method call, one attribute's value,
-// the status that means "not available", Pascal strings and word lists.
+// the status that means "not available" and word lists.
 #pragma once
 
 #include "DVKCore/lib_hrmpGlue.h"
@@ -77,10 +77,6 @@ int32_t readAttribute(GlueSession* s, uint32_t object, uint16_t attribute,
 
 // A protocol status read as "not available": 0, the defaults stay.
 int32_t statusFree(int32_t rc);
-
-// A Pascal string at `at` of `bytes`, cut to `limit` and to what arrived;
-// the offset just past the string as received.
-size_t takePascal(const std::vector<uint8_t>& bytes, size_t at, uint8_t* out, uint8_t limit);
 
 // Resizes a handle to `count` u32 and fills it from `values`.
 bool fillWords(Pwl_Mem_Handle h, const std::vector<uint32_t>& values);

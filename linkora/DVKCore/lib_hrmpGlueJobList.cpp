@@ -47,22 +47,6 @@ constexpr size_t kClientJobNumberMax = 16;
 constexpr const char* kUnknownText = "UNKNOWN";
 constexpr int32_t kGlueNoSuchJob = 8;
 
-// Copies a value's u16 character set and Pascal string into a field of
-// `limit` characters, bounded by the value's length.
-void takeCharsetText(const uint8_t* v, size_t length, uint32_t* charset, uint8_t* field,
-                     size_t limit) {
-    if (length < 2) {
-        return;
-    }
-    *charset = hrmp::getU16(v);
-    if (length < 3) {
-        return;
-    }
-    size_t n = std::min<size_t>({v[2], length - 3, limit});
-    field[0] = uint8_t(n);
-    std::memcpy(field + 1, v + 3, n);
-}
-
 // A u16 count and that many u32 values into a zero-terminated field of 16;
 // a list longer than 15 (or longer than the value) leaves it empty.
 void takeValueList(const uint8_t* v, size_t length, uint32_t field[16]) {
@@ -84,13 +68,14 @@ void takeValueList(const uint8_t* v, size_t length, uint32_t field[16]) {
 void applyJobAttribute(GlueJobAttr* r, uint16_t id, const uint8_t* v, size_t length) {
     switch (id) {
     case kAttrName:
-        takeCharsetText(v, length, &r->nameCharset, r->name, 32);
+        ReadCharsetText(v, length, &r->nameCharset, r->name, 32, AbsentText::Unchanged);
         break;
     case kAttrOwner:
-        takeCharsetText(v, length, &r->ownerCharset, r->owner, 32);
+        ReadCharsetText(v, length, &r->ownerCharset, r->owner, 32, AbsentText::Unchanged);
         break;
     case kAttrDetailName:
-        takeCharsetText(v, length, &r->detailNameCharset, r->detailName, 255);
+        ReadCharsetText(v, length, &r->detailNameCharset, r->detailName, 255,
+                        AbsentText::Unchanged);
         break;
     case kAttrTime:
         if (length >= 8) {
@@ -469,14 +454,11 @@ std::string macRomanText(const std::vector<uint8_t>& bytes) {
 // A C-string value (data of the characters): the Pascal string's text up to
 // its first zero byte, "UNKNOWN" when empty.
 pl::Ref<pl::Object> cStringValue(const uint8_t* pascal) {
-    size_t n = 0;
-    while (n < pascal[0] && pascal[1 + n] != 0) {
-        ++n;
+    std::string_view text = PascalCText(pascal);
+    if (text.empty()) {
+        text = kUnknownText;
     }
-    if (n == 0) {
-        return pl::data(kUnknownText, std::strlen(kUnknownText));
-    }
-    return pl::data(pascal + 1, n);
+    return pl::data(text.data(), text.size());
 }
 
 // A full ticket key of an attribute name.

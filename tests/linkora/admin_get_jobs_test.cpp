@@ -10,6 +10,7 @@
 #include "sim_fixture.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,48 @@ TEST_F(AdminGetJobs, MethodGroupsAnswerFromTheirReplies) {
     EXPECT_EQ(number(response, ADMIN_KEY("WQDCalibrationInfo2CalibrationDate")), 42);
     EXPECT_EQ(number(response, ADMIN_KEY("WQDCalibrationInfo2DeltaEThreshold")), 150);
     EXPECT_EQ(number(response, ADMIN_KEY("WQDCalibrationInfo2DotCountState")), 2);
+}
+
+// A printer with nothing to list answers empty arrays, not a memory
+// failure: a new printer has no calibrations, a job may hold no documents.
+TEST_F(AdminGetJobs, EmptyListsAreEmptyArrays) {
+    PrinterConfig c;
+    c.model.replies.push_back(method(16403, {1, 0}, {2, 0})); // mode 2, no entries
+    c.model.jobs.jobs.front().documents.clear();
+    const uint32_t jobWithoutDocuments = c.model.jobs.jobs.front().id;
+    open(11, c);
+    struct Case {
+        const char* what;
+        std::function<void(TktLibTicket*)> ask;
+        std::function<TktLibTicket*(TktLibTicket*)> where;
+        const char* arrayKey;
+    } cases[] = {
+        {"calibration list",
+         [](TktLibTicket* r) {
+             askNested(r, ADMIN_KEY("CalibrationInfo"),
+                       {ADMIN_KEY("CalibrationInfoListID"), ADMIN_KEY("CalibrationInfoModeEx")},
+                       {ADMIN_KEY("CalibrationInfoCount")});
+         },
+         [](TktLibTicket* response) { return nested(response, ADMIN_KEY("CalibrationInfo")); },
+         ADMIN_KEY("CalibrationInfoListID")},
+        {"documents of a job",
+         [&](TktLibTicket* r) {
+             TktLibSetSInt32(r, ADMIN_KEY("JobHandle"), int32_t(jobWithoutDocuments));
+             TktLibSetAttribute(r, ADMIN_KEY("DocumentHandleList"), kTktLibTypeSInt32Array);
+         },
+         [](TktLibTicket* response) { return response; }, ADMIN_KEY("DocumentHandleList")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Ticket request, response;
+        k.ask(request);
+        ASSERT_EQ(AdminGetInfo(session_, request, response), 0);
+        TktLibTicket* answers = k.where(response);
+        ASSERT_NE(answers, nullptr);
+        TktLibArray* array = nullptr;
+        ASSERT_EQ(TktLibGetCFArray(answers, k.arrayKey, &array), kTktLibNoErr);
+        EXPECT_TRUE(array->items().empty());
+    }
 }
 
 TEST_F(AdminGetJobs, ModeOnRefusedAndInformationNotPresent) {

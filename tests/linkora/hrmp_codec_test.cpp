@@ -333,6 +333,58 @@ TEST(CodecPascal, HelpersAtTheirBoundaries) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(joined + 1), joined[0]), "ababc");
 }
 
+// Received Pascal strings are cut to the field and to what arrived, and the
+// offset after them is where the sender put the next value.
+TEST(CodecPascal, ReceivedStringsAreBoundedByFieldAndArrival) {
+    const uint8_t wire[] = {0xAA, 5, 'h', 'e', 'l', 'l', 'o', 9};
+    struct Case {
+        size_t size, at, limit;
+        std::string text;
+        size_t next;
+    } cases[] = {
+        {8, 1, 255, "hello", 7}, // whole string, next value after it
+        {8, 1, 3, "hel", 7},     // cut to the field, offset as sent
+        {5, 1, 255, "hel", 7},   // cut to what arrived, offset as sent
+        {8, 8, 255, "", 8},      // nothing left: empty, the end
+        {8, 9, 255, "", 8},      // past the end: empty, the end
+    };
+    for (const Case& c : cases) {
+        uint8_t out[256] = {0xFF, 'x'};
+        EXPECT_EQ(ReadPascal(wire, c.size, c.at, out, c.limit), c.next) << c.at << "/" << c.size;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), c.text);
+        EXPECT_EQ(ReadPascal(wire, c.size, c.at, nullptr, 0), c.next);
+    }
+
+    // A value of a character set alone: one caller empties the field, the
+    // other keeps what it held; a value shorter than the set leaves both.
+    const uint8_t value[] = {0x00, 0x6A, 3, 'a', 'b', 'c'};
+    struct CharsetCase {
+        size_t length;
+        AbsentText absent;
+        uint32_t charset;
+        std::string text;
+    } charsetCases[] = {
+        {6, AbsentText::Empty, 0x6A, "abc"},     {6, AbsentText::Unchanged, 0x6A, "abc"},
+        {4, AbsentText::Empty, 0x6A, "a"},       {2, AbsentText::Empty, 0x6A, ""},
+        {2, AbsentText::Unchanged, 0x6A, "old"}, {1, AbsentText::Empty, 7, "old"},
+    };
+    for (const CharsetCase& c : charsetCases) {
+        uint8_t field[33] = {3, 'o', 'l', 'd'};
+        uint32_t charset = 7;
+        ReadCharsetText(value, c.length, &charset, field, 32, c.absent);
+        EXPECT_EQ(charset, c.charset) << c.length;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(field + 1), field[0]), c.text) << c.length;
+    }
+
+    const uint8_t withNul[] = {4, 'a', 0, 'b', 'c'};
+    EXPECT_EQ(PascalChars(withNul).size(), 4u);
+    EXPECT_EQ(PascalCText(withNul), "a");
+    EXPECT_TRUE(PascalChars(nullptr).empty());
+    uint8_t written[256];
+    WritePascal(written, std::string(300, 'z'));
+    EXPECT_EQ(written[0], 255);
+}
+
 TEST(CodecMemory, HandlesKeepContentsAndReportErrors) {
     Pwl_Mem_Handle h = Pwl_Mem_NewHandle(0);
     ASSERT_NE(h, nullptr);
