@@ -1,5 +1,9 @@
 #include "wizmora_ui/wz_page_shell.h"
 
+#include "ac_localized.h"
+#include "run_data_managers.h"
+#include "wizmora_ui/wz_progress_view.h"
+
 #include <QStackedWidget>
 
 namespace orv::wizard {
@@ -100,6 +104,64 @@ QRect SwitchViewMainController::nextBoxRect(const QRect& box, const QRect& last)
 void SwitchViewMainController::displayBox(QWidget* box, const QRect& rect, bool hidden) {
     box->setGeometry(rect);
     box->setHidden(hidden);
+}
+
+void SwitchViewMainController::setHistoryObject(taskstore::HistoryAccessor* history) {
+    if (progress_) {
+        progress_->setHistoryObject(history);
+    }
+}
+
+void SwitchViewMainController::setChartObject(wizmora::ChartCreateManager* chart) {
+    if (progress_) {
+        progress_->setChart(chart);
+    }
+}
+
+void SwitchViewMainController::setDVKObject(app::DVKOperator* dvk) {
+    if (progress_) {
+        progress_->setDVKObject(dvk);
+    }
+}
+
+void SwitchViewMainController::startProgress() {
+    if (!progress_) {
+        return;
+    }
+    const wizmora::TaskDataManager& task = wizmora::TaskDataManager::sharedDataManager();
+    std::string printer = task.PrinterNameForUI();
+    if (const wizmora::PrinterDataManager* queues = task.PrinterDataMgr()) {
+        printer = queues->PrinterNameForMainUI(task.PrinterId()).value_or(printer);
+    }
+    progress_->window()->setWindowTitle(QStringLiteral("%1 %2").arg(
+        app::localizedString("WID154"), QString::fromStdString(printer)));
+    wizmora::StatusDataManager::sharedDataManager().setStartProceeding();
+    progress_->setDelegate(this);
+    // The main window steps aside without its own close path: that would
+    // ask whether to quit.
+    if (QWidget* main = mainBox_->window(); main && main != progress_->window()) {
+        main->hide();
+    }
+    progress_->showProgressWindow();
+    progress_->executeProgress();
+}
+
+void SwitchViewMainController::cancelProgress() {
+    wizmora::StatusDataManager::sharedDataManager().setCloseWindowState(false);
+    if (progress_) {
+        progress_->quitWhenRunEnds();
+    }
+}
+
+void SwitchViewMainController::finishProgress() {
+    wizmora::StatusDataManager::sharedDataManager().setCloseWindowState(true);
+    if (progress_) {
+        progress_->closeWindow();
+    }
+}
+
+bool SwitchViewMainController::isProgressView() const {
+    return progress_ && progress_->window()->isVisible();
 }
 
 } // namespace orv::wizard

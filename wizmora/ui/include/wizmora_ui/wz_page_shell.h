@@ -12,7 +12,19 @@ class QAbstractButton;
 class QStackedWidget;
 class QWidget;
 
+namespace orv::app {
+class DVKOperator;
+}
+namespace orv::taskstore {
+class HistoryAccessor;
+}
+namespace orv::wizmora {
+class ChartCreateManager;
+}
+
 namespace orv::wizard {
+
+class ProgressViewController;
 
 // A page as the shell and the navigation drive it. A page that does not
 // handle an action keeps the default, which does nothing.
@@ -59,6 +71,23 @@ public:
     // Takes the page view out of the content box.
     void releaseView();
 
+    // ---- the progress window
+    // The progress controller (not owned); the shared objects below reach it.
+    void setProgressController(ProgressViewController* progress) { progress_ = progress; }
+    void setHistoryObject(taskstore::HistoryAccessor* history);
+    void setChartObject(wizmora::ChartCreateManager* chart);
+    void setDVKObject(app::DVKOperator* dvk);
+    // The summary page's start: the main window gives way to the progress
+    // window, titled with the printer, and the run starts.
+    void startProgress();
+    // The application ends without its quit question; a run still going is
+    // waited for first, so it is stored in the history.
+    void cancelProgress();
+    // A quit during a run: the progress window's close path, with its stop
+    // question.
+    void finishProgress();
+    bool isProgressView() const;
+
     WizardPage* currentController() const { return current_; }
     QWidget* currentView() const { return currentView_; }
 
@@ -80,6 +109,7 @@ private:
     WizardPage* configHost_;
     WizardPage* current_ = nullptr;
     QWidget* currentView_ = nullptr;
+    ProgressViewController* progress_ = nullptr;
 };
 
 } // namespace orv::wizard
