@@ -131,7 +131,6 @@ const struct {
     {"WID196", "The chart is printed and measured, and the result is kept in the history."},
     // The wizard's progress window: headlines, phase texts ("%@" in WID319
     // stands for hh:mm:ss), the stop question and the history alerts.
-    {"WID154", "Chart Measurement"},
     {"WID315", "Total progress"},
     {"WID316", "Printing the chart..."},
     {"WID317", "Measuring the chart..."},
