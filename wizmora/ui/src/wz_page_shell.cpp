@@ -34,6 +34,7 @@ void SwitchViewMainController::selectViewController(int page, int subViewId) {
         WizardPage* next = page == kIntroPage ? intro_ : taskSelection_;
         current_ = next;
         showView(next->view());
+        next->willShow();
         next->setNextBtnResponder();
         break;
     }

@@ -43,6 +43,9 @@ public:
     // The configuration host: shows one of its sub-pages (0 print settings,
     // 1 measurement settings, 2 summary).
     virtual void selectSubPage(int subPage) { (void)subPage; }
+    // Called each time the shell puts the page on show (the task selection
+    // page reloads its lists and selects the new task then).
+    virtual void willShow() {}
 };
 
 enum PageId { kIntroPage = 0, kTaskSelectionPage = 1, kConfigurationPage = 2 };
