@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -633,4 +634,32 @@ TEST_F(Progress, ShellStartsAndEndsTheProgressWindow) {
     ASSERT_TRUE(runEnded());
     EXPECT_TRUE(QTest::qWaitFor([this] { return terminated == 1; }, 5000));
     EXPECT_EQ(1, history().size());
+}
+
+// The completion sound: at the end of a run done or stopped, only when the
+// user asked for it and its file is there; never after a failure.
+TEST_F(Progress, CompletionSoundWhenAskedForAndPresent) {
+    const std::string wav = orv::test::makeTempDir("sound") + "/done.wav";
+    std::ofstream(wav) << "RIFF";
+    const struct {
+        bool enabled;
+        std::string path;
+        int32_t code;
+        size_t sounds;
+    } rows[] = {
+        {true, wav, kRunStatusFinished, 1},
+        {true, wav, kRunStatusAborted, 1},
+        {true, wav, kRunStatusFailed, 0},
+        {false, wav, kRunStatusFinished, 0},
+        {true, wav + ".gone", kRunStatusFinished, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.code) + " " + r.path + (r.enabled ? " on" : " off"));
+        ui.clear();
+        const orv::app::ExternalParamManager params;
+        params.setIsCompleateNotifyForMeasure(r.enabled);
+        params.setWavFilePathForMeasure(r.path);
+        progress->updateProgress(status(r.code));
+        EXPECT_EQ(r.sounds, ui.shown(Shown::Kind::Sound).size());
+    }
 }
