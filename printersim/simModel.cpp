@@ -120,9 +120,11 @@ std::vector<WirePacket> PrinterModel::executeMethod(const WireRequest& request) 
 // The reply packets to one request.
 std::vector<WirePacket> PrinterModel::answer(const WireRequest& request,
                                              const DataEndpoint& endpoint) {
-    if (request.opcode == kOpGet2 && !config_.polls.steps.empty() &&
-        asksFor(request.payload, kPrinterObject, kStateAttribute)) {
-        notePollScriptStateRead(*this);
+    if (request.opcode == kOpGet2 && asksFor(request.payload, kPrinterObject, kStateAttribute)) {
+        if (!config_.polls.steps.empty()) {
+            notePollScriptStateRead(*this);
+        }
+        noteMeasureStateRead(*this);
     }
     for (const auto& r : config_.replies) {
         if (r.opcode == request.opcode && request.payload.size() >= r.match.size() &&

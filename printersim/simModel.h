@@ -4,6 +4,7 @@
 
 #include "simControlModel.h"
 #include "simJobModel.h"
+#include "simMeasureModel.h"
 #include "simPollScript.h"
 #include "simWire.h"
 
@@ -119,6 +120,8 @@ struct ModelConfig {
     ControlModelState control = defaultControlState();
     // What changes from poll to poll (simPollScript.h); empty: nothing.
     PollScript polls;
+    // What the printer does with the jobs it receives (simMeasureModel.h).
+    MeasureModelState measure;
 };
 
 // Where the printer's data channel can be reached (for Reserve).

@@ -157,6 +157,7 @@ void SimPrinter::stop() {
         ::close(fd);
     }
     jobClients_.clear();
+    jobConnectionBytes_.clear();
     pending_.clear();
 }
 
@@ -450,18 +451,43 @@ void SimPrinter::onJobAccept() {
     }
 }
 
-// Keeps what a job connection sent; false once the sender has closed.
+// Keeps what a job connection sent; false once the sender has closed, when
+// the job it carried has been taken in: decoded without the lock, then
+// given to the model under it.
 bool SimPrinter::onJobReadable(int fd) {
     uint8_t chunk[16384];
     ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        std::vector<uint8_t> bytes;
+        auto it = jobConnectionBytes_.find(fd);
+        if (it != jobConnectionBytes_.end()) {
+            bytes = std::move(it->second);
+            jobConnectionBytes_.erase(it);
+        }
+        if (!bytes.empty()) {
+            JobArrival arrival = decodeArrival(bytes);
+            std::lock_guard<std::mutex> lock(mutex_);
+            ReceivedJob job = acceptJob(model_, arrival);
+            SimEvent event;
+            event.kind = SimEvent::Kind::JobReceived;
+            event.name = job.name;
+            log(std::move(event));
+        }
         return false;
     }
     if (n > 0) {
+        auto& mine = jobConnectionBytes_[fd];
+        mine.insert(mine.end(), chunk, chunk + n);
         std::lock_guard<std::mutex> lock(mutex_);
         jobBytes_.insert(jobBytes_.end(), chunk, chunk + n);
     }
     return true;
+}
+
+// The jobs received so far.
+std::vector<ReceivedJob> SimPrinter::receivedJobs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_.config().measure.received;
 }
 
 // Whether the job port listens now.

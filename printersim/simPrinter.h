@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,7 +59,9 @@ struct PrinterConfig {
 
 // What happened, in order.
 struct SimEvent {
-    enum class Kind { Request, Executed, Replayed, Reply, Dropped, Connected };
+    // JobReceived: a job connection ended and the job was taken in (its
+    // name in `name`, as sent; its bytes not kept here).
+    enum class Kind { Request, Executed, Replayed, Reply, Dropped, Connected, JobReceived };
     Kind kind = Kind::Request;
     uint16_t opcode = 0;
     uint16_t sequence = 0;
@@ -67,6 +70,7 @@ struct SimEvent {
     // When it was logged, so that the events of several printers can be
     // ordered against each other.
     std::chrono::steady_clock::time_point at{};
+    std::string name{}; // JobReceived: the job's name
 };
 
 class SimPrinter {
@@ -99,6 +103,8 @@ public:
     std::vector<uint8_t> jobBytes() const;
     size_t jobConnectionsAccepted() const;
     size_t jobConnectionsEnded() const;
+    // The jobs received so far, in order (see simMeasureModel.h).
+    std::vector<ReceivedJob> receivedJobs() const;
     // Waits until `count` job connections have ended (their senders closed
     // and every byte was read), at most `timeoutMs`; false on time-out.
     bool waitJobConnectionsEnded(size_t count, int timeoutMs) const;
@@ -172,6 +178,7 @@ private:
     int jobListener_ = -1;
     uint16_t jobListenPort_ = 0;
     std::vector<int> jobClients_;
+    std::map<int, std::vector<uint8_t>> jobConnectionBytes_; // by connection
     std::vector<uint8_t> jobBytes_;
     std::atomic<size_t> jobAccepted_{0};
     std::atomic<size_t> jobEnded_{0};

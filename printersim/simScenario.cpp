@@ -58,6 +58,19 @@ std::string text(const pl::Dictionary& d, const char* key, const std::string& fa
     return v ? v->value() : fallback;
 }
 
+// What the printer does after a job it received, and its
+// spectrophotometer's block header (simMeasureModel.h).
+void readAfterJob(const pl::Dictionary& d, MeasureModelState* m) {
+    m->printingPolls = uint32_t(std::max<int64_t>(0, integer(d, "PrintingPolls", 0)));
+    m->printingJobState = uint8_t(integer(d, "PrintingJobState", m->printingJobState));
+    m->printingState = uint8_t(integer(d, "PrintingState", m->printingState));
+    m->measurementFaultCode = uint32_t(integer(d, "MeasurementFaultCode", m->measurementFaultCode));
+    m->instrument = text(d, "Instrument", m->instrument);
+    m->backing = uint8_t(integer(d, "Backing", m->backing));
+    m->temperature = uint8_t(integer(d, "Temperature", m->temperature));
+    m->humidity = uint8_t(integer(d, "Humidity", m->humidity));
+}
+
 // How calibration runs behave: refused execute types, a cancel that takes
 // polls, a run held at 100 %, the state while running, the adjustment value.
 void readCalibrationRuns(const pl::Dictionary& d, ControlModelState* c) {
@@ -303,6 +316,9 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
     p->jobPort = uint16_t(integer(d, "JobPort", p->jobPort));
     if (const auto* control = pl::as<pl::Dictionary>(d.get("Control"))) {
         readControl(*control, &p->model.control);
+    }
+    if (const auto* afterJob = pl::as<pl::Dictionary>(d.get("AfterJob"))) {
+        readAfterJob(*afterJob, &p->model.measure);
     }
     for (const auto* r : dictionaries(d, "Replies")) {
         ScriptedReply reply;

@@ -30,6 +30,13 @@
 //           ({State, Reason, Job, Name}), RemainTime (seconds)
 //     Control (dictionary, every key optional): CalibrationProgressStep
 //             (per poll), DeltaEType, Threshold, ScheduleAutoCalibration
+//     AfterJob (dictionary, every key optional; simMeasureModel.h):
+//             PrintingPolls (state reads a received job stays listed;
+//             0, the default: it completes at once and the printer stays
+//             idle), PrintingJobState, PrintingState (the printer's state
+//             meanwhile; 0 leaves it), MeasurementFaultCode (a detail code
+//             reported instead of completing a measurement job), and the
+//             colorimetry block's Instrument, Backing, Temperature, Humidity
 #pragma once
 
 #include "simPrinter.h"
