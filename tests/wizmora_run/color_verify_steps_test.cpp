@@ -1,21 +1,21 @@
 // The measurement run's public steps through the real printer controller
 // plug-in against a simulated printer: building the jobs through the
 // builder interface, the label job, the mode-off switch with and without
-// reporting, and a run whose job files are not all there. Pauses go to a
-// virtual clock.
+// reporting, a run whose job files are not all there, and two roll jobs
+// printed and measured by the printer. Pauses go to a virtual clock.
 #include "ac_bdl_loader.h"
 #include "ac_cdl_loader.h"
 #include "ac_dvk_operator.h"
 #include "ac_localized.h"
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
+#include "measured_jobs.h"
 #include "run_color_verify.h"
 #include "run_data_managers.h"
 #include "run_job_builder.h"
 #include "run_path_string.h"
 #include "scripted_interaction.h"
 #include "simPrinter.h"
-#include "simSpectrobin.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +23,12 @@
 
 #include <QCoreApplication>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -259,75 +262,78 @@ TEST_F(RunSteps, AMissingJobFileEndsTheRunBeforeAnythingIsSent) {
     EXPECT_EQ(printer->jobConnectionsAccepted(), 0u);
 }
 
-// Two roll jobs through execute on a printer whose completion record moves
-// on with each half-second pause: statuses 3, 4, 5 for job 0 (no job number),
-// 3 and 4 with job number 1, 5, then 6; every job file received; the block
-// served after each measurement job decoded into the result file.
+// Two roll jobs through execute on a printer that prints and measures
+// them: statuses 3, 4, 5 for job 0 (no job number), 3 and 4 with job number
+// 1, 5, then 6; every job received under its name and completed with a new
+// handle; one block fetched per measurement job and decoded into the result
+// file, whose values are those of the printed colours' spectra.
 TEST_F(RunSteps, ExecuteSendsEveryJobAndWritesTheMeasuredResult) {
     ImageDataManager::sharedDataManager().setJobCount(2);
     std::filesystem::create_directories(PathString::pjobDirectory());
     std::filesystem::create_directories(PathString::sjobDirectory());
+    // Roll job 0 holds chart 1, roll job 1 charts 2 and 3.
+    using Colours = std::vector<std::array<uint8_t, 3>>;
+    std::vector<orv::test::PaintedPage> pages(2);
+    pages[0].charts = {{1, 0, 0, 2, 1, Colours{{45, 45, 45}, {250, 250, 250}}}};
+    pages[1].charts = {{2, 0, 0, 1, 1, Colours{{100, 100, 100}}},
+                       {3, 0, 60, 2, 1, Colours{{0, 0, 0}, {10, 10, 10}}}};
+    const std::vector<double> printed = {45, 250, 100, 0, 10};
+    const std::string scratch = orv::test::makeTempDir("jobs");
     for (int n = 0; n < 2; ++n) {
-        std::ofstream(PathString::pjobDirectory() + "/pjob" + std::to_string(n) + ".prn")
-            << std::string(1000, 'P');
-        std::ofstream(PathString::sjobDirectory() + "/sjob" + std::to_string(n) + ".prn")
-            << std::string(500, 'S');
+        const std::string number = std::to_string(n);
+        auto pjob = orv::test::printJobOf(pages[n], scratch, "Lmx P Job " + number);
+        auto sjob = orv::test::measurementJobOf(pages[n], scratch, "Lmx S Job " + number);
+        ASSERT_FALSE(pjob.empty() || sjob.empty());
+        std::ofstream(PathString::pjobDirectory() + "/pjob" + number + ".prn", std::ios::binary)
+            .write(reinterpret_cast<const char*>(pjob.data()), std::streamsize(pjob.size()));
+        std::ofstream(PathString::sjobDirectory() + "/sjob" + number + ".prn", std::ios::binary)
+            .write(reinterpret_cast<const char*>(sjob.data()), std::streamsize(sjob.size()));
     }
     TaskDataManager& task = TaskDataManager::sharedDataManager();
-    task.setRGBArray({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}});
+    task.setRGBArray({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}});
     task.setLightSource(1);
     task.setInternalCgatsPath(task.CurrentWorkDirectory() + "/resultchart.txt");
     task.setSavedCgatsPath(task.CurrentWorkDirectory() + "/out.txt");
-
-    printersim::SpectrobinChart chart;
-    chart.columns = 2;
-    chart.patches = {std::vector<uint16_t>(31, 1800), std::vector<uint16_t>(31, 10000)};
-    printersim::Spectrobin block;
-    block.charts = {chart};
-    printersim::Resource resource;
-    resource.id = 0x100000;
-    resource.data = printersim::buildSpectrobin(block);
-    printer->setResource(resource);
-    // Each completion wait sees the old record once, pauses, and then a new
-    // completed job.
-    uint32_t handle = 100;
-    auto record = [&] {
-        printer->withModel([&](printersim::PrinterModel& m) {
-            printersim::jobState(m).completion.job = handle;
-            printersim::jobState(m).completion.state = 1;
-        });
-    };
-    record();
-    clock.setHook([&](size_t n, std::chrono::milliseconds d) {
-        if (d >= std::chrono::milliseconds(500)) {
-            ++handle;
-            record();
-        }
-        if (n > 100)
+    // A run that never sees its job complete stops instead of hanging.
+    clock.setHook([&](size_t n, std::chrono::milliseconds) {
+        if (n > 10000)
             StatusDataManager::sharedDataManager().setProceeding(false);
     });
     ASSERT_EQ(verify->mode_on(), 0);
     statuses.clear();
     jobNumbers.clear();
+    const size_t fetchesBefore = printer->executed(printersim::kOpAcquireResource);
     EXPECT_EQ(verify->execute(), 0) << (alerts().empty() ? "" : alerts().front());
+    clock.setHook({});
     EXPECT_EQ(statuses, (std::vector<int>{3, 4, 5, 3, 4, 5, 6}));
     EXPECT_EQ(jobNumbers, (std::vector<int>{-1, -1, -1, 1, 1, -1, -1}));
-    EXPECT_TRUE(printer->waitJobConnectionsEnded(4, 5000));
-    EXPECT_EQ(printer->jobBytes().size(), 3000u);
+    std::vector<std::string> names;
+    std::set<uint32_t> handles;
+    for (const auto& job : printer->receivedJobs()) {
+        names.push_back(job.name);
+        handles.insert(job.handle);
+        EXPECT_EQ(job.error, "");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Lmx P Job 0", "Lmx S Job 0", "Lmx P Job 1",
+                                               "Lmx S Job 1"}));
+    EXPECT_EQ(handles.size(), 4u);
+    EXPECT_EQ(printer->executed(printersim::kOpAcquireResource) - fetchesBefore, 2u);
     ASSERT_TRUE(verify->spectra());
-    EXPECT_TRUE(std::filesystem::exists(task.InternalCgatsPath()));
     EXPECT_TRUE(std::filesystem::exists(task.SavedCgatsPath()));
-    // The printer's flat spectra, paired with the chart's RGB by position.
+    // The printed greys' flat spectra, paired with the chart's RGB by position.
     cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, task.InternalCgatsPath().c_str());
     ASSERT_TRUE(it8);
-    EXPECT_NEAR(cmsIT8GetDataDbl(it8, "1", "LAB_L"), 49.50, 0.005);
-    EXPECT_NEAR(cmsIT8GetDataDbl(it8, "2", "LAB_L"), 100.0, 0.005);
-    EXPECT_EQ(cmsIT8GetDataDbl(it8, "2", "RGB_R"), 2);
-    EXPECT_NEAR(cmsIT8GetDataDbl(it8, "3", "LAB_L"), 49.50, 0.005);
-    EXPECT_EQ(cmsIT8GetDataDbl(it8, "4", "RGB_R"), 4);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 5);
+    for (size_t k = 0; k < printed.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::string id = std::to_string(k + 1);
+        const double y = std::min(1.0, printed[k] * 40 / 10000);
+        const double l = y > 216.0 / 24389 ? 116 * std::cbrt(y) - 16 : 24389.0 / 27 * y;
+        EXPECT_NEAR(cmsIT8GetDataDbl(it8, id.c_str(), "LAB_L"), l, 0.006);
+        EXPECT_NEAR(cmsIT8GetDataDbl(it8, id.c_str(), "LAB_A"), 0, 0.006);
+        EXPECT_EQ(cmsIT8GetDataDbl(it8, id.c_str(), "RGB_R"), double(k + 1));
+    }
     cmsIT8Free(it8);
-    EXPECT_EQ(handle, 104u) << "one new completion per job";
-    clock.setHook({});
 }
 
 } // namespace
