@@ -21,6 +21,15 @@ inline constexpr char kPM_ConTypeNameIPv6[] = "IPv6";
 inline constexpr char kPM_ConTypeNameBonjour[] = "Bonjour";
 inline constexpr char kPM_ConTypeNameUnknown[] = "Unknown";
 
+// ---- rows of the printer selection panel
+inline constexpr char kPM_SelPrnListManagedKey[] = "mannaged";
+inline constexpr char kPM_SelPrnListinChangeableKey[] = "unchangeable";
+inline constexpr char kPM_SelPrnListManagedSortKey[] = "sortmannaged";
+inline constexpr char kPM_SelPrnListDispNameKey[] = "dmodelname";
+inline constexpr char kPM_SelPrnListDispTypeKey[] = "dtypename";
+inline constexpr char kPM_SelPrnListMemoKey[] = "memo";
+inline constexpr char kPM_SelPrnListIsSamePrinterKey[] = "duplicate";
+
 // ---- entry keys
 inline constexpr char kPM_PrinterIdentifierKey[] = "printer_id";
 inline constexpr char kPM_DisplayUINameKey[] = "printer_ui_name";

@@ -272,14 +272,14 @@ void QVCAPrinterManager::finishLoadPrinter(bool show) {
 void QVCAPrinterManager::showSelectionPanelOfPrinterForAdd(const QList<QVariantMap>& found) {
     changePrinterList_.reset();
     if (delegate_) {
-        delegate_->showAddPrinterSelectionView(found);
+        delegate_->showAddPrinterSelectionView(addRows(found));
     }
 }
 
 void QVCAPrinterManager::showSelectionPanelOfPrinterForImport(const QList<QVariantMap>& queues) {
     changePrinterList_.reset();
     if (delegate_) {
-        delegate_->showImportPrinterSelectionView(queues);
+        delegate_->showImportPrinterSelectionView(importRows(queues));
     }
 }
 

@@ -183,6 +183,8 @@ public:
     void deleteSelectPrinter();
     void joinImportPrinterAndSelectPrinter();
     void setSynchronize(bool synchronize);
+    // Whom the registry tells about selections and results from now on.
+    void setDelegate(RegistryDelegate* delegate) { delegate_ = delegate; }
     bool synchronize() const { return synchronize_; }
     bool isLoadProc() const { return isLoadProc_; }
     bool didLoadError() const { return didLoadError_; }
@@ -208,6 +210,24 @@ public:
     // thread holds it); never fails, an unreadable result is an empty list.
     QList<QVariantMap> executeSearchPrinters();
     bool canUSBSearch() const;
+    int32_t searchRange() const { return search_range_; }
+    std::optional<QString> searchAddress() const { return searchAddress_; }
+    // Hands the printers a search found to the delegate as add rows.
+    void showSearchResult(const QList<QVariantMap>& found) {
+        showSelectionPanelOfPrinterForAdd(found);
+    }
+
+    // ---- rows of the printer selection panel
+    // One add row per found printer, compared with the managed printers:
+    // already managed ones first (checked and fixed), then the others, each
+    // group by display name.
+    QList<QVariantMap> addRows(const QList<QVariantMap>& found) const;
+    // One row per given entry (system-installed printers kept beside an
+    // import), unchecked and changeable.
+    QList<QVariantMap> importRows(const QList<QVariantMap>& entries) const;
+    // The managed printers as rows: for the delete panel (unchecked, with
+    // printers registered twice marked) or as the add rows' comparison rows.
+    QList<QVariantMap> allPrinters(bool forDelete) const;
 
     // ---- groups and outline items (Part of the same class)
     int32_t groupIndex(const QString& id) const;

@@ -14,6 +14,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <vector>
+
 using namespace orv::consolva;
 
 namespace {
@@ -83,7 +85,7 @@ TEST(MainSplitView, DividerLimitsAndResizeRule) {
 TEST(MainSplitView, StoredLayoutAppliesToTheFirstSides) {
     orv::test::uiTestApplication();
     orv::app::ExternalParamManager settings;
-    auto store = [&settings](std::initializer_list<const char*> rects) {
+    auto store = [&settings](const std::vector<const char*>& rects) {
         auto list = orv::pl::make<orv::pl::Array>();
         for (const char* r : rects) {
             list->append(orv::pl::str(r));
@@ -92,7 +94,7 @@ TEST(MainSplitView, StoredLayoutAppliesToTheFirstSides) {
     };
     struct Case {
         const char* what;
-        std::initializer_list<const char*> stored;
+        std::vector<const char*> stored;
         int left;
         int right;
     };

@@ -4,9 +4,9 @@
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
 #include "ac_popup_menus.h"
-#include "consolva_ui/cv_menu_tables.h"
 #include "ac_string_utils.h"
 #include "ac_text_fields.h"
+#include "consolva_ui/cv_menu_tables.h"
 
 #include <QComboBox>
 #include <QDir>
