@@ -26,13 +26,11 @@ using wizmora::TaskDataManager;
 
 namespace {
 
-// Where chart print captures go (the machine's caches folder).
-constexpr const char* kCachesFolder = "/var/cache";
-
 class SequencerRun final : public ProgressRun {
 public:
-    SequencerRun(app::DVKOperator* dvk, wizmora::ChartCreateManager* chart, app::SleepClock* clock)
-        : chart_(chart), cups_(jobs::makeLibCupsSeam()) {
+    SequencerRun(app::DVKOperator* dvk, wizmora::ChartCreateManager* chart, app::SleepClock* clock,
+                 std::string cachesFolder)
+        : chart_(chart), cachesFolder_(std::move(cachesFolder)), cups_(jobs::makeLibCupsSeam()) {
         verify_.setDVKOperator(dvk);
         verify_.setSleepClock(clock);
     }
@@ -56,7 +54,7 @@ public:
             wizmora::PrinterDataManager::ResolutionValue(task.ResolutionID()));
         const std::vector<std::string> languages = app::ExternalParamManager().localizations();
         jobs_ = std::make_unique<jobs::JobOperator>(
-            *cups_, jobs::runFoldersOfWorkFolder(kCachesFolder),
+            *cups_, jobs::runFoldersOfWorkFolder(cachesFolder_),
             languages.empty() ? std::string("English") : languages.front());
         // A chart that cannot be made leaves no job files: the job build
         // that follows reports it.
@@ -87,6 +85,7 @@ public:
 private:
     wizmora::ColorVerify verify_;
     wizmora::ChartCreateManager* chart_;
+    std::string cachesFolder_;
     std::unique_ptr<jobs::CupsSeam> cups_;
     std::unique_ptr<jobs::JobOperator> jobs_;
     Notices notices_;
@@ -96,8 +95,9 @@ private:
 
 std::unique_ptr<ProgressRun> makeSequencerRun(app::DVKOperator* dvk,
                                               wizmora::ChartCreateManager* chart,
-                                              app::SleepClock* clock) {
-    return std::make_unique<SequencerRun>(dvk, chart, clock);
+                                              app::SleepClock* clock,
+                                              const std::string& cachesFolder) {
+    return std::make_unique<SequencerRun>(dvk, chart, clock, cachesFolder);
 }
 
 void ProgressViewController::saveHistoryFile() {

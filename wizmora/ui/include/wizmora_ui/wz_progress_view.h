@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 class QCheckBox;
@@ -81,10 +82,13 @@ public:
 };
 
 // The run sequencer over the printer's device operator, with a job builder
-// over the print system and the chart maker. None of the three is owned.
+// over the print system and the chart maker. None of the three is owned;
+// null `clock` is the system clock. The print captures go below
+// `cachesFolder` (its "Orvane/VOLQ").
 std::unique_ptr<ProgressRun> makeSequencerRun(app::DVKOperator* dvk,
                                               wizmora::ChartCreateManager* chart,
-                                              app::SleepClock* clock = nullptr);
+                                              app::SleepClock* clock = nullptr,
+                                              const std::string& cachesFolder = "/var/cache");
 
 class ProgressViewController : public QObject {
     Q_OBJECT
