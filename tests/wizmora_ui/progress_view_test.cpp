@@ -8,11 +8,10 @@
 // checks are the real sequencer's.
 #include "ac_apps_operator.h"
 #include "ac_error_dialog.h"
-#include "ac_identifiers.h"
 #include "ac_localized.h"
-#include "ac_notifications.h"
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
+#include "history_notices.h"
 #include "lockfile/lk_lockfile.h"
 #include "run_color_verify.h"
 #include "run_data_managers.h"
@@ -426,20 +425,9 @@ TEST_F(Progress, RunOutcomesEndTheApplicationAsTheUserChose) {
          "WID332"},
     };
     ORV_REQUIRE_SERVICE("dbus");
-    // The bus is shared with other tests: only this process's notices count.
-    orv::app::DistributedNotificationListener listener;
-    ASSERT_TRUE(listener.isListening());
-    std::vector<QVariantMap> notices;
-    {
-        QObject::connect(&listener, &orv::app::DistributedNotificationListener::received,
-                         [&](const QString& name, const QVariantMap& info, qint64 pid) {
-                             if (name.toStdString() ==
-                                     orv::app::CreateHistoryTargetApplicationNotification &&
-                                 pid == QCoreApplication::applicationPid()) {
-                                 notices.push_back(info);
-                             }
-                         });
-    }
+    orv::test::HistoryNotices catcher;
+    ASSERT_TRUE(catcher.listener.isListening());
+    std::vector<QVariantMap>& notices = catcher.received;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
