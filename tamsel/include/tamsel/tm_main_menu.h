@@ -1,31 +1,17 @@
-// The runner's main menu: the application menu (tag 100) whose first item
-// quits, and the help menu (tag 500) whose item 502 opens the runner's help.
-// Titles come from the "WIDM<number>M" texts: a submenu's number is its tag
-// (the application menu keeps the program's name), an item's number is its
-// menu's tag, 402 in menu 401 and 107 in the application menu; "%@" in a text
-// stands for the program's name. A key without a text keeps the built-in title.
+// The runner's main menu is the programs' shared one (ac_main_menu.h): the
+// application menu (tag 100) whose first item quits, and the help menu (tag
+// 500) whose item 502 opens the runner's help.
 #pragma once
 
-#include <QString>
-
-#include <functional>
-
-class QMenuBar;
-class QWidget;
+#include "ac_main_menu.h"
 
 namespace orv::tamsel {
 
-inline constexpr int kApplicationMenuTag = 100;
-inline constexpr int kHelpMenuTag = 500;
-inline constexpr int kHelpItemTag = 502;
-
-// The text key of an item of the menu tagged `menuTag`.
-QString menuItemKey(int menuTag);
-// The text of `key` with "%@" as the program's name; `fallback` without one.
-QString menuText(const QString& key, const QString& fallback);
-
-// Builds the menu bar into `window`'s layout (which must exist).
-QMenuBar* installMainMenu(QWidget* window, const std::function<void()>& quit,
-                          const std::function<void()>& help);
+using app::installMainMenu;
+using app::kApplicationMenuTag;
+using app::kHelpItemTag;
+using app::kHelpMenuTag;
+using app::menuItemKey;
+using app::menuText;
 
 } // namespace orv::tamsel

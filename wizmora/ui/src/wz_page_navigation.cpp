@@ -20,15 +20,6 @@ wizmora::StatusDataManager& status() {
     return wizmora::StatusDataManager::sharedDataManager();
 }
 
-QString withArg(const QString& format, const QString& arg) {
-    QString out = format;
-    const int at = out.indexOf(QLatin1String("%@"));
-    if (at >= 0) {
-        out.replace(at, 2, arg);
-    }
-    return out;
-}
-
 template <class W>
 W* named(W* widget, const char* outlet) {
     widget->setObjectName(QLatin1String(outlet));
@@ -36,6 +27,15 @@ W* named(W* widget, const char* outlet) {
 }
 
 } // namespace
+
+QString withArg(const QString& format, const QString& arg) {
+    QString out = format;
+    const qsizetype at = out.indexOf(QLatin1String("%@"));
+    if (at >= 0) {
+        out.replace(at, 2, arg);
+    }
+    return out;
+}
 
 PageControls makePageControls(QWidget* parent) {
     PageControls c;

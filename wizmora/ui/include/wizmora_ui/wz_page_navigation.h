@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QCheckBox;
 class QLabel;
@@ -27,6 +28,9 @@ struct PageControls {
     QLabel* taskOrder = nullptr;         // oTaskOrderLabel: the step label
     QLabel* taskName = nullptr;          // oTaskNameLabel: the title label
 };
+
+// `format` (a resource text) with its first "%@" replaced by `arg`.
+QString withArg(const QString& format, const QString& arg);
 
 // Makes the controls as children of `parent`, laid out in one row.
 PageControls makePageControls(QWidget* parent);

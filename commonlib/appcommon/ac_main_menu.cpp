@@ -1,4 +1,4 @@
-#include "tamsel/tm_main_menu.h"
+#include "ac_main_menu.h"
 
 #include "ac_localized.h"
 
@@ -7,13 +7,12 @@
 #include <QMenuBar>
 #include <QWidget>
 
-namespace orv::tamsel {
+namespace orv::app {
 
 namespace {
 
 QString programName() {
-    const QString name = QCoreApplication::applicationName();
-    return name.isEmpty() ? QString("Tamsel") : name;
+    return QCoreApplication::applicationName();
 }
 
 } // namespace
@@ -29,10 +28,10 @@ QString menuItemKey(int menuTag) {
 }
 
 QString menuText(const QString& key, const QString& fallback) {
-    if (!app::hasLocalizedString(key)) {
+    if (!hasLocalizedString(key)) {
         return fallback;
     }
-    return app::localizedString(key).replace("%@", programName());
+    return localizedString(key).replace("%@", programName());
 }
 
 QMenuBar* installMainMenu(QWidget* window, const std::function<void()>& quit,
@@ -60,4 +59,4 @@ QMenuBar* installMainMenu(QWidget* window, const std::function<void()>& quit,
     return bar;
 }
 
-} // namespace orv::tamsel
+} // namespace orv::app

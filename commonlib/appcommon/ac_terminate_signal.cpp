@@ -1,0 +1,42 @@
+#include "ac_terminate_signal.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orv::app {
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminateSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+bool handleTerminateSignal(QObject* context, std::function<void()> onTerminate) {
+    if (g_signalPipe[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+        return false;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context,
+                     [onTerminate = std::move(onTerminate)] {
+                         char byte;
+                         [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+                         onTerminate();
+                     });
+    struct sigaction action {};
+    action.sa_handler = onTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    return true;
+}
+
+} // namespace orv::app

@@ -1,0 +1,38 @@
+#include "ac_terminate_signal.h"
+#include "run_data_managers.h"
+#include "wizmora_ui/wz_main_controller.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace orv::wizard {
+
+int wizardMain(int argc, char** argv) {
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    MainController controller;
+    // SIGTERM (a logout, the console ending the wizard) ends an idle wizard
+    // through its terminate path; during a run the progress window asks
+    // first, as a quit from the menu does. Installed before the console can
+    // hear of this wizard, so no SIGTERM finds the default action.
+    app::handleTerminateSignal(&app, [&controller] {
+        auto& status = wizmora::StatusDataManager::sharedDataManager();
+        if (status.isProceeding()) {
+            controller.quitAppFromMenu();
+            return;
+        }
+        status.setCloseWindowState(false);
+        controller.shouldTerminate();
+    });
+    if (!controller.willFinishLaunching(app.arguments())) {
+        controller.willTerminate();
+        return 0;
+    }
+    QTimer::singleShot(0, &controller, [&controller] { controller.didFinishLaunching(); });
+    app.exec();
+    controller.willTerminate();
+    return 0;
+}
+
+} // namespace orv::wizard
