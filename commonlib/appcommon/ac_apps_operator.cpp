@@ -92,11 +92,12 @@ bool AppsOperator::announceRunning(const AppContext& app) {
         return false;
     }
     // Queued, not replaced: a second wizard waits behind the first, and the
-    // name stays taken for as long as any of them runs.
+    // name stays taken for as long as any of them runs. Only the first owner
+    // is told yes, so a program that must run once per user can tell.
     auto reply = bus.interface()->registerService(QString::fromStdString(app.bundleIdentifier),
                                                   QDBusConnectionInterface::QueueService,
                                                   QDBusConnectionInterface::DontAllowReplacement);
-    return reply.isValid();
+    return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
 std::string AppsOperator::definitionDataPath(const std::string& baseName) {

@@ -39,7 +39,9 @@ public:
     // session bus (see announceRunning).
     static bool isTargetAppRunning(const std::string& bundleIdentifier);
     // Claims the running program's bundle identifier on the session bus so
-    // that the others can see it run; false without a bus or identifier.
+    // that the others can see it run. True when this process owns the name;
+    // false when it waits in the queue behind another owner (the console
+    // then exits), or without a bus or identifier.
     static bool announceRunning(const AppContext& app = AppContext::current());
     // Path of the definition list `baseName` for the running program.
     static std::string definitionDataPath(const std::string& baseName);

@@ -172,6 +172,17 @@ TEST_F(AppsOperatorTest, RunningProgramSeenByItsBusName) {
     EXPECT_TRUE(waitFor([&] { return !AppsOperator::isTargetAppRunning(id); }));
 }
 
+TEST_F(AppsOperatorTest, OnlyTheFirstAnnouncerOwnsTheName) {
+    const std::string id = kVendorPrefix + ".TestSingle";
+    auto poster = runPoster({"announce", QString::fromStdString(id), "hold"});
+    ASSERT_TRUE(waitFor([&] { return AppsOperator::isTargetAppRunning(id); }));
+    EXPECT_FALSE(AppsOperator::announceRunning(AppContext{"", id})) << "queued behind the first";
+    release(*poster);
+    // Next in the queue, this process now owns it.
+    ASSERT_TRUE(waitFor([&] { return AppsOperator::announceRunning(AppContext{"", id}); }));
+    QDBusConnection::sessionBus().unregisterService(QString::fromStdString(id));
+}
+
 TEST(AppsOperatorPid, EndedChildIsNotRunningEvenBeforeReaped) {
     EXPECT_TRUE(AppsOperator::isExistTargetPID(getpid()));
     EXPECT_FALSE(AppsOperator::isExistTargetPID(0));
