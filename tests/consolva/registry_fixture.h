@@ -37,6 +37,14 @@ struct Alert {
     bool operator==(const Alert& o) const { return key == o.key && type == o.type; }
 };
 
+// A printer attribute's Pascal string (length byte, then the text) after
+// `prefix`, as the simulated printer serves identity attributes.
+inline std::vector<uint8_t> pascalBytes(const std::string& text, std::vector<uint8_t> prefix = {}) {
+    prefix.push_back(uint8_t(text.size()));
+    prefix.insert(prefix.end(), text.begin(), text.end());
+    return prefix;
+}
+
 // One printer as the plug-in's search reports it.
 struct Found {
     std::string friendlyName;

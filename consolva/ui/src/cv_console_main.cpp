@@ -1,0 +1,53 @@
+#include "consolva_ui/cv_console_main.h"
+
+#include "ac_apps_operator.h"
+#include "ac_terminate_signal.h"
+#include "consolva_ui/cv_main_controller.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QSessionManager>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace orv::consolva {
+
+int consoleMain(int argc, char** argv) {
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    // One console per user: the bus name is the proof of the first. Without
+    // a session bus nobody can tell, and the console runs alone.
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        std::fprintf(stderr, "Consolva: no session bus; companions cannot report to it\n");
+    } else if (!app::AppsOperator::announceRunning()) {
+        std::fprintf(stderr, "Consolva: another console runs for this user\n");
+        return 0;
+    }
+
+    ConsoleMainController controller(QVCAPrinterManager::sharedManager(), {});
+
+    // SIGTERM and the session's end take the way a quit from the menu takes.
+    app::handleTerminateSignal(&app, [&controller] {
+        if (controller.applicationShouldTerminate()) {
+            QCoreApplication::quit();
+        }
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &controller,
+                     [&controller](QSessionManager& session) {
+                         if (!controller.applicationShouldTerminate()) {
+                             session.cancel();
+                         }
+                     });
+
+    QTimer::singleShot(0, &controller, [&controller] {
+        if (!controller.applicationDidFinishLaunching()) {
+            QCoreApplication::quit();
+        }
+    });
+    app.exec();
+    controller.applicationWillTerminate();
+    return 0;
+}
+
+} // namespace orv::consolva
