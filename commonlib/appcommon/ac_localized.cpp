@@ -65,7 +65,7 @@ const struct {
     {"WID388", "The calibration failed."},
     {"WID389", "Calibrating..."},
     {"WID390", "The calibration is finished."},
-    {"WID628", "The calibration runner cannot start. Start it from the console."},
+    {"WID628", "This program cannot start. Start it from the console."},
     {"WID632", "An ink tank reports a level out of range. Check the ink."},
     {"WID633", "An ink tank is empty. Replace it first."},
     {"WID634", "Stopping the colour check..."},
@@ -273,6 +273,7 @@ const struct {
     {"WID224", "Comment:"},
     {"WID028", "Detail..."},
     {"WID170", "(no name)"},
+    {"WID167", "Quit the measurement wizard?"},
 };
 // clang-format on
 

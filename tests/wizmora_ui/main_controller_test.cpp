@@ -299,6 +299,9 @@ TEST_F(WizardStarted, OpensOnTaskSelectionWithTheStoredRuns) {
     status().setCloseWindowState(false);
     EXPECT_TRUE(c.shouldTerminate());
     EXPECT_EQ(quits, 1);
+    // The application then closes its windows: no question any more.
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(ui.alertTexts().contains("WID167"));
     c.willTerminate();
     EXPECT_FALSE(fs::exists(work));
     QTest::qWait(200);

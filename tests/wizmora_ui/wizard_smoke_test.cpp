@@ -99,6 +99,16 @@ TEST(WizardSmoke, StartsThenSigtermFinishesAndLeavesNoWorkFolder) {
         return fs::is_directory(workRoot, ec) && !fs::is_empty(workRoot, ec);
     }));
 
+    // And it has asked the printer for its media list (the window shows
+    // once that has been read); SIGTERM may come before or after.
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& e : wizardPrinter.printer->events()) {
+            if (e.kind == printersim::SimEvent::Kind::Request) {
+                return true;
+            }
+        }
+        return false;
+    }));
     ::kill(pid_t(pid), SIGTERM);
     ASSERT_TRUE(waitFor([&] { return from(orv::app::FinishTargetApplicationNotification); }));
     EXPECT_EQ(from(orv::app::FinishTargetApplicationNotification)

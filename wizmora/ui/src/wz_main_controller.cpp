@@ -362,7 +362,9 @@ void MainController::quitAppFromMenu() {
 }
 
 bool MainController::windowShouldClose() {
-    if (status().isProceeding()) {
+    // Once the wizard ends, the application closes its windows without
+    // asking again (a terminate already decided, SIGTERM).
+    if (quitCalled_ || status().isProceeding()) {
         return true;
     }
     if (app::ErrorMessageDialog::displayErrorMessage(localizedString("WID167"), kDialogQuestion) !=
