@@ -87,6 +87,16 @@ std::vector<uint8_t> withForeignSequence(std::vector<uint8_t> packet) {
     return packet;
 }
 
+// Whether a request is a call of `method` (any request when 0): an
+// ExecuteMethod whose payload names the object (u32), then the method (u16).
+bool callsMethod(const WireRequest& request, uint16_t method) {
+    if (method == 0) {
+        return true;
+    }
+    return request.opcode == kOpExecuteMethod && request.payload.size() >= 6 &&
+           uint16_t(request.payload[4] << 8 | request.payload[5]) == method;
+}
+
 } // namespace
 
 SimPrinter::SimPrinter(PrinterConfig config) : config_(std::move(config)), model_(config_.model) {
@@ -338,7 +348,8 @@ std::vector<SimPrinter::Timed> SimPrinter::applyFaults(const WireRequest& reques
     int repeat = 1;
     int everyMs = 0;
     for (auto& f : config_.faults) {
-        if (f.count == 0 || (f.opcode != 0 && f.opcode != request.opcode) || packets.empty()) {
+        if (f.count == 0 || (f.opcode != 0 && f.opcode != request.opcode) || packets.empty() ||
+            !callsMethod(request, f.method)) {
             continue;
         }
         if (f.after > 0) {

@@ -40,6 +40,8 @@ struct FaultRule {
     size_t bytes = 0;
     int repeat = 1;
     int everyMs = 0;
+    // With ExecuteMethod: only calls of this method match (0: every call).
+    uint16_t method = 0;
 };
 
 struct PrinterConfig {

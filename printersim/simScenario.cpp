@@ -376,6 +376,7 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
         rule.bytes = size_t(integer(*f, "Bytes", 0));
         rule.repeat = int(integer(*f, "Repeat", 1));
         rule.everyMs = int(integer(*f, "EveryMs", 0));
+        rule.method = uint16_t(integer(*f, "Method", 0));
         p->faults.push_back(rule);
     }
     return true;

@@ -8,6 +8,8 @@
 #include "DVKCore/lib_hrmpGlue.h"
 #include "tavowrapper/tavowrapper.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -39,8 +41,9 @@ bool sessionTiming(HrmpTiming* out) {
     std::lock_guard<std::mutex> lock(gTimingMutex);
     if (gTimingSet) {
         *out = gTiming;
+        return true;
     }
-    return gTimingSet;
+    return CoreTimingFromText(std::getenv("ORVANE_HRMP_TIMING"), out);
 }
 
 // A malloc'd copy of `text`, or null.
@@ -121,6 +124,28 @@ void CoreSetSessionTiming(const HrmpTiming* timing) {
     if (timing) {
         gTiming = *timing;
     }
+}
+
+bool CoreTimingFromText(const char* text, HrmpTiming* out) {
+    if (!text || !out) {
+        return false;
+    }
+    const HrmpTiming defaults;
+    int64_t budget = 0, io = 0;
+    const char* end = text + std::strlen(text);
+    auto [comma, e1] = std::from_chars(text, end, budget);
+    if (e1 != std::errc() || comma == end || *comma != ',') {
+        return false;
+    }
+    auto [last, e2] = std::from_chars(comma + 1, end, io);
+    if (e2 != std::errc() || last != end || budget < 1 || budget > defaults.budgetCs || io < 1 ||
+        io > defaults.ioTimeoutCs) {
+        return false;
+    }
+    out->budgetCs = budget;
+    out->ioTimeoutCs = io;
+    out->openTimeoutCs = std::min(defaults.openTimeoutCs, budget);
+    return true;
 }
 
 CoreContext* CoreCreateContext(const char* deviceUri) {

@@ -54,6 +54,10 @@ int32_t CoreJobEnd(CoreContext* context);
 void CoreJobTerminate(CoreContext* context);
 
 // The budget and time-outs the next administration starts use (null
-// restores the defaults); tests shorten them so an absent printer fails in
-// milliseconds.
+// restores the defaults, or ORVANE_HRMP_TIMING's shorter ones); tests
+// shorten them so an absent printer fails in milliseconds.
 void CoreSetSessionTiming(const HrmpTiming* timing);
+// A shorter timing from "budget,io" in centiseconds (ORVANE_HRMP_TIMING,
+// how a test that reaches this library through a plug-in shortens it);
+// only values from 1 to the protocol's own are taken, false otherwise.
+bool CoreTimingFromText(const char* text, HrmpTiming* out);

@@ -31,6 +31,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The calibration and colour-check information of one medium, a method of
+// the printer object.
+constexpr uint16_t kCalibrationInformationMethod = 16439;
+
 Bytes pascal(const std::string& s, Bytes prefix = {}) {
     prefix.push_back(uint8_t(s.size()));
     prefix.insert(prefix.end(), s.begin(), s.end());
@@ -526,6 +530,76 @@ TEST_F(DeviceThreads, FailedScheduleWriteIsReportedAfterThePanelAndGate) {
     EXPECT_FALSE(gateHeld);
     EXPECT_EQ(reg_->PrinterListState(id), kListStateRead) << "a refusal is no connection error";
     EXPECT_TRUE(reg_->PrinterCalibrationSchedule(id).isEmpty()) << "a refused schedule is not kept";
+}
+
+// The mediator's reads through the plug-in against a simulated printer. A
+// reply lost once is sent again; a printer that stops answering times out,
+// which the plug-in reports as a printer failure, not a lost connection: the
+// entry is skipped and the pass goes on. The extended-warning detail code in
+// the printer's list sets the status flag.
+TEST_F(DeviceThreads, MediatorReadsFromThePrinter) {
+    // A dropped reply costs the protocol's time budget: keep it short.
+    setenv("ORVANE_HRMP_TIMING", "50,10", 1);
+    using Kind = printersim::FaultRule::Kind;
+    // Five media in the printer's table: the common information is read
+    // once, then each medium's own (six calls).
+    const auto dropCalibrationReads = [](int after, int count) {
+        return std::vector<printersim::FaultRule>{{.kind = Kind::DropReply,
+                                                   .opcode = printersim::kOpExecuteMethod,
+                                                   .count = count,
+                                                   .after = after,
+                                                   .method = kCalibrationInformationMethod}};
+    };
+    struct Case {
+        const char* name;
+        std::vector<printersim::FaultRule> faults;
+        qsizetype entries;
+    } cases[] = {
+        {"every entry read", {}, 5},
+        {"a reply lost once is sent again", dropCalibrationReads(2, 1), 5},
+        {"no answer to the last medium", dropCalibrationReads(5, -1), 4},
+    };
+    int host = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id =
+            addPrinter(host++, [&](printersim::PrinterConfig& p) { p.faults = c.faults; });
+        makeProcs(false);
+        auto op = app::DVKOperator::create();
+        ASSERT_TRUE(procs_->createAddress(op.get(), id));
+        reg_->setPrinterAllCalibrationInfoGetted(false, id);
+        DVKMediator m(op.get(), id, *reg_);
+        ASSERT_EQ(m.openAdminPort(), kMediatorOk);
+        EXPECT_EQ(m.calibrationHistory(false), kMediatorOk);
+        m.closeAdminPort();
+        EXPECT_EQ(reg_->PrinterCalibrationInformations(id).size(), c.entries);
+        EXPECT_TRUE(reg_->PrinterAllCalibrationInfoGetted(id));
+    }
+    unsetenv("ORVANE_HRMP_TIMING");
+
+    struct Status {
+        std::vector<uint32_t> detailCodes;
+        bool extendedWarning;
+    } statuses[] = {
+        {{0x02000000}, false},
+        {{0x02000000, 0x018A1001}, true},
+        {{0x018A1000, 0x018A1002}, false},
+    };
+    for (const Status& st : statuses) {
+        const QString id = addPrinter(host++, [&](printersim::PrinterConfig& p) {
+            p.model.device.detailCodes = st.detailCodes;
+        });
+        auto op = app::DVKOperator::create();
+        ASSERT_TRUE(procs_->createAddress(op.get(), id));
+        DVKMediator m(op.get(), id, *reg_);
+        ASSERT_EQ(m.openAdminPort(), kMediatorOk);
+        EXPECT_EQ(m.printerStatus(false), kMediatorOk);
+        m.closeAdminPort();
+        const QVariantMap status = reg_->PrinterStatusCodeDict(id);
+        EXPECT_EQ(status.value(kPM_StatusonExtWarnKey).toBool(), st.extendedWarning)
+            << st.detailCodes.size();
+        EXPECT_EQ(status.value(kPM_StatusDetailKey).toUInt(), st.detailCodes.front());
+    }
 }
 
 } // namespace

@@ -112,6 +112,32 @@ struct Listener {
 
 } // namespace
 
+// The shorter timing a test through a plug-in gives in the environment:
+// only shortening is taken, anything else leaves the protocol's defaults.
+TEST(CoreTiming, EnvironmentTextOnlyShortens) {
+    struct Case {
+        const char* text;
+        bool taken;
+        int64_t budget, io;
+    } cases[] = {
+        {"30,5", true, 30, 5},   {"1000,300", true, 1000, 300}, {"1001,5", false, 0, 0},
+        {"30,301", false, 0, 0}, {"0,5", false, 0, 0},          {"-3,5", false, 0, 0},
+        {"30", false, 0, 0},     {"30,5x", false, 0, 0},        {"", false, 0, 0},
+        {nullptr, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        HrmpTiming t;
+        EXPECT_EQ(CoreTimingFromText(c.text, &t), c.taken) << (c.text ? c.text : "null");
+        if (c.taken) {
+            EXPECT_EQ(t.budgetCs, c.budget);
+            EXPECT_EQ(t.ioTimeoutCs, c.io);
+            EXPECT_LE(t.openTimeoutCs, c.budget);
+        } else {
+            EXPECT_EQ(t.budgetCs, HrmpTiming().budgetCs) << "left as it was";
+        }
+    }
+}
+
 TEST(CoreContextCreate, DeviceUris) {
     const struct {
         const char* uri;

@@ -28,6 +28,22 @@ TEST(PrinterSimScenario, ShippedExampleLoads) {
     EXPECT_EQ(p.faults[0].opcode, 1);
 }
 
+// A fault can be limited to the calls of one printer method.
+TEST(PrinterSimScenario, FaultOfOneMethod) {
+    const std::string path = orv::test::makeTempDir("scenario") + "/method.plist";
+    std::ofstream(path)
+        << "<plist><dict><key>Printers</key><array><dict><key>Address</key><string>127.0.0.3"
+           "</string><key>Faults</key><array><dict><key>Kind</key><string>DropReply</string>"
+           "<key>Opcode</key><integer>29</integer><key>Method</key><integer>16439</integer>"
+           "<key>After</key><integer>2</integer></dict></array></dict></array></dict></plist>";
+    std::vector<printersim::PrinterConfig> printers;
+    std::string error;
+    ASSERT_TRUE(printersim::loadScenario(path, &printers, &error)) << error;
+    ASSERT_EQ(printers.at(0).faults.size(), 1u);
+    EXPECT_EQ(printers[0].faults[0].method, 16439);
+    EXPECT_EQ(printers[0].faults[0].after, 2);
+}
+
 TEST(PrinterSimScenario, BrokenFilesAreRefused) {
     std::string dir = orv::test::makeTempDir("scenario");
     struct Row {
