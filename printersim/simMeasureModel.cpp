@@ -253,7 +253,8 @@ ReceivedJob acceptJob(PrinterModel& model, const JobArrival& arrival) {
         model.config().device.detailCodes = {st.measurementFaultCode};
         model.config().device.primaryCode.reset();
         publishDeviceState(model);
-    } else if (st.printingState != 0) {
+    }
+    if (st.printingState != 0) {
         setPrinterState(model, st.printingState);
     }
     return received;

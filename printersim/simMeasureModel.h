@@ -51,7 +51,8 @@
 // which the printer reports `printingState` (0: leaves its state alone);
 // then it leaves the queue and completes. A job cancelled while it is listed
 // never completes. With `measurementFaultCode` set, a measurement job never
-// completes: the printer reports that detail code instead. A job the printer
+// completes: it stays listed, the printer reports `printingState` and that
+// detail code instead. A job the printer
 // cannot decode completes at once with state 0 (not printed).
 #pragma once
 

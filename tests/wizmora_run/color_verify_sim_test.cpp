@@ -14,6 +14,7 @@
 #include "ac_sleep_clock.h"
 #include "run_color_verify.h"
 #include "run_data_managers.h"
+#include "run_sim_support.h"
 #include "scripted_interaction.h"
 #include "simPrinter.h"
 #include "test_support.h"
@@ -102,15 +103,7 @@ PollStep completed(PollStep s, uint32_t jobHandle, uint8_t state) {
     return s;
 }
 
-// Management sessions the printer was asked to open (each asks the second
-// protocol version question).
-size_t sessionsOpened(const printersim::SimPrinter& sim) {
-    size_t n = 0;
-    for (const auto& request : sim.requests(printersim::kOpEcho)) {
-        n += request.size() > printersim::kWireHeaderSize ? 1 : 0;
-    }
-    return n;
-}
+using orv::test::sessionsOpened;
 
 struct ColorVerifyChecks : ::testing::Test {
     static void SetUpTestSuite() {

@@ -14,6 +14,7 @@
 #include "run_data_managers.h"
 #include "run_job_builder.h"
 #include "run_path_string.h"
+#include "run_sim_support.h"
 #include "scripted_interaction.h"
 #include "simPrinter.h"
 #include "test_support.h"
@@ -68,14 +69,9 @@ struct RunSteps : ::testing::Test {
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
-        loaded = BDLWRAP_initProcAddressFromBunlde(ORVANE_TEST_PONTREL) &&
-                 LMXCDLWRAP_initProcAddressFromCLDPlugin(ORVANE_TEST_BRISOL);
-        orv::app::installStringTable({{QStringLiteral("-"), QStringLiteral("-")}});
+        loaded = orv::test::loadRunPlugins(ORVANE_TEST_PONTREL, ORVANE_TEST_BRISOL);
     }
-    static void TearDownTestSuite() {
-        LMXCDLWRAP_disposeProcAddressFromCLDPlugin();
-        BDLWRAP_disposeProcAddressFromBunlde();
-    }
+    static void TearDownTestSuite() { orv::test::unloadRunPlugins(); }
 
     void SetUp() override {
         ASSERT_TRUE(loaded);
@@ -90,15 +86,8 @@ struct RunSteps : ::testing::Test {
         printersim::PrinterConfig config;
         config.address = orv::test::loopbackAddress(7);
         config.model.jobs.jobs.clear();
-        printersim::PollStep ready;
-        ready.state = 5;
-        ready.detailCodes = std::vector<uint32_t>{0x02000000};
-        ready.inkLevels = std::vector<uint8_t>{80, 65, 55, 45, 70, 35, 25, 90};
-        ready.spectrophotometerState = 4;
-        ready.loadStatus = 1;
-        ready.jobs = std::vector<printersim::SimJob>{};
         config.model.polls.advance = printersim::PollScript::Advance::Manual;
-        config.model.polls.steps = {ready};
+        config.model.polls.steps = {orv::test::readyToMeasure()};
         printer = std::make_unique<printersim::SimPrinter>(config);
         std::string error;
         ASSERT_TRUE(printer->start(&error)) << error;
@@ -110,12 +99,7 @@ struct RunSteps : ::testing::Test {
         verify->setDVKOperator(op.get());
         verify->setSleepClock(&clock);
         verify->setInterfaceTypeReader([](DVKOperator&) { return kPrinterInterfaceIPv4; });
-        QObject::connect(
-            verify.get(), &ColorVerify::statusNotification, [this](const QVariantMap& m) {
-                statuses.push_back(m.value(kCvfStatusKey).toInt());
-                jobNumbers.push_back(m.contains(kCvfJobCountKey) ? m.value(kCvfJobCountKey).toInt()
-                                                                 : -1);
-            });
+        notified.listen(*verify);
         ASSERT_EQ(verify->mode_on_check(), 0);
         statuses.clear();
     }
@@ -147,8 +131,9 @@ struct RunSteps : ::testing::Test {
     std::unique_ptr<printersim::SimPrinter> printer;
     std::unique_ptr<DVKOperator> op;
     std::unique_ptr<ColorVerify> verify;
-    std::vector<int> statuses;
-    std::vector<int> jobNumbers; // -1: the notification carried none
+    orv::test::RunStatuses notified;
+    std::vector<int>& statuses = notified.statuses;
+    std::vector<int>& jobNumbers = notified.jobNumbers; // -1: the notification carried none
 };
 
 TEST_F(RunSteps, BuildingTheJobsAsksTheBuilderInOrder) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -399,6 +400,14 @@ TEST_F(RollLayout, NoLabelWritesNothingAndHasNoSize) {
     const QImage bmp(QString::fromStdString(PathString::ljobImageFile()), "BMP");
     EXPECT_EQ(bmp.width(), 1771 - 0) << "the printable roll is narrower than the setting";
     EXPECT_EQ(QSizeF(1771, bmp.height()), composer.labelImageSize());
+    // Stored as the label job reads it: rows top to bottom, 24 bits a pixel.
+    std::ifstream in(PathString::ljobImageFile(), std::ios::binary);
+    char header[54] = {};
+    ASSERT_TRUE(in.read(header, sizeof header));
+    int32_t height = 0;
+    std::memcpy(&height, header + 22, 4);
+    EXPECT_EQ(height, -bmp.height());
+    EXPECT_EQ(uint8_t(header[28]), 24);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "run_label_image.h"
 #include "run_path_string.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -20,6 +22,52 @@ namespace {
 
 bool printsLabel() {
     return TaskDataManager::sharedDataManager().PrintLabel();
+}
+
+void putLe(QByteArray& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.append(char((value >> (8 * i)) & 0xFF));
+    }
+}
+
+// The label bitmap as the label job reads it: 24 bits per pixel, blue
+// first, rows stored top to bottom (a negative height), each padded to four
+// bytes. The image library's own BMP writer stores rows bottom-up, which the
+// label job refuses.
+QByteArray topDownBmp(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    const uint32_t width = uint32_t(image.width());
+    const uint32_t height = uint32_t(image.height());
+    const uint32_t rowSize = (width * 3 + 3) & ~3u;
+    const uint32_t dataSize = rowSize * height;
+    QByteArray out;
+    out.reserve(int(54 + dataSize));
+    out.append("BM");
+    putLe(out, 54 + dataSize, 4);
+    putLe(out, 0, 4);
+    putLe(out, 54, 4);
+    putLe(out, 40, 4);
+    putLe(out, width, 4);
+    putLe(out, uint32_t(-int32_t(height)), 4);
+    putLe(out, 1, 2);
+    putLe(out, 24, 2);
+    putLe(out, 0, 4); // no compression
+    putLe(out, dataSize, 4);
+    putLe(out, 2835, 4); // 72 dpi in pixels per metre
+    putLe(out, 2835, 4);
+    putLe(out, 0, 4);
+    putLe(out, 0, 4);
+    QByteArray row(int(rowSize), '\0');
+    for (uint32_t y = 0; y < height; ++y) {
+        const uchar* rgb = image.constScanLine(int(y));
+        for (uint32_t x = 0; x < width; ++x) {
+            row[int(3 * x)] = char(rgb[3 * x + 2]);
+            row[int(3 * x + 1)] = char(rgb[3 * x + 1]);
+            row[int(3 * x + 2)] = char(rgb[3 * x]);
+        }
+        out.append(row);
+    }
+    return out;
 }
 
 } // namespace
@@ -43,7 +91,8 @@ bool ImageManager::labelImage() const {
     }
     // Written whole or not at all: the label job reads it as it is.
     QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || !label.labelImage().save(&file, "BMP")) {
+    const QByteArray bmp = topDownBmp(label.labelImage());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bmp) != bmp.size()) {
         file.cancelWriting();
         return false;
     }
