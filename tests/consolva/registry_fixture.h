@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 // Readable texts in failure messages.
@@ -91,9 +92,9 @@ protected:
         return t;
     }
 
-    // The definition lists: three supported models, two group families
-    // and "printers.max" (absent when max is 0).
-    void writeDefinitions(int max) {
+    // The definition lists: three supported models, two group families,
+    // "printers.max" (absent when max is 0) and `settings` besides.
+    void writeDefinitions(int max, const std::map<std::string, std::string>& settings = {}) {
         bundle_ = root_ + "/Consolva.app";
         const std::string res = bundle_ + "/Contents/Wizmora/Wizmora.app/Contents/Resources";
         std::filesystem::create_directories(res);
@@ -103,10 +104,15 @@ protected:
         groups->set("Orvane Lmx S5400", pl::str("2"));
         groups->set("Orvane Lmx P9600", pl::str("0"));
         common->set("Group", groups);
+        auto values = pl::make<pl::Dictionary>();
         if (max > 0) {
-            auto settings = pl::make<pl::Dictionary>();
-            settings->set("printers.max", pl::str(std::to_string(max)));
-            common->set("Settings", settings);
+            values->set("printers.max", pl::str(std::to_string(max)));
+        }
+        for (const auto& [key, value] : settings) {
+            values->set(key, pl::str(value));
+        }
+        if (max > 0 || !settings.empty()) {
+            common->set("Settings", values);
         }
         ASSERT_TRUE(pl::writeFile(res + "/dqraqvca.plist", *common, pl::Format::Xml));
         auto printers = pl::make<pl::Dictionary>();

@@ -3,6 +3,7 @@
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
 #include "ac_string_utils.h"
+#include "consolva_ui/cv_view_support.h"
 #include "registry/rg_keys.h"
 
 #include <QFormLayout>
@@ -20,10 +21,6 @@ namespace orv::consolva {
 using app::localizedString;
 
 namespace {
-
-QString text(const char* key) {
-    return localizedString(QString::fromLatin1(key));
-}
 
 // A read-only value field whose text is cut at the end of the line.
 QLineEdit* valueField(const char* name, QWidget* parent) {

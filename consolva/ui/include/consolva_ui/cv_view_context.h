@@ -5,6 +5,8 @@
 // view; tests fill it with their own registry, store and recording hooks.
 #pragma once
 
+#include "ac_app_context.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -17,6 +19,7 @@ class AppsOperator;
 
 namespace orv::taskstore {
 class HistoryAccessor;
+struct StoreRetryPolicy;
 } // namespace orv::taskstore
 
 namespace orv::consolva {
@@ -24,11 +27,25 @@ namespace orv::consolva {
 class DVKThreadProcs;
 class QVCAPrinterManager;
 
+// What the views tell the view switcher around them; each call defaults to
+// nothing, so it implements only what it needs.
+class ConsoleViewDelegate {
+public:
+    virtual ~ConsoleViewDelegate() = default;
+    virtual void setPrinterListUpdateBtnState() {}
+    virtual void setApplicationTitle() {}
+    virtual void setBtnStateOnDisablePrinter() {}
+    virtual void setColorMeasurementMainBtnState() {}
+    virtual void updateOutlineDataSource() {}
+};
+
 struct ConsoleViewContext {
     QVCAPrinterManager* registry = nullptr;
     DVKThreadProcs* procs = nullptr;
     app::AppsOperator* apps = nullptr;
     taskstore::HistoryAccessor* history = nullptr;
+    // How long a busy store is retried; null for the store's defaults.
+    const taskstore::StoreRetryPolicy* storeRetry = nullptr;
 
     // The printer selected in the outline; empty when none.
     std::function<QString()> selectedPrinterId;
@@ -41,12 +58,17 @@ struct ConsoleViewContext {
     // Turns the printer menu on or off (off while a companion starts).
     std::function<void(bool)> setPrinterMenuStatus;
 
-    // The bundle's Contents folder: the companions live below it.
-    QString contentsFolder;
+    // The console as a program: its bundle (the companions live inside it)
+    // and so its settings lists.
+    app::AppContext app = app::AppContext::current();
     // The folder a favourite's task file is written to before the store
     // takes it.
     QString workDirectory;
 
+    // The bundle's Contents folder.
+    QString contentsFolder() const {
+        return QString::fromStdString(app.bundlePath) + QStringLiteral("/Contents");
+    }
     QString printerId() const { return selectedPrinterId ? selectedPrinterId() : QString(); }
     std::optional<QVariantMap> outlineItem() const {
         return selectedOutlineItem ? selectedOutlineItem() : std::nullopt;

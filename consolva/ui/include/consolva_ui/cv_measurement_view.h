@@ -1,0 +1,96 @@
+// The console's measurement view: the selected printer's chart-measurement
+// history, the buttons that start the measurement wizard and a colour
+// check in the calibration runner, the colour-check schedule, and the
+// favourites and history detail panels.
+#pragma once
+
+#include "consolva_ui/cv_view_context.h"
+#include "consolva_ui/cv_view_support.h"
+#include "registry/rg_dvk_thread_procs.h"
+
+#include <QList>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace orv::consolva {
+
+class ManagementViewController;
+class ScheduleViewController;
+class TaskDetailViewController;
+
+class MeasurementViewController : public QWidget, public ForwardingSender {
+    Q_OBJECT
+public:
+    explicit MeasurementViewController(const ConsoleViewContext& context,
+                                       QWidget* parent = nullptr);
+    ~MeasurementViewController() override;
+
+    void setManagementViewController(ManagementViewController* view) { managementObj_ = view; }
+    void setBaseWindow(QWidget* window) { mainWindow_ = window; }
+
+    // Replaces the lists: nothing empties that list; both nothing changes
+    // nothing else.
+    void setTaskLists(const std::optional<QList<QVariantMap>>& favorites,
+                      const std::optional<QList<QVariantMap>>& history);
+    void reloadDatas();
+    // Refreshes for the selected printer (from the registry when `useCache`
+    // and it holds what is shown, else from the printer).
+    void printerBasicInfoFromPrinter(bool useCache);
+    void setColorCheckBtnDisable();
+    void executeChartMeasure() { selectExecMode(true); }
+    void selectExecMode(bool chartMeasurement);
+    void executeColorCheck();
+    void setSchedule();
+    void showFavorite();
+    void showDetailTask();
+    int tableSelectedRowCount() const;
+    int HistoryAllCount() const { return int(historyList_.size()); }
+    // A companion started or ended.
+    void changeResourceForProcessApp();
+
+    const QList<QVariantMap>& historyList() const { return historyList_; }
+    const QList<QVariantMap>& favoriteList() const { return favoriteList_; }
+    ScheduleViewController* scheduleSheet() const { return scheObj_; }
+    // The detail sheet last opened, while it is up.
+    TaskDetailViewController* taskDetail() const;
+
+    // DVKThreadSender: what the device threads report.
+    void setMeasurementBtnState() override;
+    void setSchedulingIcon() override;
+    void showSchedulePanel() override;
+    void printerConnectionErrorAlert() override;
+    void sceheduleSetError() override;
+
+private:
+    void fillTable();
+    void sortHistory(const QString& key, Qt::SortOrder order);
+    void selectHistoryTbl();
+
+    ConsoleViewContext context_;
+    ManagementViewController* managementObj_ = nullptr;
+    QWidget* mainWindow_ = nullptr;
+    ScheduleViewController* scheObj_ = nullptr;
+    QPointer<TaskDetailViewController> taskDetail_;
+    QList<QVariantMap> historyList_;
+    QList<QVariantMap> favoriteList_;
+
+    QPushButton* oChartMeasureBtn_ = nullptr;
+    QPushButton* oColorVerifyBtn_ = nullptr;
+    QPushButton* oExecColorCheckBtn_ = nullptr;
+    QPushButton* oMeasureDataBtn_ = nullptr;
+    QPushButton* oRegTaskBtn_ = nullptr;
+    QPushButton* oDetailBtn_ = nullptr;
+    QLabel* oTaskHistoryLabel_ = nullptr;
+    QLabel* oMeasureExpLabel_ = nullptr;
+    QTableWidget* oHistoryTableView_ = nullptr;
+    QLabel* oSchedulingImageView_ = nullptr;
+};
+
+} // namespace orv::consolva

@@ -1,0 +1,75 @@
+// Small pieces the console's views share: texts with one placeholder, the
+// current-paper mark of their tables and read-only table cells.
+#pragma once
+
+#include "registry/rg_dvk_thread_procs.h"
+#include "ts_store_retry.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace orv::consolva {
+
+// The text of `key` in the string table.
+QString text(const char* key);
+// The text of `key` with `value` in its placeholder (when it has one).
+QString formattedText(const char* key, const QString& value);
+QString formattedText(const char* key, int value);
+
+// The mark of a table row whose paper is the loaded one; such a cell also
+// carries kCurrentPaperRole = true.
+QIcon currentPaperIcon();
+inline constexpr int kCurrentPaperRole = 0x0100 + 7; // Qt::UserRole + 7
+
+struct ConsoleViewContext;
+class ConsoleViewDelegate;
+
+// The argument of a device thread for the selected printer, reporting to
+// `sender`, with its operator's address made; nothing without a printer,
+// device threads or operator.
+std::unique_ptr<DVKThreadProcsData> deviceProcData(const ConsoleViewContext& context,
+                                                   DVKThreadSender* sender, bool showProgress);
+
+// Runs `request` on the task store, retried while another program holds it
+// (the context's retry policy); a store that stayed busy shows "WID790" and
+// is never taken for done.
+taskstore::StoreOutcome storeRequest(const ConsoleViewContext& context,
+                                     taskstore::HistoryAccessor& store,
+                                     const std::function<int(taskstore::HistoryManager&)>& request);
+
+// One column of a view's table: identifier, header key (none: no title),
+// width in points and the row key it sorts by.
+struct TableColumn {
+    const char* id;
+    const char* header;
+    int width;
+    const char* sortKey;
+};
+// Gives `table` these columns (identifier under Qt::UserRole of the header).
+void setUpColumns(QTableWidget* table, const TableColumn* columns, int count);
+
+// A view's device-thread callbacks that only the view switcher answers.
+class ForwardingSender : public DVKThreadSender {
+public:
+    void setDelegate(ConsoleViewDelegate* delegate) { delegate_ = delegate; }
+    void updateOutlineDataSource() override;
+    void setApplicationTitle() override;
+    void setColorMeasurementMainBtnState() override;
+    void setBtnStateOnDisablePrinter() override;
+
+protected:
+    ConsoleViewDelegate* delegate_ = nullptr;
+};
+
+// A read-only, selectable cell showing `text`.
+QTableWidgetItem* tableCell(const QString& text);
+// A table of whole-row single selection without editing.
+void setUpListTable(QTableWidget* table);
+
+} // namespace orv::consolva

@@ -1,0 +1,475 @@
+#include "consolva_ui/cv_management_view.h"
+
+#include "ac_apps_operator.h"
+#include "ac_dvk_operator.h"
+#include "ac_error_dialog.h"
+#include "ac_identifiers.h"
+#include "ac_localized.h"
+#include "ac_param_manager.h"
+#include "ac_string_utils.h"
+#include "ac_user_interaction.h"
+#include "consolva_ui/cv_calibration_detail_sheet.h"
+#include "consolva_ui/cv_companion_launch.h"
+#include "consolva_ui/cv_measurement_view.h"
+#include "consolva_ui/cv_menu_tables.h"
+#include "consolva_ui/cv_view_support.h"
+#include "registry/rg_dvk_mediator.h"
+#include "registry/rg_keys.h"
+#include "registry/rg_printer_manager.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orv::consolva {
+
+using app::localizedString;
+
+namespace {
+
+// Media table columns.
+constexpr TableColumn kColumns[] = {
+    {"loadpaper", nullptr, 20, kPM_CiIsLoadedKey},
+    {"paperkind", "WID136", 150, kPM_CiPaperKindKey},
+    {"status", "WID026", 160, kPM_CiTblStatusSortKey},
+    {"calibrationdate", "WID139", 240, kPM_CiCalibDateSortKey},
+};
+
+bool listStateBlocksDevice(int state) {
+    return state == kListStateOtherDevice || state == kListStateNotIPv6Address;
+}
+
+// Ascending order of two values of one key (numbers, dates, texts).
+bool lessByKey(const QVariantMap& a, const QVariantMap& b, const QString& key) {
+    return QVariant::compare(a.value(key), b.value(key)) == QPartialOrdering::Less;
+}
+
+} // namespace
+
+QString calibrationStatusText(int statusValue, const QString& commonName) {
+    switch (statusValue) {
+    case 0:
+    case 1:
+        return text("WID659");
+    case 2:
+    case 10:
+        return text("WID672");
+    case 3:
+        return text("WID671");
+    case 4:
+    case 5:
+        return text("WID658");
+    case 6:
+    case 7:
+    case 9:
+        return formattedText("WID670", commonName);
+    case 8:
+        return text("WID673");
+    default:
+        return {};
+    }
+}
+
+QString calibrationGuidanceText(const std::optional<QVariantMap>& item, int listState) {
+    if (!item) {
+        return {};
+    }
+    const QString loaded = item->value(kPM_LoadMediaNameKey).toString();
+    if (loaded.isEmpty()) {
+        switch (listState) {
+        case 5:
+            return text("WID780");
+        case 4:
+            return text("WID772");
+        case 0:
+            return text("WID648");
+        default:
+            return text("WID057");
+        }
+    }
+    const bool targetOutdated = item->contains(kPM_LoadMediaIsTargetLatestKey) &&
+                                !item->value(kPM_LoadMediaIsTargetLatestKey).toBool();
+    QString out = targetOutdated ? text("WID646") + QStringLiteral("\n\n") : QString();
+    const QString common = item->value(kPM_LoadMediaCommonNameKey).toString();
+    switch (item->value(kPM_LoadMediaPaperStatusKey).toInt()) {
+    case 0:
+    case 1:
+        return out + text("WID650");
+    case 2:
+        return out + text("WID655");
+    case 3:
+        return out + text("WID654");
+    case 4:
+    case 5:
+        return out + text("WID649");
+    case 6:
+        return out + formattedText("WID652", common);
+    case 7:
+        return out + formattedText("WID651", common);
+    case 9:
+        return out + formattedText("WID653", common);
+    case 8:
+        return targetOutdated ? out : out + text("WID656");
+    case 10:
+        return out + text("WID418");
+    default:
+        return out;
+    }
+}
+
+ManagementViewController::ManagementViewController(const ConsoleViewContext& context,
+                                                   QWidget* parent)
+    : QWidget(parent), context_(context) {
+    setObjectName(QStringLiteral("ManagementView"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* media = new QGridLayout;
+    media->addWidget(new QLabel(text("WID093"), this), 0, 0);
+    oMediaNameTxtField_ = new QLineEdit(this);
+    oMediaNameTxtField_->setObjectName(QStringLiteral("oMediaNameTxtField"));
+    oMediaNameTxtField_->setReadOnly(true);
+    media->addWidget(oMediaNameTxtField_, 0, 1);
+    media->addWidget(new QLabel(text("WID413"), this), 1, 0);
+    oCalibrationGuidanceLevel_ = new QProgressBar(this);
+    oCalibrationGuidanceLevel_->setObjectName(QStringLiteral("oCalibrationGuidanceLevel"));
+    oCalibrationGuidanceLevel_->setRange(0, 100);
+    oCalibrationGuidanceLevel_->setTextVisible(false);
+    media->addWidget(oCalibrationGuidanceLevel_, 1, 1);
+    oCalibrationGuidTextView_ = new QPlainTextEdit(this);
+    oCalibrationGuidTextView_->setObjectName(QStringLiteral("oCalibrationGuidTextView"));
+    oCalibrationGuidTextView_->setReadOnly(true);
+    oCalibrationGuidTextView_->setMaximumHeight(90);
+    media->addWidget(oCalibrationGuidTextView_, 2, 0, 1, 2);
+    layout->addLayout(media);
+
+    auto* actions = new QHBoxLayout;
+    oExecCalibrationBtn_ = new QPushButton(text("WID085"), this);
+    oExecCalibrationBtn_->setObjectName(QStringLiteral("oExecCalibrationBtn"));
+    oSetScheduleBtn_ = new QPushButton(text("WID116"), this);
+    oSetScheduleBtn_->setObjectName(QStringLiteral("oSetScheduleBtn"));
+    actions->addWidget(oExecCalibrationBtn_);
+    actions->addWidget(oSetScheduleBtn_);
+    actions->addStretch();
+    layout->addLayout(actions);
+
+    auto* listBar = new QHBoxLayout;
+    oPaperListFilterPopup_ = new QComboBox(this);
+    oPaperListFilterPopup_->setObjectName(QStringLiteral("oPaperListFilterPopup"));
+    makeMenu(oPaperListFilterPopup_, PAPERLIST_FILTER_MENU);
+    oUpdateBtn_ = new QPushButton(text("WID088"), this);
+    oUpdateBtn_->setObjectName(QStringLiteral("oUpdateBtn"));
+    listBar->addWidget(oPaperListFilterPopup_);
+    listBar->addStretch();
+    listBar->addWidget(oUpdateBtn_);
+    layout->addLayout(listBar);
+
+    oCalibrationTblView_ = new QTableWidget(0, int(std::size(kColumns)), this);
+    oCalibrationTblView_->setObjectName(QStringLiteral("oCalibrationTblView"));
+    setUpListTable(oCalibrationTblView_);
+    oCalibrationTblView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    setUpColumns(oCalibrationTblView_, kColumns, int(std::size(kColumns)));
+    layout->addWidget(oCalibrationTblView_, 1);
+
+    auto* detailBar = new QHBoxLayout;
+    oCalibrationDetailBtn_ = new QPushButton(text("WID406"), this);
+    oCalibrationDetailBtn_->setObjectName(QStringLiteral("oCalibrationDetailBtn"));
+    oCalibrationDetailBtn_->setEnabled(false);
+    detailBar->addStretch();
+    detailBar->addWidget(oCalibrationDetailBtn_);
+    layout->addLayout(detailBar);
+
+    connect(oExecCalibrationBtn_, &QPushButton::clicked, this,
+            &ManagementViewController::executeCalibration);
+    connect(oUpdateBtn_, &QPushButton::clicked, this, &ManagementViewController::update);
+    connect(oCalibrationDetailBtn_, &QPushButton::clicked, this,
+            &ManagementViewController::calibrationHistoryDetail);
+    connect(oPaperListFilterPopup_, &QComboBox::activated, this,
+            &ManagementViewController::changePaperListFilter);
+    connect(oSetScheduleBtn_, &QPushButton::clicked, this, [this] {
+        if (measurementObj_) {
+            measurementObj_->setSchedule();
+        }
+    });
+    connect(oCalibrationTblView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) {
+                if (column >= 0 && column < int(std::size(kColumns))) {
+                    sortRows(QString::fromLatin1(kColumns[column].sortKey));
+                }
+            });
+    if (context_.apps) {
+        connect(context_.apps, &app::AppsOperator::changeManagerResource, this,
+                &ManagementViewController::changeResourceForProcessApp);
+    }
+    setTabOrder(oExecCalibrationBtn_, oPaperListFilterPopup_);
+    setTabOrder(oPaperListFilterPopup_, oUpdateBtn_);
+    setTabOrder(oUpdateBtn_, oCalibrationTblView_);
+    setTabOrder(oCalibrationTblView_, oCalibrationDetailBtn_);
+    setTabOrder(oCalibrationDetailBtn_, oSetScheduleBtn_);
+}
+
+ManagementViewController::~ManagementViewController() = default;
+
+void ManagementViewController::executeCalibration() {
+    startRunner(context_, delegate_, QStringLiteral("cal"), [this] {
+        oExecCalibrationBtn_->setEnabled(false);
+        if (measurementObj_) {
+            measurementObj_->setColorCheckBtnDisable();
+        }
+    });
+}
+
+void ManagementViewController::startProcedure(DVKThreadProcs::Procedure procedure,
+                                              bool showProgress) {
+    if (auto data = deviceProcData(context_, this, showProgress)) {
+        // Kept as the start-up read expects it: only that read looks at the
+        // flag, and every walk clears it before it begins.
+        context_.procs->setProcCancelFlag(true);
+        context_.procs->start(procedure, std::move(data));
+    }
+}
+
+void ManagementViewController::update() {
+    startProcedure(DVKThreadProcs::Procedure::UpdateCalibrationHistory, true);
+}
+
+void ManagementViewController::colorCheckInfoFromPrinter(bool useStored) {
+    const QString id = context_.printerId();
+    if (id.isEmpty() || !context_.registry) {
+        return;
+    }
+    if (useStored && !context_.registry->PrinterBasicInformation(id).isEmpty() &&
+        context_.registry->PrinterAllCalibrationInfoGetted(id)) {
+        makeCalibrationPaperList(true);
+        setColorMeasurementMainBtnState();
+        setCalibrationBtnState();
+        setApplicationTitle();
+        setBtnStateOnDisablePrinter();
+        return;
+    }
+    startProcedure(DVKThreadProcs::Procedure::SelectPrinterDidChange, useStored);
+}
+
+void ManagementViewController::changePaperListFilter() {
+    makeCalibrationPaperList(true);
+}
+
+void ManagementViewController::makeCalibrationPaperList(bool) {
+    const QString id = context_.printerId();
+    rows_.clear();
+    if (!id.isEmpty() && context_.registry) {
+        context_.registry->makeFilterdCalibrationInformations(
+            id, std::clamp(oPaperListFilterPopup_->currentIndex(), 0, 2));
+        rows_ = context_.registry->FilteredCalibrationInformations(id).value_or(QVariantList());
+    }
+    oCalibrationDetailBtn_->setEnabled(!rows_.isEmpty());
+    reloadcalibrationHistoryTableView();
+    if (!rows_.isEmpty()) {
+        oCalibrationTblView_->selectRow(0);
+    }
+    oCalibrationTblView_->scrollToTop();
+}
+
+void ManagementViewController::reloadcalibrationHistoryTableView() {
+    updateLoadMediaInfo();
+    // By name, then the loaded medium's row after the others (each sort
+    // keeps the order of equal rows).
+    sortRows(QString::fromLatin1(kPM_CiPaperKindKey));
+    sortRows(QString::fromLatin1(kPM_CiIsLoadedKey));
+}
+
+void ManagementViewController::sortRows(const QString& key) {
+    const auto selected = oCalibrationTblView_->currentRow();
+    const QString selectedName = selected >= 0 && selected < rows_.size()
+                                     ? rows_[selected].toMap().value(kPM_CiPaperKindKey).toString()
+                                     : QString();
+    sortKey_ = key;
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const QVariant& a, const QVariant& b) {
+        return lessByKey(a.toMap(), b.toMap(), key);
+    });
+    fillTable();
+    selectPaperListWithName(selectedName);
+}
+
+void ManagementViewController::fillTable() {
+    const QString id = context_.printerId();
+    const int loaded =
+        context_.registry && !id.isEmpty() ? context_.registry->PrinterLoadedMediaTypeEx(id) : -1;
+    oCalibrationTblView_->setRowCount(int(rows_.size()));
+    for (int r = 0; r < rows_.size(); ++r) {
+        const QVariantMap row = rows_[r].toMap();
+        auto* mark = tableCell(QString());
+        if (row.value(kPM_CiMediaTypeKey).toInt() == loaded) {
+            mark->setIcon(currentPaperIcon());
+            mark->setData(kCurrentPaperRole, true);
+        }
+        oCalibrationTblView_->setItem(r, 0, mark);
+        oCalibrationTblView_->setItem(r, 1, tableCell(row.value(kPM_CiPaperKindKey).toString()));
+        const int commonType = row.value(kPM_CiCommonMediaTypeKey).toInt();
+        const QString common =
+            context_.registry ? context_.registry->calibrationMediaNameWithTypeEx(commonType, id)
+                                    .value_or(QString())
+                              : QString();
+        oCalibrationTblView_->setItem(
+            r, 2,
+            tableCell(calibrationStatusText(row.value(kPM_CiTblStatusSortKey).toInt(), common)));
+        oCalibrationTblView_->setItem(
+            r, 3,
+            tableCell(row.value(kPM_CiIsCalibratedKey).toBool()
+                          ? app::ResultDateString(row.value(kPM_CiCalibDateKey).toDateTime())
+                          : QString()));
+    }
+}
+
+void ManagementViewController::selectPaperListWithName(const QString& paperKind) {
+    int target = 0;
+    for (int r = 0; r < rows_.size(); ++r) {
+        if (rows_[r].toMap().value(kPM_CiPaperKindKey).toString() == paperKind) {
+            target = r;
+            break;
+        }
+    }
+    if (!rows_.isEmpty()) {
+        oCalibrationTblView_->selectRow(target);
+        oCalibrationTblView_->scrollToItem(oCalibrationTblView_->item(target, 0));
+    }
+}
+
+void ManagementViewController::showDetailFor(const QVariantMap& row) {
+    QString common;
+    const int commonType = row.value(kPM_CiCommonMediaTypeKey).toInt();
+    for (const QVariant& v : std::as_const(rows_)) {
+        if (v.toMap().value(kPM_CiMediaTypeKey).toInt() == commonType) {
+            common = v.toMap().value(kPM_CiPaperKindKey).toString();
+            break;
+        }
+    }
+    if (!calibDetailObj_) {
+        calibDetailObj_ = new CalibrationDetailViewController(context_, mainWindow_);
+    }
+    context_.allMenus(false);
+    calibDetailObj_->setViewItems(row, common);
+    calibDetailObj_->showPanel(mainWindow_);
+}
+
+void ManagementViewController::calibrationHistoryDetail() {
+    const int r = oCalibrationTblView_->currentRow();
+    if (r < 0 || r >= rows_.size()) {
+        return;
+    }
+    showDetailFor(rows_[r].toMap());
+}
+
+void ManagementViewController::calibrationHistoryDetailWithMediaId(int mediaType) {
+    QVariantMap row;
+    for (const QVariant& v : std::as_const(rows_)) {
+        if (v.toMap().value(kPM_CiMediaTypeKey).toInt() == mediaType) {
+            row = v.toMap();
+            break;
+        }
+    }
+    showDetailFor(row);
+}
+
+void ManagementViewController::setCalibrationBtnState() {
+    oExecCalibrationBtn_->setEnabled(false);
+    oSetScheduleBtn_->setEnabled(false);
+    oUpdateBtn_->setEnabled(false);
+    const QString id = context_.printerId();
+    const int state =
+        !id.isEmpty() && context_.registry ? context_.registry->PrinterListState(id) : 0;
+    const bool runnerHere = context_.apps && !id.isEmpty() &&
+                            context_.apps->isExistProcess(id, app::kProcessTypeCalibration);
+    if (!id.isEmpty() && context_.registry && !listStateBlocksDevice(state)) {
+        oUpdateBtn_->setEnabled(true);
+        oExecCalibrationBtn_->setEnabled(!runnerHere);
+        const bool unit =
+            context_.registry->PrinterBasicInformation(id).value(kPM_PbUnitKey).toBool();
+        oSetScheduleBtn_->setVisible(unit && !runnerHere);
+        oSetScheduleBtn_->setEnabled(unit && !runnerHere);
+    } else {
+        oSetScheduleBtn_->setVisible(false);
+    }
+    const bool noneRunning =
+        !context_.apps || (context_.apps->ProcessCount(app::kProcessTypeCalibration) == 0 &&
+                           context_.apps->ProcessCount(app::kProcessTypeWizard) == 0);
+    if (noneRunning && !listStateBlocksDevice(state)) {
+        context_.printerMenu(true);
+    }
+    if (delegate_) {
+        delegate_->setPrinterListUpdateBtnState();
+    }
+}
+
+void ManagementViewController::setCalibrationBtnDisable() {
+    oExecCalibrationBtn_->setEnabled(false);
+}
+
+bool ManagementViewController::calibrationDetailBtnState() const {
+    return oCalibrationDetailBtn_->isEnabled();
+}
+
+int ManagementViewController::selectedIndexForPaperList() const {
+    return oPaperListFilterPopup_->currentIndex();
+}
+
+void ManagementViewController::selectPaperListIndex(int index) {
+    oPaperListFilterPopup_->setCurrentIndex(index);
+    makeCalibrationPaperList(true);
+}
+
+void ManagementViewController::updateLoadMediaInfo() {
+    const auto item = context_.outlineItem();
+    const QString id = context_.printerId();
+    const int state =
+        item && context_.registry && !id.isEmpty() ? context_.registry->PrinterListState(id) : 0;
+    const QString loaded = item ? item->value(kPM_LoadMediaNameKey).toString() : QString();
+    oMediaNameTxtField_->setText(loaded);
+    oMediaNameTxtField_->setCursorPosition(0);
+    oCalibrationGuidanceLevel_->setValue(
+        loaded.isEmpty() ? 0
+                         : std::clamp(100 - item->value(kPM_LoadMediaDotCountKey).toInt(), 0, 100));
+    oCalibrationGuidTextView_->setPlainText(calibrationGuidanceText(item, state));
+    oCalibrationGuidTextView_->moveCursor(QTextCursor::Start);
+    oCalibrationGuidTextView_->setReadOnly(true);
+}
+
+void ManagementViewController::changeResourceForProcessApp(const QVariantMap& info) {
+    setCalibrationBtnState();
+    if (info.isEmpty() || !context_.registry) {
+        return;
+    }
+    // The coordinator has already believed the sender and dropped a record
+    // of the wrong size; the mediator checks the record itself.
+    DVKMediator mediator(nullptr, info.value(app::AppsProcessPrinterId).toString(),
+                         *context_.registry);
+    std::optional<QByteArray> record;
+    if (info.contains(app::AppsProcessCalibInfo)) {
+        record = info.value(app::AppsProcessCalibInfo).toByteArray();
+    }
+    mediator.changeCalibrationHistory(record);
+    updateOutlineDataSource();
+    updateLoadMediaInfo();
+    makeCalibrationPaperList(false);
+}
+
+void ManagementViewController::setBtnStateOnDisablePrinter() {
+    setCalibrationBtnState();
+    ForwardingSender::setBtnStateOnDisablePrinter();
+}
+
+void ManagementViewController::printerConnectionErrorAlert() {
+    app::ErrorMessageDialog::displayErrorMessage(text("WID133"), 2);
+}
+
+} // namespace orv::consolva

@@ -1,0 +1,389 @@
+#include "consolva_ui/cv_measurement_view.h"
+
+#include "ac_apps_operator.h"
+#include "ac_dvk_operator.h"
+#include "ac_error_dialog.h"
+#include "ac_identifiers.h"
+#include "ac_localized.h"
+#include "ac_param_manager.h"
+#include "ac_string_utils.h"
+#include "ac_user_interaction.h"
+#include "consolva_ui/cv_companion_launch.h"
+#include "consolva_ui/cv_management_view.h"
+#include "consolva_ui/cv_schedule_sheet.h"
+#include "consolva_ui/cv_task_detail.h"
+#include "consolva_ui/cv_view_support.h"
+#include "registry/rg_keys.h"
+#include "registry/rg_printer_manager.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orv::consolva {
+
+using app::localizedString;
+
+namespace {
+
+// History table columns.
+constexpr TableColumn kColumns[] = {
+    {"loadpaper", nullptr, 20, "kT_PaperTypeId"},
+    {"papertype", "WID136", 160, "kT_PaperTypeStr"},
+    {"paperwidth", "WID337", 140, "kT_RollWidthStr"},
+    {"status", "WID339", 80, "kT_TestResult"},
+    {"startingtime", "WID344", 130, "kT_TaskStartDate"},
+    {"spendingtime", "WID345", 100, "kT_SpendingTime"},
+    {"taskname", "WID220", 100, "kT_TaskName"},
+};
+
+QString resultText(const QVariant& result) {
+    switch (result.toInt()) {
+    case 0:
+        return text("WID342");
+    case 1:
+        return text("WID343");
+    case 2:
+        return text("WID008");
+    default:
+        return text("WID004");
+    }
+}
+
+QPixmap schedulingPixmap() {
+    // Drawn here: the console ships no picture for it.
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1.5));
+    p.drawEllipse(QRectF(2, 2, 14, 14));
+    p.drawLine(QPointF(9, 9), QPointF(9, 4.5));
+    p.drawLine(QPointF(9, 9), QPointF(12.5, 9));
+    return pixmap;
+}
+
+} // namespace
+
+MeasurementViewController::MeasurementViewController(const ConsoleViewContext& context,
+                                                     QWidget* parent)
+    : QWidget(parent), context_(context) {
+    setObjectName(QStringLiteral("MeasurementView"));
+    auto* layout = new QVBoxLayout(this);
+    auto button = [this](const char* name, const char* key) {
+        auto* b = new QPushButton(text(key), this);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    oChartMeasureBtn_ = button("oChartMeasureBtn", "WID681");
+    oColorVerifyBtn_ = button("oColorVerifyBtn", "WID155");
+    oColorVerifyBtn_->hide(); // the wizard takes chart measurements only
+    oExecColorCheckBtn_ = button("oExecColorCheckBtn", "WID053");
+    oMeasureDataBtn_ = button("oMeasureDataBtn", "WID159");
+    oRegTaskBtn_ = button("oRegTaskBtn", "WID158");
+    oDetailBtn_ = button("oDetailBtn", "WID419");
+
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(oChartMeasureBtn_);
+    actions->addWidget(oColorVerifyBtn_);
+    actions->addWidget(oExecColorCheckBtn_);
+    oSchedulingImageView_ = new QLabel(this);
+    oSchedulingImageView_->setObjectName(QStringLiteral("oSchedulingImageView"));
+    oSchedulingImageView_->setPixmap(schedulingPixmap());
+    oSchedulingImageView_->hide();
+    actions->addWidget(oSchedulingImageView_);
+    actions->addStretch();
+    layout->addLayout(actions);
+    oMeasureExpLabel_ = new QLabel(this);
+    oMeasureExpLabel_->setObjectName(QStringLiteral("oMeasureExpLabel"));
+    layout->addWidget(oMeasureExpLabel_);
+
+    oTaskHistoryLabel_ = new QLabel(text("WID336"), this);
+    oTaskHistoryLabel_->setObjectName(QStringLiteral("oTaskHistoryLabel"));
+    layout->addWidget(oTaskHistoryLabel_);
+    oHistoryTableView_ = new QTableWidget(0, int(std::size(kColumns)), this);
+    oHistoryTableView_->setObjectName(QStringLiteral("oHistoryTableView"));
+    setUpListTable(oHistoryTableView_);
+    oHistoryTableView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUpColumns(oHistoryTableView_, kColumns, int(std::size(kColumns)));
+    layout->addWidget(oHistoryTableView_, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(oMeasureDataBtn_);
+    bottom->addStretch();
+    bottom->addWidget(oRegTaskBtn_);
+    bottom->addWidget(oDetailBtn_);
+    layout->addLayout(bottom);
+
+    connect(oChartMeasureBtn_, &QPushButton::clicked, this, [this] { selectExecMode(true); });
+    connect(oColorVerifyBtn_, &QPushButton::clicked, this, [this] { selectExecMode(false); });
+    connect(oExecColorCheckBtn_, &QPushButton::clicked, this,
+            &MeasurementViewController::executeColorCheck);
+    connect(oRegTaskBtn_, &QPushButton::clicked, this, &MeasurementViewController::showFavorite);
+    connect(oDetailBtn_, &QPushButton::clicked, this, &MeasurementViewController::showDetailTask);
+    connect(oHistoryTableView_, &QTableWidget::itemSelectionChanged, this,
+            &MeasurementViewController::selectHistoryTbl);
+    connect(oHistoryTableView_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) {
+                if (column >= 0 && column < int(std::size(kColumns))) {
+                    sortHistory(QString::fromLatin1(kColumns[column].sortKey), order);
+                }
+            });
+    if (context_.apps) {
+        connect(context_.apps, &app::AppsOperator::changeMeasureResource, this,
+                &MeasurementViewController::changeResourceForProcessApp);
+    }
+    setTabOrder(oColorVerifyBtn_, oChartMeasureBtn_);
+    setTabOrder(oChartMeasureBtn_, oExecColorCheckBtn_);
+    setTabOrder(oExecColorCheckBtn_, oHistoryTableView_);
+    setTabOrder(oHistoryTableView_, oMeasureDataBtn_);
+    setTabOrder(oMeasureDataBtn_, oRegTaskBtn_);
+    setTabOrder(oRegTaskBtn_, oDetailBtn_);
+    setMeasurementBtnState();
+}
+
+MeasurementViewController::~MeasurementViewController() = default;
+
+TaskDetailViewController* MeasurementViewController::taskDetail() const {
+    return taskDetail_;
+}
+
+void MeasurementViewController::setTaskLists(const std::optional<QList<QVariantMap>>& favorites,
+                                             const std::optional<QList<QVariantMap>>& history) {
+    if (!favorites) {
+        favoriteList_.clear();
+    }
+    if (!history) {
+        historyList_.clear();
+    }
+    if (!favorites && !history) {
+        return;
+    }
+    favoriteList_ = favorites.value_or(QList<QVariantMap>());
+    historyList_ = history.value_or(QList<QVariantMap>());
+}
+
+void MeasurementViewController::reloadDatas() {
+    oHistoryTableView_->horizontalHeader()->blockSignals(true);
+    oHistoryTableView_->horizontalHeader()->setSortIndicator(4, Qt::AscendingOrder);
+    oHistoryTableView_->horizontalHeader()->blockSignals(false);
+    sortHistory(QStringLiteral("kT_TaskStartDate"), Qt::AscendingOrder);
+}
+
+void MeasurementViewController::sortHistory(const QString& key, Qt::SortOrder order) {
+    std::stable_sort(historyList_.begin(), historyList_.end(),
+                     [&](const QVariantMap& a, const QVariantMap& b) {
+                         const auto o = QVariant::compare(a.value(key), b.value(key));
+                         return order == Qt::AscendingOrder ? o == QPartialOrdering::Less
+                                                            : o == QPartialOrdering::Greater;
+                     });
+    fillTable();
+    selectHistoryTbl();
+}
+
+void MeasurementViewController::fillTable() {
+    oHistoryTableView_->clearSelection();
+    const QString id = context_.printerId();
+    const int loaded =
+        context_.registry && !id.isEmpty() ? context_.registry->PrinterLoadedMediaTypeEx(id) : -1;
+    oHistoryTableView_->setRowCount(int(historyList_.size()));
+    for (int r = 0; r < historyList_.size(); ++r) {
+        const QVariantMap& t = historyList_[r];
+        auto* mark = tableCell(QString());
+        if (t.contains(QStringLiteral("kT_PaperTypeId")) &&
+            uint16_t(t.value(QStringLiteral("kT_PaperTypeId")).toUInt()) == uint16_t(loaded)) {
+            mark->setIcon(currentPaperIcon());
+            mark->setData(kCurrentPaperRole, true);
+        }
+        oHistoryTableView_->setItem(r, 0, mark);
+        oHistoryTableView_->setItem(r, 1, tableCell(t.value("kT_PaperTypeStr").toString()));
+        oHistoryTableView_->setItem(r, 2, tableCell(t.value("kT_RollWidthStr").toString()));
+        oHistoryTableView_->setItem(r, 3, tableCell(resultText(t.value("kT_TestResult"))));
+        oHistoryTableView_->setItem(
+            r, 4, tableCell(app::ResultDateString(t.value("kT_TaskStartDate").toDateTime())));
+        oHistoryTableView_->setItem(r, 5, tableCell(t.value("kT_SpendingTime").toString()));
+        oHistoryTableView_->setItem(r, 6, tableCell(t.value("kT_TaskName").toString()));
+    }
+}
+
+void MeasurementViewController::selectHistoryTbl() {
+    const bool one = tableSelectedRowCount() == 1;
+    oDetailBtn_->setEnabled(one);
+    oMeasureDataBtn_->setEnabled(one);
+}
+
+int MeasurementViewController::tableSelectedRowCount() const {
+    return int(oHistoryTableView_->selectionModel()->selectedRows().size());
+}
+
+void MeasurementViewController::printerBasicInfoFromPrinter(bool useCache) {
+    const QString id = context_.printerId();
+    if (id.isEmpty() || !context_.registry) {
+        return;
+    }
+    if (useCache && !context_.registry->PrinterBasicInformation(id).isEmpty() &&
+        !context_.registry->PrinterCalibrationSchedule(id).isEmpty()) {
+        setColorMeasurementMainBtnState();
+        setMeasurementBtnState();
+        setSchedulingIcon();
+        setApplicationTitle();
+        setBtnStateOnDisablePrinter();
+        return;
+    }
+    if (auto data = deviceProcData(context_, this, useCache)) {
+        context_.procs->start(DVKThreadProcs::Procedure::ChangeViewToMeasurement, std::move(data));
+    }
+}
+
+void MeasurementViewController::setMeasurementBtnState() {
+    for (QPushButton* b :
+         {oChartMeasureBtn_, oColorVerifyBtn_, oExecColorCheckBtn_, oRegTaskBtn_}) {
+        b->setEnabled(false);
+    }
+    selectHistoryTbl();
+    const QString id = context_.printerId();
+    if (!id.isEmpty() && context_.registry) {
+        oRegTaskBtn_->setEnabled(true);
+        const QVariantMap basic = context_.registry->PrinterBasicInformation(id);
+        if (!basic.isEmpty() && basic.value(kPM_PbUnitKey).toBool()) {
+            oChartMeasureBtn_->setEnabled(true);
+            oColorVerifyBtn_->setEnabled(true);
+            oExecColorCheckBtn_->setEnabled(
+                !context_.apps || !context_.apps->isExistProcess(id, app::kProcessTypeCalibration));
+        }
+    }
+    if (!context_.apps || (context_.apps->ProcessCount(app::kProcessTypeWizard) == 0 &&
+                           context_.apps->ProcessCount(app::kProcessTypeCalibration) == 0)) {
+        context_.printerMenu(true);
+    }
+    if (delegate_) {
+        delegate_->setPrinterListUpdateBtnState();
+    }
+}
+
+void MeasurementViewController::changeResourceForProcessApp() {
+    setMeasurementBtnState();
+}
+
+void MeasurementViewController::setColorCheckBtnDisable() {
+    oExecColorCheckBtn_->setEnabled(false);
+}
+
+void MeasurementViewController::selectExecMode(bool chartMeasurement) {
+    const QString program = wizardExecutablePath(context_.contentsFolder());
+    if (!QFileInfo(program).isFile() || !context_.registry) {
+        return;
+    }
+    const app::ExternalParamManager params(context_.app);
+    const int wizards = context_.apps ? context_.apps->ProcessCount(app::kProcessTypeWizard) : 0;
+    const int runners =
+        context_.apps ? context_.apps->ProcessCount(app::kProcessTypeCalibration) : 0;
+    if (wizards >= params.taskWizardMaxLaunch()) {
+        app::ErrorMessageDialog::displayErrorMessage(
+            formattedText("WID420", params.taskWizardMaxLaunch()), 0);
+        return;
+    }
+    if (wizards + runners >= params.taskProcessMaxLaunch()) {
+        app::ErrorMessageDialog::displayErrorMessage(
+            formattedText("WID605", params.taskProcessMaxLaunch()), 0);
+        return;
+    }
+    const QString id = context_.printerId();
+    if (id.isEmpty()) {
+        return;
+    }
+    const QString location =
+        context_.registry->PrinterBasicInformation(id).value(kPM_PbLocationkey).toString();
+    if (context_.registry->connectionType(id) != QLatin1String(kPM_ConTypeNameSystem)) {
+        app::ErrorMessageDialog::displayErrorMessage(
+            text(context_.registry->synchronize() ? "WID770" : "WID771"), 0);
+        return;
+    }
+    context_.printerMenu(false);
+    if (delegate_) {
+        delegate_->setPrinterListUpdateBtnState();
+    }
+    oChartMeasureBtn_->setEnabled(false);
+    oColorVerifyBtn_->setEnabled(false);
+    launchCompanion(program, wizardArguments(id, location, chartMeasurement), context_.apps);
+    app::deactivateApplication();
+}
+
+void MeasurementViewController::executeColorCheck() {
+    startRunner(context_, delegate_, QStringLiteral("col"), [this] {
+        if (managementObj_) {
+            managementObj_->setCalibrationBtnDisable();
+        }
+        oExecColorCheckBtn_->setEnabled(false);
+    });
+}
+
+void MeasurementViewController::setSchedule() {
+    if (context_.printerId().isEmpty()) {
+        return;
+    }
+    if (auto data = deviceProcData(context_, this, true)) {
+        context_.procs->start(DVKThreadProcs::Procedure::ShowSchedule, std::move(data));
+    }
+}
+
+void MeasurementViewController::showSchedulePanel() {
+    if (!scheObj_) {
+        scheObj_ = new ScheduleViewController(context_, mainWindow_);
+    }
+    if (!context_.registry) {
+        return;
+    }
+    const QVariantMap schedule =
+        context_.registry->PrinterCalibrationSchedule(context_.printerId());
+    if (schedule.isEmpty()) {
+        return;
+    }
+    scheObj_->setdelegate(this);
+    context_.allMenus(false);
+    scheObj_->setViewItems(schedule);
+    scheObj_->showPanel(mainWindow_);
+}
+
+void MeasurementViewController::printerConnectionErrorAlert() {
+    app::ErrorMessageDialog::displayErrorMessage(text("WID133"), 2);
+}
+
+void MeasurementViewController::sceheduleSetError() {
+    app::ErrorMessageDialog::displayErrorMessage(text("WID135"), 2);
+}
+
+void MeasurementViewController::setSchedulingIcon() {
+    const QVariantMap schedule =
+        context_.registry ? context_.registry->PrinterCalibrationSchedule(context_.printerId())
+                          : QVariantMap();
+    oSchedulingImageView_->setVisible(!schedule.isEmpty() &&
+                                      schedule.value(kPM_CcshTimingKey).toInt() != 1);
+}
+
+void MeasurementViewController::showFavorite() {
+    auto* detail = new TaskDetailViewController(context_, mainWindow_);
+    taskDetail_ = detail;
+    detail->setBaseWindow(mainWindow_);
+    detail->showFavoriteDetailPanel(favoriteList_, context_.history);
+}
+
+void MeasurementViewController::showDetailTask() {
+    const int row = oHistoryTableView_->currentRow();
+    if (row < 0 || row >= historyList_.size()) {
+        return;
+    }
+    auto* detail = new TaskDetailViewController(context_, mainWindow_);
+    taskDetail_ = detail;
+    detail->setBaseWindow(mainWindow_);
+    detail->showHistoryDetailPanel(historyList_[row], context_.history);
+}
+
+} // namespace orv::consolva

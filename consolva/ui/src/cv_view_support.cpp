@@ -1,0 +1,129 @@
+#include "consolva_ui/cv_view_support.h"
+
+#include "ac_dvk_operator.h"
+#include "ac_error_dialog.h"
+#include "ac_localized.h"
+#include "consolva_ui/cv_view_context.h"
+#include "registry/rg_dvk_thread_procs.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
+#include <QTableWidget>
+
+namespace orv::consolva {
+
+QString text(const char* key) {
+    return app::localizedString(QString::fromLatin1(key));
+}
+
+QString formattedText(const char* key, const QString& value) {
+    QString text = app::localizedString(QString::fromLatin1(key));
+    // The texts hold "%@" (shared with the other programs) or "%1".
+    if (text.contains(QLatin1String("%@"))) {
+        return text.replace(QLatin1String("%@"), value);
+    }
+    if (text.contains(QLatin1String("%d"))) {
+        return text.replace(QLatin1String("%d"), value);
+    }
+    return text.contains(QLatin1String("%1")) ? text.arg(value) : text;
+}
+
+QString formattedText(const char* key, int value) {
+    return formattedText(key, QString::number(value));
+}
+
+taskstore::StoreOutcome
+storeRequest(const ConsoleViewContext& context, taskstore::HistoryAccessor& store,
+             const std::function<int(taskstore::HistoryManager&)>& request) {
+    const taskstore::StoreOutcome outcome =
+        context.storeRetry ? taskstore::storeWithRetry(store, request, *context.storeRetry)
+                           : taskstore::storeWithRetry(store, request);
+    if (outcome == taskstore::StoreOutcome::Busy) {
+        app::ErrorMessageDialog::displayErrorMessage(app::localizedString(QStringLiteral("WID790")),
+                                                     1);
+    }
+    return outcome;
+}
+
+std::unique_ptr<DVKThreadProcsData> deviceProcData(const ConsoleViewContext& context,
+                                                   DVKThreadSender* sender, bool showProgress) {
+    const QString id = context.printerId();
+    if (id.isEmpty() || !context.procs) {
+        return nullptr;
+    }
+    auto op = app::DVKOperator::create();
+    if (!op) {
+        return nullptr;
+    }
+    context.procs->createAddress(op.get(), id);
+    auto data = std::make_unique<DVKThreadProcsData>();
+    data->setDVKInfo(sender, std::move(op), nullptr, id, std::nullopt, showProgress);
+    return data;
+}
+
+QIcon currentPaperIcon() {
+    // Drawn here: the console ships no picture for it.
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 120, 220));
+    p.drawPolygon(QPolygonF({QPointF(4, 3), QPointF(13, 8), QPointF(4, 13)}));
+    return QIcon(pixmap);
+}
+
+void setUpColumns(QTableWidget* table, const TableColumn* columns, int count) {
+    table->setColumnCount(count);
+    for (int c = 0; c < count; ++c) {
+        auto* header = new QTableWidgetItem(
+            columns[c].header ? app::localizedString(QString::fromLatin1(columns[c].header))
+                              : QString());
+        header->setData(Qt::UserRole, QString::fromLatin1(columns[c].id));
+        table->setHorizontalHeaderItem(c, header);
+        table->setColumnWidth(c, columns[c].width);
+    }
+}
+
+void ForwardingSender::updateOutlineDataSource() {
+    if (delegate_) {
+        delegate_->updateOutlineDataSource();
+    }
+}
+
+void ForwardingSender::setApplicationTitle() {
+    if (delegate_) {
+        delegate_->setApplicationTitle();
+    }
+}
+
+void ForwardingSender::setColorMeasurementMainBtnState() {
+    if (delegate_) {
+        delegate_->setColorMeasurementMainBtnState();
+    }
+}
+
+void ForwardingSender::setBtnStateOnDisablePrinter() {
+    if (delegate_) {
+        delegate_->setBtnStateOnDisablePrinter();
+    }
+}
+
+QTableWidgetItem* tableCell(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+void setUpListTable(QTableWidget* table) {
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSortIndicatorShown(true);
+    table->horizontalHeader()->setSectionsClickable(true);
+}
+
+} // namespace orv::consolva
