@@ -319,7 +319,8 @@ QString TaskDetailViewController::modelName() const {
             return model;
         }
     }
-    return taskDict_.value(kModelName).toString();
+    const QString model = taskDict_.value(kModelName).toString();
+    return model.isEmpty() ? favoriteDict_.value(kModelName).toString() : model;
 }
 
 void TaskDetailViewController::reloadStoreLists() {
@@ -370,28 +371,29 @@ void TaskDetailViewController::setRegisterFavorite() {
             fav.insert(taskstore::kT_LogPath,
                        context_.workDirectory + QStringLiteral("/tasks.xml"));
             const std::string model = modelName().toStdString();
-            uint32_t kind0 = 0, kind1 = 0;
             const int max = app::ExternalParamManager(context_.app).taskFavoriteMaxPerModel();
+            // A model without favourites has no list yet: it counts 0. Only
+            // a store that stayed busy stops the registration.
+            uint32_t kind0 = 0, kind1 = 0;
+            const auto count = [&](uint16_t mode, uint32_t* out) {
+                return storeRequest(context_, *historyObj_, [&](HistoryManager& f) {
+                    return f.TaskCountByExecutionMode(model, mode, false, out);
+                });
+            };
             if (storeRequest(context_, *historyObj_,
-                             [&](HistoryManager& f) { return f.saveTaskXML(fav); }) ==
-                    StoreOutcome::Done &&
-                storeRequest(context_, *historyObj_,
-                             [&](HistoryManager& f) {
-                                 return f.TaskCountByExecutionMode(model, 0, false, &kind0);
-                             }) == StoreOutcome::Done &&
-                storeRequest(context_, *historyObj_, [&](HistoryManager& f) {
-                    return f.TaskCountByExecutionMode(model, 1, false, &kind1);
-                }) == StoreOutcome::Done) {
-                if (int(kind0) < max && int(kind1) < max) {
-                    if (storeRequest(context_, *historyObj_, [&](HistoryManager& f) {
-                            return f.addTaskFromTemp(fav, false, false);
-                        }) == StoreOutcome::Done) {
-                        storeRequest(context_, *historyObj_,
-                                     [](HistoryManager& f) { return f.saveRegisterd(); });
-                    }
-                } else {
-                    app::ErrorMessageDialog::displayErrorMessage(formattedText("WID467", max), 1);
+                             [&](HistoryManager& f) { return f.saveTaskXML(fav); }) !=
+                    StoreOutcome::Done ||
+                count(0, &kind0) == StoreOutcome::Busy || count(1, &kind1) == StoreOutcome::Busy) {
+                // nothing stored
+            } else if (int(kind0) < max && int(kind1) < max) {
+                if (storeRequest(context_, *historyObj_, [&](HistoryManager& f) {
+                        return f.addTaskFromTemp(fav, false, false);
+                    }) == StoreOutcome::Done) {
+                    storeRequest(context_, *historyObj_,
+                                 [](HistoryManager& f) { return f.saveRegisterd(); });
                 }
+            } else {
+                app::ErrorMessageDialog::displayErrorMessage(formattedText("WID467", max), 1);
             }
         }
     }
