@@ -179,6 +179,6 @@ TEST(CustomOutlineView, ArrowKeysStepOverSpacers) {
             EXPECT_EQ(c.asked, asked.front().front().toInt());
         }
         // The view never moves the selection itself: the console does.
-        EXPECT_EQ(c.selected, view.rowForIndex(view.currentIndex()));
+        EXPECT_EQ(c.selected, view.rowForIndex(view.selectedIndex()));
     }
 }

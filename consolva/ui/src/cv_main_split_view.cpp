@@ -113,7 +113,9 @@ void MainSplitView::dragDividerTo(int proposed) {
 }
 
 void MainSplitView::resizeEvent(QResizeEvent* event) {
-    if (count() != 2) {
+    // Before the window shows, its size is not the real one yet: the rule
+    // would squeeze the left side for good.
+    if (count() != 2 || !isVisible()) {
         QSplitter::resizeEvent(event);
         return;
     }

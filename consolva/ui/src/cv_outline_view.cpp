@@ -1,6 +1,7 @@
 #include "consolva_ui/cv_outline_view.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace orv::consolva {
 
@@ -54,8 +55,17 @@ bool CustomOutlineView::isSpacerRow(int row) const {
                QLatin1String("space");
 }
 
+QModelIndex CustomOutlineView::selectedIndex() const {
+    if (!selectionModel()) {
+        return {};
+    }
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? QModelIndex() : rows.front();
+}
+
 int CustomOutlineView::targetRowForKey(int key) const {
-    const int selected = rowForIndex(currentIndex());
+    const QModelIndex current = selectedIndex();
+    const int selected = rowForIndex(current);
     int target = -1;
     switch (key) {
     case Qt::Key_Up:
@@ -74,12 +84,30 @@ int CustomOutlineView::targetRowForKey(int key) const {
         }
         break;
     case Qt::Key_Left:
-        target = rowForIndex(currentIndex().parent());
+        target = rowForIndex(current.parent());
         break;
     default:
         return -1;
     }
     return target < 0 ? -1 : target;
+}
+
+void CustomOutlineView::mousePressEvent(QMouseEvent* event) {
+    // A click selects its row through the selection model, which may refuse
+    // it; the click itself is still reported (clicked) on release.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && selectionModel()) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                     QItemSelectionModel::Rows);
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void CustomOutlineView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        emit outlineAction();
+    }
 }
 
 void CustomOutlineView::keyPressEvent(QKeyEvent* event) {

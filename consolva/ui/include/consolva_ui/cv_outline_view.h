@@ -21,15 +21,22 @@ public:
     int rowForIndex(const QModelIndex& index) const;
     QModelIndex indexForRow(int row) const;
     bool isSpacerRow(int row) const;
+    // The selected row's index (the selection, not the keyboard focus);
+    // invalid when nothing is selected.
+    QModelIndex selectedIndex() const;
     // The row an arrow key asks for from the selected row; -1 when none
     // (not an arrow handled here, or past either end).
     int targetRowForKey(int key) const;
 
 signals:
     void changeRowInOutline(int row);
+    // A click ended (on a row or not): the console applies the selection.
+    void outlineAction();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 } // namespace orv::consolva

@@ -1,0 +1,340 @@
+// The main window's printer outline and mode control: which rows may be
+// selected (never a spacer, nothing while a device thread holds the gate),
+// what a group row, a collapse and a refresh do to the selected printer,
+// and the measurement segment offered and withdrawn with the printer.
+#include "console_ui_fixture.h"
+#include "consolva_ui/cv_app_state.h"
+#include "consolva_ui/cv_main_shell.h"
+#include "consolva_ui/cv_outline_view.h"
+#include "consolva_ui/cv_printer_outline.h"
+#include "consolva_ui/cv_view_switcher.h"
+
+#include "ac_sleep_clock.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+
+#include <thread>
+
+namespace orv::consolva::test {
+namespace {
+
+struct RecordingView : ManagementViewRole, MeasurementViewRole {
+    explicit RecordingView(const char* name) : widget(new QWidget) {
+        widget->setObjectName(QString::fromLatin1(name));
+    }
+    ~RecordingView() override { delete widget.data(); } // gone with the window when placed
+    QWidget* view() override { return widget.data(); }
+    void colorCheckInfoFromPrinter(bool useCache) override {
+        calls << QString("colorCheck %1").arg(useCache);
+    }
+    void printerBasicInfoFromPrinter(bool useCache) override {
+        calls << QString("basicInfo %1").arg(useCache);
+    }
+    void setTaskLists(const QList<QVariantMap>& f, const QList<QVariantMap>& h) override {
+        calls << QString("lists %1 %2").arg(f.size()).arg(h.size());
+    }
+    QPointer<QWidget> widget;
+    QStringList calls;
+};
+
+class Outline : public ConsoleUiTest {
+protected:
+    void SetUp() override {
+        ConsoleUiTest::SetUp();
+        QHash<QString, QString> table;
+        for (const QString& k : consoleKeys()) {
+            table.insert(k, k);
+        }
+        table.insert("WID774", "%2 %1"); // display names begin with the address
+        table.insert("WID675", "WID675 %1");
+        app::installStringTable(table);
+        TaskManager::sharedManager().setPrinterId({});
+        queues_ = {{"Queue_Q", "Queue_Q", "lpd://127.0.0.1/Queue_Q"}};
+        registry_ = makeRegistry();
+        procs_ = std::make_unique<DVKThreadProcs>(*registry_, &clock_);
+        switcher_ = std::make_unique<SwitchViewMainController>(*registry_);
+        managementView_ = std::make_unique<RecordingView>("management");
+        measurementView_ = std::make_unique<RecordingView>("measurement");
+        switcher_->setViews(managementView_.get(), measurementView_.get());
+        main_ = std::make_unique<MainController>(*registry_, *procs_, *switcher_);
+        main_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
+    }
+    void TearDown() override {
+        main_.reset();
+        switcher_.reset();
+        managementView_.reset();
+        measurementView_.reset();
+        procs_.reset();
+        registry_.reset();
+        ConsoleUiTest::TearDown();
+    }
+
+    // Two groups of two, a stand-alone network printer and a print queue.
+    void addPrinters() {
+        struct P {
+            const char* model;
+            const char* address;
+            const char* guid;
+        };
+        for (const P& p : {P{"Lmx T7200", "10.0.0.1", "G1"}, P{"Lmx S5400", "10.0.0.2", "G1"},
+                           P{"Lmx T7200", "10.0.0.3", "G1"}, P{"Lmx S5400", "10.0.0.4", "G1"},
+                           P{"Lmx P9600", "10.0.0.5", ""}}) {
+            const QString id =
+                registry_->appendManagementPrinter({{kPM_ConnectionTypeKey, "IPv4"},
+                                                    {kPM_ModelNameKey, p.model},
+                                                    {kPM_SerialNumberKey, "S"},
+                                                    {kPM_ConnectionAddressKey, p.address}});
+            registry_->setPrinterBasicInformation(
+                {{kPM_PbModelKey, p.model}, {kPM_PbSerialKey, "S"}, {kPM_PbUnitKey, true}}, id);
+            registry_->setPrinterListState(0, id);
+            registry_->setPrinterLoadedMediaTypeEx(41, id);
+            if (*p.guid) {
+                registry_->setPrinterCalibrationInformations(
+                    QVariantList{QVariantMap{{kPM_CiMediaTypeKey, 41},
+                                             {kPM_CiMediaGUIDKey, QByteArray(p.guid)},
+                                             {kPM_CiPaperKindKey, "paper"},
+                                             {kPM_CiIsCalibratedKey, true},
+                                             {kPM_CiCalibTypeKey, 1},
+                                             {kPM_CiDotCountValueKey, 5}}},
+                    id);
+            }
+            ids_.insert(p.address, id);
+        }
+        ids_.insert("Q", registry_->appendManagementPrinter(
+                             {{kPM_FriendlyNameKey, "Queue_Q"},
+                              {kPM_ConnectionTypeKey, "System_Installed"},
+                              {kPM_ModelNameKey, "Lmx P9600"},
+                              {kPM_SerialNumberKey, "QS1"},
+                              {kPM_ConnectionAddressKey, "lpd://127.0.0.1/Queue_Q"}}));
+        registry_->setPrinterListState(0, ids_.value("Q"));
+    }
+
+    // The rows as shown: group titles, "_" for spacers, printers by address.
+    QStringList rows() const {
+        QStringList out;
+        CustomOutlineView* view = main_->outlineView();
+        for (int r = 0; r < view->numberOfRows(); ++r) {
+            const QVariantMap item = view->indexForRow(r).data(kOutlineItemRole).toMap();
+            if (PrinterOutlineModel::isSpacer(item)) {
+                out << "_";
+            } else if (PrinterOutlineModel::isGroup(item)) {
+                out << item.value("parent").toString();
+            } else {
+                out << ids_.key(item.value(kPM_PrinterIdentifierKey).toString());
+            }
+        }
+        return out;
+    }
+    int rowOf(const QString& name) const { return int(rows().indexOf(name)); }
+    void click(int row) {
+        CustomOutlineView* view = main_->outlineView();
+        const QRect r = view->visualRect(view->indexForRow(row));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    QString selectedName() const {
+        return ids_.key(TaskManager::sharedManager().PrinterId(), "(none)");
+    }
+    int selectedRow() const {
+        return main_->outlineView()->rowForIndex(main_->outlineView()->selectedIndex());
+    }
+    bool printerButtons() const {
+        return main_->findChild<QPushButton*>("oPrinterDetailBtn")->isEnabled() &&
+               main_->findChild<QPushButton*>("oPrintMonitorBtn")->isEnabled();
+    }
+
+    std::unique_ptr<QVCAPrinterManager> registry_;
+    app::VirtualSleepClock clock_;
+    std::unique_ptr<DVKThreadProcs> procs_;
+    std::unique_ptr<RecordingView> managementView_;
+    std::unique_ptr<RecordingView> measurementView_;
+    std::unique_ptr<SwitchViewMainController> switcher_;
+    std::unique_ptr<MainController> main_;
+    QMap<QString, QString> ids_; // address (or "Q") -> printer id
+};
+
+TEST_F(Outline, SpacersRefusedAndGroupRowsClearThePrinter) {
+    addPrinters();
+    main_->updateOutlineDataSource();
+    ASSERT_EQ((QStringList{"WID675 1", "10.0.0.1", "10.0.0.3", "_", "WID675 2", "10.0.0.2",
+                           "10.0.0.4", "_", "10.0.0.5", "Q"}),
+              rows());
+    keepPicture(main_.get(), "main_window_outline");
+    struct Step {
+        const char* clicked;
+        int index; // of the clicked name among equal rows ("_" twice)
+        const char* selected;
+        int selectedRow;
+        bool buttons;
+    };
+    const Step steps[] = {
+        {"10.0.0.3", 0, "10.0.0.3", 2, true},
+        {"_", 0, "10.0.0.3", 2, true},       // refused
+        {"WID675 2", 0, "(none)", 4, false}, // the group row clears the printer
+        {"Q", 0, "Q", 9, true},
+        {"_", 1, "Q", 9, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.clicked);
+        int row = -1;
+        const QStringList all = rows();
+        for (int i = 0, seen = 0; i < all.size(); ++i) {
+            if (all[i] == s.clicked && seen++ == s.index) {
+                row = i;
+                break;
+            }
+        }
+        ASSERT_GE(row, 0);
+        click(row);
+        EXPECT_EQ(s.selected, selectedName());
+        EXPECT_EQ(s.selectedRow, selectedRow());
+        EXPECT_EQ(s.buttons, printerButtons());
+        EXPECT_EQ(QString(s.selected) != "(none)",
+                  TaskManager::sharedManager().PrinterInfomation().has_value());
+    }
+}
+
+TEST_F(Outline, CollapsingTheSelectedPrintersGroupSelectsTheGroup) {
+    addPrinters();
+    main_->updateOutlineDataSource();
+    CustomOutlineView* view = main_->outlineView();
+    // Another group: the printer stays.
+    click(rowOf("10.0.0.2"));
+    view->collapse(view->indexForRow(rowOf("WID675 1")));
+    EXPECT_EQ("10.0.0.2", selectedName());
+    EXPECT_EQ(rowOf("10.0.0.2"), selectedRow());
+    view->expandAll();
+    // Its own group: the group row.
+    click(rowOf("10.0.0.3"));
+    const QModelIndex group = view->indexForRow(rowOf("WID675 1"));
+    view->collapse(group);
+    EXPECT_EQ(group, view->selectedIndex());
+    EXPECT_EQ("(none)", selectedName());
+    EXPECT_FALSE(printerButtons());
+}
+
+TEST_F(Outline, RefreshFindsTheSelectedPrinterAgain) {
+    addPrinters();
+    main_->updateOutlineDataSource();
+    click(rowOf("Q"));
+    registry_->replaceObject("QS2", kPM_SerialNumberKey, ids_.value("Q"));
+    main_->updateOutlineDataSource();
+    EXPECT_EQ("Q", selectedName());
+    EXPECT_EQ(rowOf("Q"), selectedRow());
+
+    // The serial remembered from before no longer matches: a print queue is
+    // found by its name alone, a network printer is not (the first row is
+    // selected instead).
+    struct Case {
+        const char* printer;
+        const char* rememberedSerial;
+        const char* selectedAfter;
+    };
+    for (const Case& c : {Case{"Q", "QS1", "Q"}, Case{"10.0.0.5", "S0", "(none)"},
+                          Case{"10.0.0.4", "S", "10.0.0.4"}}) {
+        SCOPED_TRACE(c.printer);
+        main_->selectPrinterWithName(registry_->displayPrinterName(ids_.value(c.printer)),
+                                     c.rememberedSerial);
+        main_->selectTargetPrinter(false);
+        EXPECT_EQ(c.selectedAfter, selectedName());
+        EXPECT_EQ(QString(c.selectedAfter) == "(none)" ? 0 : rowOf(c.selectedAfter), selectedRow());
+    }
+}
+
+TEST_F(Outline, NoSelectionWhileADeviceThreadHoldsTheGate) {
+    addPrinters();
+    main_->updateOutlineDataSource();
+    click(rowOf("10.0.0.1"));
+    ASSERT_EQ("10.0.0.1", selectedName());
+    bool taken = false;
+    std::thread worker([&] { taken = registry_->takeDVKUsing(); });
+    worker.join();
+    ASSERT_TRUE(taken);
+    click(rowOf("10.0.0.5"));
+    EXPECT_EQ("10.0.0.1", selectedName()) << "mouse";
+    QTest::keyClick(main_->outlineView(), Qt::Key_Down);
+    QTest::keyClick(main_->outlineView(), Qt::Key_End);
+    EXPECT_EQ("10.0.0.1", selectedName()) << "keyboard";
+    EXPECT_EQ(rowOf("10.0.0.1"), selectedRow());
+    registry_->setDVKUsing(false);
+    QTest::keyClick(main_->outlineView(), Qt::Key_Down);
+    EXPECT_EQ("10.0.0.3", selectedName());
+}
+
+TEST_F(Outline, MeasurementSegmentFollowsThePrinter) {
+    addPrinters();
+    main_->initOutlineDataSource();
+    bool history = false;
+    main_->canMeasure = [&](const QString& id) {
+        return registry_->PrinterHasSpectroPhotoMeter(id) || history;
+    };
+    QTabBar* mode = main_->modeControl();
+    struct Case {
+        const char* what;
+        bool unit;
+        bool hasHistory;
+        bool measurementShown; // the measurement view is up before
+        int segments;
+        int view;
+    };
+    const Case cases[] = {
+        {"unit", true, false, false, 2, kManagementView},
+        {"history only", false, true, false, 2, kManagementView},
+        {"neither, back to management", false, false, true, 1, kManagementView},
+        {"unit again", true, false, false, 2, kManagementView},
+    };
+    const QString id = ids_.value("10.0.0.1");
+    click(rowOf("10.0.0.1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        registry_->setPrinterBasicInformation(
+            {{kPM_PbModelKey, "Lmx T7200"}, {kPM_PbSerialKey, "S"}, {kPM_PbUnitKey, c.unit}}, id);
+        history = c.hasHistory;
+        if (c.measurementShown) {
+            ASSERT_EQ(2, mode->count());
+            mode->setCurrentIndex(1);
+            main_->showSelectionView(true);
+            ASSERT_EQ(kMeasurementView, switcher_->selectViewId());
+            EXPECT_EQ(measurementView_->widget, switcher_->mainBoxView()->currentWidget());
+        }
+        main_->setColorMeasurementMainBtnState();
+        EXPECT_EQ(c.segments, mode->count());
+        EXPECT_EQ(c.view, switcher_->selectViewId());
+        EXPECT_EQ(0, mode->currentIndex());
+        if (c.segments == 2) {
+            EXPECT_EQ("WID011", mode->tabText(1));
+        }
+    }
+}
+
+TEST_F(Outline, NetworkPrintersHaveNoTaskLists) {
+    addPrinters();
+    main_->updateOutlineDataSource();
+    click(rowOf("10.0.0.5"));
+    measurementView_->calls.clear();
+    switcher_->reloadDatas();
+    EXPECT_EQ(QStringList{"lists 0 0"}, measurementView_->calls);
+}
+
+TEST_F(Outline, WindowTitleNamesThePrinterAndItsLocation) {
+    addPrinters();
+    main_->updateOutlineDataSource();
+    const QString name = QApplication::applicationName();
+    click(rowOf("10.0.0.1"));
+    main_->setApplicationTitle();
+    EXPECT_EQ(name + " 10.0.0.1 Lmx T7200 ", main_->windowTitle()) << "no location read yet";
+    registry_->setPrinterBasicInformation(
+        {{kPM_PbModelKey, "Lmx T7200"}, {kPM_PbSerialKey, "S"}, {kPM_PbLocationkey, "Hall 2"}},
+        ids_.value("10.0.0.1"));
+    main_->setApplicationTitle();
+    EXPECT_EQ(name + " 10.0.0.1 Lmx T7200 Hall 2", main_->windowTitle());
+    click(rowOf("WID675 1"));
+    EXPECT_EQ(name, main_->windowTitle());
+}
+
+} // namespace
+} // namespace orv::consolva::test
