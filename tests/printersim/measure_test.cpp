@@ -70,9 +70,18 @@ struct Measure : ::testing::Test {
             return std::vector<uint8_t>{};
         });
     }
+    // A client's poll of the printer's state (Get2 of object 601, attribute
+    // 282), which is what moves printing jobs on.
     void stateRead() {
-        printer->withModel(
-            [](printersim::PrinterModel& m) { printersim::noteMeasureStateRead(m); });
+        printersim::WireRequest r;
+        r.opcode = printersim::kOpGet2;
+        printersim::appendU16(r.payload, 1024);
+        r.payload.insert(r.payload.end(), {0, 0});
+        printersim::appendU16(r.payload, 1);
+        printersim::appendU32(r.payload, 601);
+        printersim::appendU16(r.payload, 1);
+        printersim::appendU16(r.payload, 282);
+        printer->withModel([&](printersim::PrinterModel& m) { m.answer(r, {}); });
     }
 
     std::string folder;

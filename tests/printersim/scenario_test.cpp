@@ -124,6 +124,12 @@ TEST(PrinterSimScenario, JobPortAndControlSettings) {
                            "<key>Control</key><dict>"
                            "<key>CalibrationProgressStep</key><integer>50</integer>"
                            "<key>Threshold</key><integer>400</integer>"
+                           "</dict>"
+                           "<key>AfterJob</key><dict>"
+                           "<key>PrintingPolls</key><integer>3</integer>"
+                           "<key>PrintingState</key><integer>7</integer>"
+                           "<key>MeasurementFaultCode</key><integer>59375638</integer>"
+                           "<key>Instrument</key><string>Unit 9</string>"
                            "</dict></dict></array></dict></plist>";
     std::vector<printersim::PrinterConfig> printers;
     std::string error;
@@ -133,6 +139,12 @@ TEST(PrinterSimScenario, JobPortAndControlSettings) {
     EXPECT_EQ(printers[0].model.control.progressStep, 50);
     EXPECT_EQ(printers[0].model.control.threshold, 400);
     EXPECT_EQ(printers[0].model.control.deltaEType, 1); // not in the file: the default stays
+    const printersim::MeasureModelState& after = printers[0].model.measure;
+    EXPECT_EQ(after.printingPolls, 3u);
+    EXPECT_EQ(after.printingState, 7);
+    EXPECT_EQ(after.measurementFaultCode, 0x038A0016u);
+    EXPECT_EQ(after.instrument, "Unit 9");
+    EXPECT_EQ(after.printingJobState, 7); // not in the file: the default stays
 }
 
 namespace {

@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,7 +173,7 @@ struct MeasurementRun : ::testing::Test {
             rgb.push_back({double(c[0]), double(c[1]), double(c[2])});
         }
         task.setRGBArray(rgb);
-        task.setResolutionID(1); // 300 dpi
+        task.setResolutionID(0); // 150 dpi keeps the printed pages small
         task.setPatchType(0);
         task.setSavePaper(false);
         task.setFanMode(0);
@@ -486,6 +487,67 @@ TEST_F(MeasurementRun, RunsThatEndEarlyOrFailAtTheEnd) {
             EXPECT_EQ(printer->executed(kOpCancelJob), 1u);
             EXPECT_TRUE(queuedJobs().empty());
         }
+    }
+}
+
+// The result groups follow the task's three flags, and the user's file holds
+// the internal file's numbers in the chosen format (text formats: one line a
+// patch, no header, no sample id).
+TEST_F(MeasurementRun, ResultGroupsAndFormatsFollowTheTask) {
+    const struct {
+        int format;
+        bool lab, xyz, spectro;
+    } cases[] = {{1, true, true, false}, {2, false, false, true}, {0, true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        begin();
+        if (HasFatalFailure())
+            return;
+        TaskDataManager& task = TaskDataManager::sharedDataManager();
+        task.setSavedCgatsFormat(c.format);
+        task.setResultApplyLab(c.lab);
+        task.setResultApplyXYZ(c.xyz);
+        task.setResultApplySpectro(c.spectro);
+        ASSERT_EQ(run().rc, 0) << (alerts().empty() ? "" : alerts().front());
+
+        cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, task.InternalCgatsPath().c_str());
+        ASSERT_TRUE(it8);
+        const int fields = 1 + 3 + 3 * c.lab + 3 * c.xyz + 31 * c.spectro;
+        EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_FIELDS"), fields);
+        EXPECT_EQ(cmsIT8FindDataFormat(it8, "LAB_L") >= 0, c.lab);
+        EXPECT_EQ(cmsIT8FindDataFormat(it8, "XYZ_X") >= 0, c.xyz);
+        EXPECT_EQ(cmsIT8FindDataFormat(it8, "SPECTRAL_550") >= 0, c.spectro);
+        // Every value of the user's file, row by row, without the sample id.
+        std::vector<std::vector<double>> user;
+        if (c.format == 0) {
+            cmsHANDLE saved = cmsIT8LoadFromFile(nullptr, task.SavedCgatsPath().c_str());
+            ASSERT_TRUE(saved);
+            for (int r = 0; r < kPatches; ++r) {
+                user.emplace_back();
+                for (int f = 1; f < fields; ++f)
+                    user.back().push_back(cmsIT8GetDataRowColDbl(saved, r, f));
+            }
+            cmsIT8Free(saved);
+        } else {
+            std::ifstream in(task.SavedCgatsPath());
+            const char sep = c.format == 1 ? ',' : '\t';
+            for (std::string line; std::getline(in, line);) {
+                if (line.empty())
+                    continue;
+                user.emplace_back();
+                std::stringstream cells(line);
+                for (std::string cell; std::getline(cells, cell, sep);)
+                    user.back().push_back(std::stod(cell));
+            }
+        }
+        ASSERT_EQ(user.size(), size_t(kPatches));
+        for (int r = 0; r < kPatches; ++r) {
+            ASSERT_EQ(user[size_t(r)].size(), size_t(fields - 1)) << "row " << r;
+            for (int f = 1; f < fields; ++f)
+                EXPECT_NEAR(user[size_t(r)][size_t(f - 1)], cmsIT8GetDataRowColDbl(it8, r, f), 1e-9)
+                    << "row " << r << " field " << f;
+        }
+        cmsIT8Free(it8);
     }
 }
 
