@@ -4,6 +4,7 @@
 #include "lmxcdl.h"
 #include "measured_jobs.h"
 #include "simPrinter.h"
+#include "state_poll.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -73,15 +74,9 @@ struct Measure : ::testing::Test {
     // A client's poll of the printer's state (Get2 of object 601, attribute
     // 282), which is what moves printing jobs on.
     void stateRead() {
-        printersim::WireRequest r;
-        r.opcode = printersim::kOpGet2;
-        printersim::appendU16(r.payload, 1024);
-        r.payload.insert(r.payload.end(), {0, 0});
-        printersim::appendU16(r.payload, 1);
-        printersim::appendU32(r.payload, 601);
-        printersim::appendU16(r.payload, 1);
-        printersim::appendU16(r.payload, 282);
-        printer->withModel([&](printersim::PrinterModel& m) { m.answer(r, {}); });
+        printer->withModel([](printersim::PrinterModel& m) {
+            m.answer(printersim::test::stateReadRequest(), {});
+        });
     }
 
     std::string folder;

@@ -3,6 +3,7 @@
 
 #include "simModel.h"
 #include "simScenario.h"
+#include "state_poll.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -152,15 +153,7 @@ namespace {
 // A Get2 of the printer's state attribute (object 601, attribute 282), as a
 // client polls it; the answer's state byte.
 uint8_t pollState(printersim::PrinterModel& model) {
-    printersim::WireRequest r;
-    r.opcode = printersim::kOpGet2;
-    printersim::appendU16(r.payload, 1024);
-    r.payload.insert(r.payload.end(), {0, 0});
-    printersim::appendU16(r.payload, 1);
-    printersim::appendU32(r.payload, 601);
-    printersim::appendU16(r.payload, 1);
-    printersim::appendU16(r.payload, 282);
-    const auto reply = model.answer(r, {});
+    const auto reply = model.answer(printersim::test::stateReadRequest(), {});
     // u16 count, u32 object, u16 attributes, u16 id, u16 length, value.
     EXPECT_EQ(reply.size(), 1u);
     EXPECT_GE(reply[0].data.size(), 13u);
