@@ -75,7 +75,8 @@ protected:
 
     void SetUp() override {
         RegistryTest::SetUp();
-        orv::test::uiTestApplication();
+        // The alerts and panel texts read back as their keys.
+        orv::test::uiTestApplication({"WID019", "WID020", "WID396"});
         ASSERT_TRUE(loaded_);
         setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("dvk").c_str(), 1);
         reg_ = makeRegistry();

@@ -10,6 +10,7 @@
 #include "ac_plugin_launch.h"
 #include "ac_plugin_table.h"
 #include "consolva_ui/cv_about.h"
+#include "consolva_ui/cv_app_state.h"
 #include "consolva_ui/cv_console_lifecycle.h"
 #include "consolva_ui/cv_main_split_view.h"
 #include "consolva_ui/cv_outline_view.h"
@@ -156,6 +157,10 @@ void ConsoleMainController::buildWindow() {
     auto* bar = new QMenuBar(window_);
     window_->setMenuBar(bar);
     menus_ = new ConsoleMenus(bar, registry_, *this);
+    // The menus follow the switches whoever sets them (sheets, panels).
+    connect(&StatusManager::sharedManager(), &StatusManager::statusChanged, menus_,
+            &ConsoleMenus::validateMenus);
+    StatusManager::sharedManager().setAllMenusSataus(false); // until the first showing
 
     connect(updateBtn_, &QPushButton::clicked, this,
             &ConsoleMainController::startPrinterInfomationUpdate);
@@ -183,7 +188,13 @@ bool ConsoleMainController::applicationDidFinishLaunching() {
     }
     // 3: capture files of wizards that have gone.
     removeLeftoverCaptureFiles(options_.captureFolder, processRuns);
-    // 4 and 5: the companions' paths are the bundle's; load the printers.
+    // 4: the wizard's program; 5: load the printers.
+    const QString contents = options_.contentsFolder.isEmpty()
+                                 ? QString::fromStdString(app::AppContext::current().bundlePath) +
+                                       QStringLiteral("/Contents")
+                                 : options_.contentsFolder;
+    TaskManager::sharedManager().setTlqcheckAppPath(
+        contents + QStringLiteral("/Wizmora/Wizmora.app/Contents/MacOS/Wizmora"));
     showCompleateMsg_ = false;
     registry_.loadPrinters(this);
     return true;
@@ -200,8 +211,9 @@ void ConsoleMainController::rebuildOutline() {
 }
 
 void ConsoleMainController::selectPrinter(const QString& printerId) {
-    if (printerId != selected_) {
-        selected_ = printerId;
+    TaskManager& task = TaskManager::sharedManager();
+    if (printerId != task.PrinterId()) {
+        task.setPrinterId(printerId);
         selectChanged_ = true;
         menus_->forgetHistory();
     }
@@ -264,6 +276,7 @@ void ConsoleMainController::showMainWindow(bool noWalk) {
         std::string work;
         if (history_->WorkDirectory(*root, &work) && history_->createTmpWorkDirectory(work, true)) {
             workDirectory_ = QString::fromStdString(work);
+            TaskManager::sharedManager().setCurrentWorkDirectory(workDirectory_);
         }
     }
     window_->show();
@@ -307,12 +320,13 @@ void ConsoleMainController::startPrinterInfomationUpdate() {
 
 void ConsoleMainController::updateLastSelectedPrinter() {
     const app::ExternalParamManager settings;
-    if (selected_.isEmpty()) {
+    const QString selected = selectedPrinterId();
+    if (selected.isEmpty()) {
         settings.setLastSelectedPrinterName({}, {});
         return;
     }
-    settings.setLastSelectedPrinterName(registry_.displayPrinterName(selected_).toStdString(),
-                                        registry_.printerSerialNumber(selected_).toStdString());
+    settings.setLastSelectedPrinterName(registry_.displayPrinterName(selected).toStdString(),
+                                        registry_.printerSerialNumber(selected).toStdString());
 }
 
 void ConsoleMainController::showPrinterManagementResult(bool deleted) {
@@ -411,13 +425,23 @@ void ConsoleMainController::readExternalPrinterList() {
 }
 
 void ConsoleMainController::setAllMenusSataus(bool on) {
-    allMenus_ = on;
-    menus_->validateMenus();
+    StatusManager::sharedManager().setAllMenusSataus(on);
 }
 
 void ConsoleMainController::setPrinterMenuStatus(bool on) {
-    printerMenu_ = on;
-    menus_->validateMenus();
+    StatusManager::sharedManager().setPrinterMenuStatus(on);
+}
+
+bool ConsoleMainController::allMenusStatus() const {
+    return StatusManager::sharedManager().AllMenusStatus();
+}
+
+bool ConsoleMainController::printerMenuStatus() const {
+    return StatusManager::sharedManager().PrinterMenuStatus();
+}
+
+QString ConsoleMainController::selectedPrinterId() const {
+    return TaskManager::sharedManager().PrinterId();
 }
 
 } // namespace orv::consolva

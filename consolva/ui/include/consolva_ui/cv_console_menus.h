@@ -81,7 +81,7 @@ public:
         kPrinterList = 119,
         kToolsMenu = 120,
         kPrinterMenu = 130,
-        kHelpMenu = 500,
+        kHelpMenu = 501,
         kHelp = 502,
     };
 

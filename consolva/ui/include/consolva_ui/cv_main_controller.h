@@ -106,11 +106,11 @@ public:
     void startPrinterInfomationUpdate() override;
 
     // ---- ConsoleMenuHost
-    bool allMenusStatus() const override { return allMenus_; }
-    bool printerMenuStatus() const override { return printerMenu_; }
+    bool allMenusStatus() const override;
+    bool printerMenuStatus() const override;
     int mode() const override;
     bool selectChanged() const override { return selectChanged_; }
-    QString selectedPrinterId() const override { return selected_; }
+    QString selectedPrinterId() const override;
     bool runnerBusy(const QString& printerId) const override;
     bool loadPrinterHasHistory(const QString& printerId) override;
     void selectMode(int mode) override;
@@ -154,13 +154,10 @@ private:
     QPointer<QWidget> aboutCon_;
 
     QStringList printers_;
-    QString selected_;
     QString workDirectory_;
     bool appLaunched_ = false;
     bool selectChanged_ = true;
     bool showCompleateMsg_ = false;
-    bool allMenus_ = false;
-    bool printerMenu_ = true;
     bool plugInsBound_ = false;
 };
 
