@@ -185,7 +185,9 @@ std::vector<uint8_t> extendedMedium(const std::vector<SimTray>& trays) {
 
 // One media-information entry of 327 bytes: u32 media type, GUID at 16,
 // flags at 32-34, panel name at 55 (20 bytes), six u16 of a date at 315.
-std::vector<uint8_t> mediaInfoEntry(uint32_t mediaType, const std::string& panelName) {
+std::vector<uint8_t> mediaInfoEntry(const SimMediumEntry& m) {
+    const uint32_t mediaType = m.type;
+    const std::string& panelName = m.name;
     std::vector<uint8_t> e(327, 0);
     e[0] = uint8_t(mediaType >> 24);
     e[1] = uint8_t(mediaType >> 16);
@@ -194,9 +196,9 @@ std::vector<uint8_t> mediaInfoEntry(uint32_t mediaType, const std::string& panel
     for (size_t i = 16; i < 32; ++i) {
         e[i] = uint8_t(mediaType + i);
     }
-    e[32] = 1;
-    e[33] = 1;
-    e[34] = 2;
+    e[32] = m.byte32;
+    e[33] = m.byte33;
+    e[34] = m.byte34;
     std::copy_n(panelName.begin(), std::min<size_t>(panelName.size(), 20), e.begin() + 55);
     const uint16_t date[6] = {2026, 12, 1, 9, 30, 0};
     for (size_t i = 0; i < 6; ++i) {
@@ -204,6 +206,19 @@ std::vector<uint8_t> mediaInfoEntry(uint32_t mediaType, const std::string& panel
         e[316 + 2 * i] = uint8_t(date[i]);
     }
     return e;
+}
+
+// The media-information table: one data item of the entries in order.
+SimList mediaTableList(const std::vector<SimMediumEntry>& entries) {
+    SimList l;
+    l.word = kListWordData;
+    std::vector<uint8_t> bytes;
+    for (const auto& m : entries) {
+        const auto e = mediaInfoEntry(m);
+        bytes.insert(bytes.end(), e.begin(), e.end());
+    }
+    l.items.push_back(std::move(bytes));
+    return l;
 }
 
 // The default lists of object 101 by list key.
@@ -231,20 +246,11 @@ std::map<uint16_t, SimList> defaultLists() {
     lists[6] = data({0x01, 0x02, 0x03, 0x04});
     lists[10] = data({0x10, 0x20});
     lists[12] = data({0x0A, 0x0B, 0x0C});
-    std::vector<uint8_t> media;
-    const struct {
-        uint32_t type;
-        const char* name;
-    } kMedia[] = {{0x0011, "Plain Paper"},
-                  {0x0012, "Coated Paper"},
-                  {0x0013, "Photo Glossy"},
-                  {0x0014, "Photo Semi-gloss"},
-                  {0x0021, "Proofing Paper"}};
-    for (const auto& m : kMedia) {
-        auto e = mediaInfoEntry(m.type, m.name);
-        media.insert(media.end(), e.begin(), e.end());
-    }
-    lists[13] = data(media);
+    lists[13] = mediaTableList({{0x0011, "Plain Paper"},
+                                {0x0012, "Coated Paper"},
+                                {0x0013, "Photo Glossy"},
+                                {0x0014, "Photo Semi-gloss"},
+                                {0x0021, "Proofing Paper"}});
     lists[14] = data({0x4D, 0x53, 0x00, 0x01});
     // The sensor serial and the white tile serial.
     lists[15] = strings({"SP-100234", "WT-5521"});
@@ -373,6 +379,10 @@ void storeAttributes(ModelConfig& c) {
 }
 
 } // namespace
+
+void setMediaTable(DeviceFacts& device, const std::vector<SimMediumEntry>& entries) {
+    device.lists[13] = mediaTableList(entries);
+}
 
 // One plausible printer: two rolls, eight inks and a spectrophotometer.
 DeviceFacts::DeviceFacts()

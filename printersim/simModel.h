@@ -188,6 +188,18 @@ private:
     JobPortControl jobPortControl_;
 };
 
+// One entry of the media-information table: the media type, the panel name
+// and the three flag bytes (32-34) the printer reports for it.
+struct SimMediumEntry {
+    uint32_t type = 0;
+    std::string name;
+    uint8_t byte32 = 1;
+    uint8_t byte33 = 1;
+    uint8_t byte34 = 2;
+};
+// Replaces the media-information table (list 13) with `entries`, in order.
+void setMediaTable(DeviceFacts& device, const std::vector<SimMediumEntry>& entries);
+
 // Each part of the printer's behaviour installs its handlers here; every
 // part lives in its own source file.
 void installDeviceModel(PrinterModel& model);  // device facts, inks, media, trays

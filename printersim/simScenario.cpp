@@ -110,6 +110,25 @@ void readTrays(const pl::Dictionary& d, DeviceFacts* f) {
     }
 }
 
+// The media-information table, replacing the default one: {MediaType, Name,
+// Byte32, Byte33, Byte34} in table order.
+void readMediaTable(const pl::Dictionary& d, DeviceFacts* f) {
+    if (!d.get("MediaTable")) {
+        return;
+    }
+    std::vector<SimMediumEntry> entries;
+    for (const auto* m : dictionaries(d, "MediaTable")) {
+        SimMediumEntry e;
+        e.type = uint32_t(integer(*m, "MediaType", 0));
+        e.name = text(*m, "Name", "");
+        e.byte32 = uint8_t(integer(*m, "Byte32", e.byte32));
+        e.byte33 = uint8_t(integer(*m, "Byte33", e.byte33));
+        e.byte34 = uint8_t(integer(*m, "Byte34", e.byte34));
+        entries.push_back(std::move(e));
+    }
+    setMediaTable(*f, entries);
+}
+
 // Flag bytes of media-information entries: {MediaType, Byte32, Byte33, Byte34}.
 bool readMediaFlags(const pl::Dictionary& d, DeviceFacts* f, std::string* error) {
     for (const auto* m : dictionaries(d, "MediaFlags")) {
@@ -132,6 +151,13 @@ void readControl(const pl::Dictionary& d, ControlModelState* c) {
     c->scheduleAutoCalibration =
         uint8_t(integer(d, "ScheduleAutoCalibration", c->scheduleAutoCalibration));
     readCalibrationRuns(d, c);
+    // The medium's name on the printer's panel, as its calibration
+    // information gives it.
+    if (const auto* name = pl::as<pl::String>(d.get("PanelName"))) {
+        const std::string& v = name->value();
+        std::fill(std::begin(c->info.lcdName), std::end(c->info.lcdName), '\0');
+        std::copy_n(v.begin(), std::min(v.size(), sizeof(c->info.lcdName) - 1), c->info.lcdName);
+    }
 }
 
 // One job of a job list (Jobs of a printer or of a poll step).
@@ -309,6 +335,7 @@ bool readPrinter(const pl::Dictionary& d, PrinterConfig* p, std::string* error) 
     if (const auto* device = pl::as<pl::Dictionary>(d.get("Device"))) {
         readDevice(*device, &p->model.device);
         readTrays(*device, &p->model.device);
+        readMediaTable(*device, &p->model.device);
         if (!readMediaFlags(*device, &p->model.device, error)) {
             return false;
         }

@@ -148,6 +148,56 @@ TEST(PrinterSimScenario, JobPortAndControlSettings) {
     EXPECT_EQ(after.printingJobState, 7); // not in the file: the default stays
 }
 
+// The media table's entries with their flags, the trays with what is
+// loaded, and the medium's panel name in the calibration information.
+TEST(PrinterSimScenario, MediaTableTraysAndPanelName) {
+    std::string path = orv::test::makeTempDir("scenario") + "/media.plist";
+    std::ofstream(path) << "<plist><dict><key>Printers</key><array><dict>"
+                           "<key>Address</key><string>127.0.0.4</string>"
+                           "<key>Device</key><dict>"
+                           "<key>MediaTable</key><array>"
+                           "<dict><key>MediaType</key><integer>18</integer>"
+                           "<key>Name</key><string>Coated</string></dict>"
+                           "<dict><key>MediaType</key><integer>33</integer>"
+                           "<key>Name</key><string>Proof</string>"
+                           "<key>Byte34</key><integer>0</integer></dict>"
+                           "</array>"
+                           "<key>Trays</key><array><dict><key>Number</key><integer>201</integer>"
+                           "<key>Alias</key><integer>201</integer>"
+                           "<key>Loaded</key><integer>0</integer>"
+                           "<key>MediumTypeEx</key><integer>33</integer>"
+                           "<key>SizeId</key><integer>259</integer></dict></array>"
+                           "</dict>"
+                           "<key>Control</key><dict>"
+                           "<key>PanelName</key><string>Proof Paper 250</string>"
+                           "</dict></dict></array></dict></plist>";
+    std::vector<printersim::PrinterConfig> printers;
+    std::string error;
+    ASSERT_TRUE(printersim::loadScenario(path, &printers, &error)) << error;
+    ASSERT_EQ(printers.size(), 1u);
+    const auto& d = printers[0].model.device;
+    const auto& table = d.lists.at(13).items.at(0);
+    ASSERT_EQ(table.size(), 2u * 327);
+    const struct {
+        size_t entry;
+        uint32_t type;
+        std::string name;
+        uint8_t byte34;
+    } cases[] = {{0, 18, "Coated", 2}, {1, 33, "Proof", 0}};
+    for (const auto& c : cases) {
+        const uint8_t* e = table.data() + c.entry * 327;
+        EXPECT_EQ(uint32_t(e[0]) << 24 | uint32_t(e[1]) << 16 | uint32_t(e[2]) << 8 | e[3], c.type);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e + 55)), c.name);
+        EXPECT_EQ(e[32], 1);
+        EXPECT_EQ(e[34], c.byte34);
+    }
+    ASSERT_EQ(d.trays.size(), 1u);
+    EXPECT_EQ(d.trays[0].loaded, 0);
+    EXPECT_EQ(d.trays[0].mediumTypeEx, 33);
+    EXPECT_EQ(d.trays[0].sizeId, 259);
+    EXPECT_STREQ(printers[0].model.control.info.lcdName, "Proof Paper 250");
+}
+
 namespace {
 
 // A Get2 of the printer's state attribute (object 601, attribute 282), as a
