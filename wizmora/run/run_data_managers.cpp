@@ -25,6 +25,13 @@ T entry(const std::vector<T>& table, int32_t i, T empty = T()) {
 
 // ---- TaskDataManager ----
 
+std::string TaskDataManager::PrinterParamKey() const {
+    if (!PrinterDataMgr_) {
+        return {};
+    }
+    return PrinterDataMgr_->PrinterParamKeyName(PrinterId_).value_or("");
+}
+
 void TaskDataManager::initializeMember() {
     ORV_TASK_SCALARS(ORV_RESET)
     ORV_TASK_OBJECTS(ORV_RESET)
@@ -58,11 +65,7 @@ void ImageDataManager::initializeMember(const app::ExternalParamManager& params)
     minimumPaperHeight_ = 0;
     releaseMemory();
 
-    const TaskDataManager& task = TaskDataManager::sharedDataManager();
-    std::string key;
-    if (task.PrinterDataMgr()) {
-        key = task.PrinterDataMgr()->PrinterParamKeyName(task.PrinterId()).value_or("");
-    }
+    const std::string key = TaskDataManager::sharedDataManager().PrinterParamKey();
     // The settings manager answers its built-in default for a value out of
     // range, so neither limit is ever negative.
     maxJobHeight_ = uint32_t(std::max(0, params.nestJobMaxHeight(key)));

@@ -165,6 +165,8 @@ public:
 
     // The print queues of the run's printer; owned here, null until set.
     PrinterDataManager* PrinterDataMgr() const { return PrinterDataMgr_.get(); }
+    // The run printer's settings key; empty without printer data.
+    std::string PrinterParamKey() const;
     void setPrinterDataMgr(std::unique_ptr<PrinterDataManager> v) {
         PrinterDataMgr_ = std::move(v);
     }

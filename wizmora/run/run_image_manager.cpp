@@ -17,15 +17,6 @@ namespace orv::wizmora {
 
 namespace {
 
-// The task printer's settings key; empty when the run has no printer data.
-std::string taskPrinterKey() {
-    const TaskDataManager& task = TaskDataManager::sharedDataManager();
-    if (!task.PrinterDataMgr()) {
-        return {};
-    }
-    return task.PrinterDataMgr()->PrinterParamKeyName(task.PrinterId()).value_or("");
-}
-
 float dpi() {
     return float(ImageDataManager::sharedDataManager().Resolution());
 }
@@ -83,7 +74,8 @@ void storeLayout(const std::vector<LayoutJob>& jobs, QSizeF labelPixelSize) {
 
 } // namespace
 
-ImageManager::ImageManager() : ImageManager(taskPrinterKey()) {}
+ImageManager::ImageManager()
+    : ImageManager(TaskDataManager::sharedDataManager().PrinterParamKey()) {}
 
 ImageManager::ImageManager(const std::string& printerKey) {
     const app::ExternalParamManager params;
@@ -145,6 +137,21 @@ uint16_t ImageManager::chartWidth() const {
     const int64_t back = roll < marginThresholdMm_ ? shortMarginMm_ : longMarginMm_;
     // A roll narrower than its margins leaves no width, not a wrapped one.
     return uint16_t(std::clamp<int64_t>(roll - shortMarginMm_ - back, 0, UINT16_MAX));
+}
+
+cdlPAreaStruct ImageManager::chartArea(uint32_t patchCount, uint16_t resolution,
+                                       bool hasPosBar) const {
+    cdlPAreaStruct area{};
+    area.patchCount = patchCount;
+    area.width = chartWidth();
+    area.height = ImageDataManager::sharedDataManager().ChartHeight();
+    area.resolution = resolution;
+    area.patchWidth = 116;
+    area.patchHeight = hasPosBar ? 110 : 220;
+    area.startCorner = 8;
+    area.direction = 4;
+    area.margin = 45;
+    return area;
 }
 
 std::vector<std::string> ImageManager::chartImagePathArray() const {

@@ -8,6 +8,8 @@
 #include "run_data_managers.h"
 #include "run_job_walk.h"
 
+#include "lmxcdl.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -30,6 +32,11 @@ public:
 
     // Width left for charts on the roll, 0.1 mm.
     uint16_t chartWidth() const;
+    // The chart area of `patchCount` patches for the layout at `resolution`:
+    // this roll's chart width, the layout's chart height, patches of 11.6 x
+    // 11 mm with the positioning bar or 11.6 x 22 mm without it, placed from
+    // the top left to the right with the side bars' margin of 45.
+    cdlPAreaStruct chartArea(uint32_t patchCount, uint16_t resolution, bool hasPosBar) const;
     // Composes the run's pages from the chart images of the chart folder into
     // the composite folder (tmp<job>.pdf) and stores the layout, with the
     // label job's size after the jobs when the task prints a label; false,

@@ -253,11 +253,7 @@ bool JobOperator::createSJob() {
             charts.push_back(info);
         }
     }
-    const TaskDataManager& task = TaskDataManager::sharedDataManager();
-    std::string key;
-    if (task.PrinterDataMgr()) {
-        key = task.PrinterDataMgr()->PrinterParamKeyName(task.PrinterId()).value_or("");
-    }
+    const std::string key = TaskDataManager::sharedDataManager().PrinterParamKey();
     const app::ExternalParamManager params;
     return createSJob(charts, params.PrinterGroupID(key), params.PrinterModelID(key));
 }
