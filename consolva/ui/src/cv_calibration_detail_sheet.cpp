@@ -48,10 +48,10 @@ CalibrationDetailViewController::CalibrationDetailViewController(const ConsoleVi
 
     auto* top = new QFormLayout;
     paperKind_ = valueField("oPaperKindTxtField", this);
-    top->addRow(text("WID143"), paperKind_);
+    top->addRow(widText("WID143"), paperKind_);
     layout->addLayout(top);
 
-    auto* calib = new QGroupBox(text("WID085"), this);
+    auto* calib = new QGroupBox(widText("WID085"), this);
     calib->setObjectName(QStringLiteral("oCalibrationBox"));
     auto* cf = new QFormLayout(calib);
     calibType_ = valueField("oCalibTypeTxtField", calib);
@@ -65,15 +65,15 @@ CalibrationDetailViewController::CalibrationDetailViewController(const ConsoleVi
     oCalibTimeLevel_->setObjectName(QStringLiteral("oCalibTimeLevel"));
     oCalibTimeLevel_->setRange(0, 100);
     oCalibTimeLevel_->setTextVisible(false);
-    cf->addRow(text("WID144"), calibType_);
-    cf->addRow(text("WID147"), calibPattern_);
-    cf->addRow(text("WID148"), calibMedia_);
-    cf->addRow(text("WID149"), calibDate_);
-    cf->addRow(text("WID151"), calibBacking_);
-    cf->addRow(text("WID413"), oCalibTimeLevel_);
+    cf->addRow(widText("WID144"), calibType_);
+    cf->addRow(widText("WID147"), calibPattern_);
+    cf->addRow(widText("WID148"), calibMedia_);
+    cf->addRow(widText("WID149"), calibDate_);
+    cf->addRow(widText("WID151"), calibBacking_);
+    cf->addRow(widText("WID413"), oCalibTimeLevel_);
     layout->addWidget(calib);
 
-    auto* cchk = new QGroupBox(text("WID053"), this);
+    auto* cchk = new QGroupBox(widText("WID053"), this);
     cchk->setObjectName(QStringLiteral("oColorCheckBox"));
     auto* kf = new QFormLayout(cchk);
     cchkPattern_ = valueField("oCchkPatternSizeTxtField", cchk);
@@ -81,17 +81,17 @@ CalibrationDetailViewController::CalibrationDetailViewController(const ConsoleVi
     cchkBacking_ = valueField("oCchkBackingTxtField", cchk);
     cchkThreshold_ = valueField("oCchkDeltaEThrTxtField", cchk);
     cchkDeltaE_ = valueField("oCchkDeltaETxtField", cchk);
-    kf->addRow(text("WID147"), cchkPattern_);
-    kf->addRow(text("WID149"), cchkDate_);
-    kf->addRow(text("WID151"), cchkBacking_);
-    kf->addRow(text("WID152"), cchkThreshold_);
-    kf->addRow(text("WID065"), cchkDeltaE_);
+    kf->addRow(widText("WID147"), cchkPattern_);
+    kf->addRow(widText("WID149"), cchkDate_);
+    kf->addRow(widText("WID151"), cchkBacking_);
+    kf->addRow(widText("WID152"), cchkThreshold_);
+    kf->addRow(widText("WID065"), cchkDeltaE_);
     layout->addWidget(cchk);
 
     auto* buttons = new QHBoxLayout;
     auto* help = new QPushButton(QStringLiteral("?"), this);
     help->setObjectName(QStringLiteral("oHelpBtn"));
-    auto* close = new QPushButton(text("WID004"), this);
+    auto* close = new QPushButton(widText("WID004"), this);
     close->setObjectName(QStringLiteral("oCloseBtn"));
     close->setDefault(true);
     buttons->addWidget(help);
@@ -106,7 +106,7 @@ CalibrationDetailViewController::CalibrationDetailViewController(const ConsoleVi
 
 void CalibrationDetailViewController::setViewItems(const QVariantMap& calibration,
                                                    const QString& commonMedia) {
-    setWindowTitle(text("WID412"));
+    setWindowTitle(widText("WID412"));
     paperKind_->setText(calibration.value(kPM_CiPaperKindKey).toString());
     paperKind_->setCursorPosition(0);
     setCalibrationInfoFromDictionary(calibration, commonMedia);
@@ -130,14 +130,14 @@ void CalibrationDetailViewController::setCalibrationInfoFromDictionary(
     switch (type) {
     case 1:
     case 2:
-        calibType_->setText(text("WID145"));
-        calibPattern_->setText(text(type == 1 ? "WID131" : "WID115"));
+        calibType_->setText(widText("WID145"));
+        calibPattern_->setText(widText(type == 1 ? "WID131" : "WID115"));
         calibBacking_->setText(backing);
         calibMedia_->setText(paperKind);
         break;
     case 3:
     case 4:
-        calibType_->setText(text("WID146"));
+        calibType_->setText(widText("WID146"));
         calibPattern_->clear();
         calibBacking_->clear();
         // A multi-sensor calibration made on another medium is that medium's.
@@ -158,7 +158,7 @@ void CalibrationDetailViewController::setColorCheckFromDictionary(const QVariant
     const int type = calibration.value(kPM_CiCchkTypeKey).toInt();
     bool checked = true;
     if (type == 1 || type == 2) {
-        cchkPattern_->setText(text(type == 1 ? "WID131" : "WID115"));
+        cchkPattern_->setText(widText(type == 1 ? "WID131" : "WID115"));
     } else if (type == 0 || type == 3 || type == 4) {
         cchkPattern_->clear();
         checked = false;
@@ -182,11 +182,11 @@ void CalibrationDetailViewController::setColorCheckFromDictionary(const QVariant
         const QString valueText = app::stringWithHRMPDeltaEValue(value);
         if (calibration.value(kPM_CiCchkExecGuidKey).toBool()) {
             setTextColour(cchkDeltaE_, Qt::red);
-            cchkDeltaE_->setText(QStringLiteral("%1 %2").arg(valueText, text("WID095")));
+            cchkDeltaE_->setText(QStringLiteral("%1 %2").arg(valueText, widText("WID095")));
         } else if (value <= threshold) {
-            cchkDeltaE_->setText(QStringLiteral("%1 %2").arg(valueText, text("WID004")));
+            cchkDeltaE_->setText(QStringLiteral("%1 %2").arg(valueText, widText("WID004")));
         } else {
-            cchkDeltaE_->setText(text("WID004"));
+            cchkDeltaE_->setText(widText("WID004"));
         }
         break;
     }
@@ -194,7 +194,7 @@ void CalibrationDetailViewController::setColorCheckFromDictionary(const QVariant
     case 2:
     case 3:
         cchkPattern_->clear();
-        cchkDeltaE_->setText(text(result == 1 ? "WID415" : result == 2 ? "WID416" : "WID417"));
+        cchkDeltaE_->setText(widText(result == 1 ? "WID415" : result == 2 ? "WID416" : "WID417"));
         break;
     default:
         break;

@@ -1,5 +1,9 @@
 #include "consolva_ui/cv_main_controller.h"
 
+#include "consolva_ui/cv_management_view.h"
+#include "consolva_ui/cv_measurement_view.h"
+#include "consolva_ui/cv_view_support.h"
+
 #include "ac_apps_operator.h"
 #include "ac_bdl_loader.h"
 #include "ac_cdl_loader.h"
@@ -228,7 +232,8 @@ void ConsoleMainController::selectPrinter(const QString& printerId) {
     if (printerId.isEmpty()) {
         outline_->clearSelection();
     }
-    // The view area names the printer its views are about.
+    refreshViews();
+    // Until the views are in, the view area names the printer.
     for (int i = 0; i < viewArea_->count(); ++i) {
         if (auto* page = qobject_cast<QLabel*>(viewArea_->widget(i))) {
             page->setText(printerId.isEmpty() ? QString()
@@ -294,13 +299,55 @@ void ConsoleMainController::showMainWindow(bool noWalk) {
     walk_ = std::make_unique<PrinterWalk>(
         registry_, *procs_,
         PrinterWalk::Hooks{[this] { walkFinished(); }, [this] { walkFinished(); }, {}, {}});
+    installViews();
     outline_->setFocus();
     walk_->start(printers_, index);
+}
+
+void ConsoleMainController::installViews() {
+    ConsoleViewContext context;
+    context.registry = &registry_;
+    context.procs = procs_.get();
+    context.apps = apps_.get();
+    context.history = history_.get();
+    context.selectedPrinterId = [] { return TaskManager::sharedManager().PrinterId(); };
+    context.selectedOutlineItem = [this] {
+        return outlineItemOf(registry_, TaskManager::sharedManager().PrinterId());
+    };
+    context.setAllMenusStatus = [this](bool on) { setAllMenusSataus(on); };
+    context.setPrinterMenuStatus = [this](bool on) { setPrinterMenuStatus(on); };
+    context.workDirectory = workDirectory_;
+    management_ = new ManagementViewController(context, viewArea_);
+    measurement_ = new MeasurementViewController(context, viewArea_);
+    management_->setMeasurementViewController(measurement_);
+    measurement_->setManagementViewController(management_);
+    management_->setBaseWindow(window_);
+    measurement_->setBaseWindow(window_);
+    const int shown = viewArea_->currentIndex();
+    while (viewArea_->count() > 0) {
+        QWidget* placeholder = viewArea_->widget(0);
+        viewArea_->removeWidget(placeholder);
+        placeholder->deleteLater();
+    }
+    viewArea_->addWidget(management_);
+    viewArea_->addWidget(measurement_);
+    viewArea_->setCurrentIndex(std::max(shown, 0));
+    refreshViews();
+}
+
+void ConsoleMainController::refreshViews() {
+    if (!management_ || !measurement_) {
+        return;
+    }
+    management_->refreshFromRegistry();
+    measurement_->refreshFromRegistry();
+    measurement_->reloadTaskListsFromStore();
 }
 
 void ConsoleMainController::walkFinished() {
     appLaunched_ = true;
     procs_->closeProgressView();
+    refreshViews();
     menus_->validateMenus();
     emit walkEnded();
 }

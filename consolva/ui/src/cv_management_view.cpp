@@ -61,21 +61,21 @@ QString calibrationStatusText(int statusValue, const QString& commonName) {
     switch (statusValue) {
     case 0:
     case 1:
-        return text("WID659");
+        return widText("WID659");
     case 2:
     case 10:
-        return text("WID672");
+        return widText("WID672");
     case 3:
-        return text("WID671");
+        return widText("WID671");
     case 4:
     case 5:
-        return text("WID658");
+        return widText("WID658");
     case 6:
     case 7:
     case 9:
         return formattedText("WID670", commonName);
     case 8:
-        return text("WID673");
+        return widText("WID673");
     default:
         return {};
     }
@@ -89,30 +89,30 @@ QString calibrationGuidanceText(const std::optional<QVariantMap>& item, int list
     if (loaded.isEmpty()) {
         switch (listState) {
         case 5:
-            return text("WID780");
+            return widText("WID780");
         case 4:
-            return text("WID772");
+            return widText("WID772");
         case 0:
-            return text("WID648");
+            return widText("WID648");
         default:
-            return text("WID057");
+            return widText("WID057");
         }
     }
     const bool targetOutdated = item->contains(kPM_LoadMediaIsTargetLatestKey) &&
                                 !item->value(kPM_LoadMediaIsTargetLatestKey).toBool();
-    QString out = targetOutdated ? text("WID646") + QStringLiteral("\n\n") : QString();
+    QString out = targetOutdated ? widText("WID646") + QStringLiteral("\n\n") : QString();
     const QString common = item->value(kPM_LoadMediaCommonNameKey).toString();
     switch (item->value(kPM_LoadMediaPaperStatusKey).toInt()) {
     case 0:
     case 1:
-        return out + text("WID650");
+        return out + widText("WID650");
     case 2:
-        return out + text("WID655");
+        return out + widText("WID655");
     case 3:
-        return out + text("WID654");
+        return out + widText("WID654");
     case 4:
     case 5:
-        return out + text("WID649");
+        return out + widText("WID649");
     case 6:
         return out + formattedText("WID652", common);
     case 7:
@@ -120,9 +120,9 @@ QString calibrationGuidanceText(const std::optional<QVariantMap>& item, int list
     case 9:
         return out + formattedText("WID653", common);
     case 8:
-        return targetOutdated ? out : out + text("WID656");
+        return targetOutdated ? out : out + widText("WID656");
     case 10:
-        return out + text("WID418");
+        return out + widText("WID418");
     default:
         return out;
     }
@@ -135,12 +135,12 @@ ManagementViewController::ManagementViewController(const ConsoleViewContext& con
     auto* layout = new QVBoxLayout(this);
 
     auto* media = new QGridLayout;
-    media->addWidget(new QLabel(text("WID093"), this), 0, 0);
+    media->addWidget(new QLabel(widText("WID093"), this), 0, 0);
     oMediaNameTxtField_ = new QLineEdit(this);
     oMediaNameTxtField_->setObjectName(QStringLiteral("oMediaNameTxtField"));
     oMediaNameTxtField_->setReadOnly(true);
     media->addWidget(oMediaNameTxtField_, 0, 1);
-    media->addWidget(new QLabel(text("WID413"), this), 1, 0);
+    media->addWidget(new QLabel(widText("WID413"), this), 1, 0);
     oCalibrationGuidanceLevel_ = new QProgressBar(this);
     oCalibrationGuidanceLevel_->setObjectName(QStringLiteral("oCalibrationGuidanceLevel"));
     oCalibrationGuidanceLevel_->setRange(0, 100);
@@ -154,9 +154,9 @@ ManagementViewController::ManagementViewController(const ConsoleViewContext& con
     layout->addLayout(media);
 
     auto* actions = new QHBoxLayout;
-    oExecCalibrationBtn_ = new QPushButton(text("WID085"), this);
+    oExecCalibrationBtn_ = new QPushButton(widText("WID085"), this);
     oExecCalibrationBtn_->setObjectName(QStringLiteral("oExecCalibrationBtn"));
-    oSetScheduleBtn_ = new QPushButton(text("WID116"), this);
+    oSetScheduleBtn_ = new QPushButton(widText("WID116"), this);
     oSetScheduleBtn_->setObjectName(QStringLiteral("oSetScheduleBtn"));
     actions->addWidget(oExecCalibrationBtn_);
     actions->addWidget(oSetScheduleBtn_);
@@ -167,7 +167,7 @@ ManagementViewController::ManagementViewController(const ConsoleViewContext& con
     oPaperListFilterPopup_ = new QComboBox(this);
     oPaperListFilterPopup_->setObjectName(QStringLiteral("oPaperListFilterPopup"));
     makeMenu(oPaperListFilterPopup_, PAPERLIST_FILTER_MENU);
-    oUpdateBtn_ = new QPushButton(text("WID088"), this);
+    oUpdateBtn_ = new QPushButton(widText("WID088"), this);
     oUpdateBtn_->setObjectName(QStringLiteral("oUpdateBtn"));
     listBar->addWidget(oPaperListFilterPopup_);
     listBar->addStretch();
@@ -182,7 +182,7 @@ ManagementViewController::ManagementViewController(const ConsoleViewContext& con
     layout->addWidget(oCalibrationTblView_, 1);
 
     auto* detailBar = new QHBoxLayout;
-    oCalibrationDetailBtn_ = new QPushButton(text("WID406"), this);
+    oCalibrationDetailBtn_ = new QPushButton(widText("WID406"), this);
     oCalibrationDetailBtn_->setObjectName(QStringLiteral("oCalibrationDetailBtn"));
     oCalibrationDetailBtn_->setEnabled(false);
     detailBar->addStretch();
@@ -258,6 +258,18 @@ void ManagementViewController::colorCheckInfoFromPrinter(bool useStored) {
         return;
     }
     startProcedure(DVKThreadProcs::Procedure::SelectPrinterDidChange, useStored);
+}
+
+void ManagementViewController::refreshFromRegistry() {
+    const QString id = context_.printerId();
+    if (!id.isEmpty() && context_.registry &&
+        !context_.registry->PrinterBasicInformation(id).isEmpty() &&
+        context_.registry->PrinterAllCalibrationInfoGetted(id)) {
+        colorCheckInfoFromPrinter(true); // from the stored data: no device read
+        return;
+    }
+    makeCalibrationPaperList(true);
+    setCalibrationBtnState();
 }
 
 void ManagementViewController::changePaperListFilter() {
@@ -469,7 +481,7 @@ void ManagementViewController::setBtnStateOnDisablePrinter() {
 }
 
 void ManagementViewController::printerConnectionErrorAlert() {
-    app::ErrorMessageDialog::displayErrorMessage(text("WID133"), 2);
+    app::ErrorMessageDialog::displayErrorMessage(widText("WID133"), 2);
 }
 
 } // namespace orv::consolva

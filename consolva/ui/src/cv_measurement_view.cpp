@@ -9,12 +9,14 @@
 #include "ac_string_utils.h"
 #include "ac_user_interaction.h"
 #include "consolva_ui/cv_companion_launch.h"
+#include "consolva_ui/cv_local_notifications.h"
 #include "consolva_ui/cv_management_view.h"
 #include "consolva_ui/cv_schedule_sheet.h"
 #include "consolva_ui/cv_task_detail.h"
 #include "consolva_ui/cv_view_support.h"
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
+#include "ts_history_accessor.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -47,13 +49,13 @@ constexpr TableColumn kColumns[] = {
 QString resultText(const QVariant& result) {
     switch (result.toInt()) {
     case 0:
-        return text("WID342");
+        return widText("WID342");
     case 1:
-        return text("WID343");
+        return widText("WID343");
     case 2:
-        return text("WID008");
+        return widText("WID008");
     default:
-        return text("WID004");
+        return widText("WID004");
     }
 }
 
@@ -78,7 +80,7 @@ MeasurementViewController::MeasurementViewController(const ConsoleViewContext& c
     setObjectName(QStringLiteral("MeasurementView"));
     auto* layout = new QVBoxLayout(this);
     auto button = [this](const char* name, const char* key) {
-        auto* b = new QPushButton(text(key), this);
+        auto* b = new QPushButton(widText(key), this);
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
@@ -105,7 +107,7 @@ MeasurementViewController::MeasurementViewController(const ConsoleViewContext& c
     oMeasureExpLabel_->setObjectName(QStringLiteral("oMeasureExpLabel"));
     layout->addWidget(oMeasureExpLabel_);
 
-    oTaskHistoryLabel_ = new QLabel(text("WID336"), this);
+    oTaskHistoryLabel_ = new QLabel(widText("WID336"), this);
     oTaskHistoryLabel_->setObjectName(QStringLiteral("oTaskHistoryLabel"));
     layout->addWidget(oTaskHistoryLabel_);
     oHistoryTableView_ = new QTableWidget(0, int(std::size(kColumns)), this);
@@ -139,7 +141,16 @@ MeasurementViewController::MeasurementViewController(const ConsoleViewContext& c
     if (context_.apps) {
         connect(context_.apps, &app::AppsOperator::changeMeasureResource, this,
                 &MeasurementViewController::changeResourceForProcessApp);
+        // A companion stored a run: the history is read again.
+        connect(context_.apps, &app::AppsOperator::changeHistory, this,
+                &MeasurementViewController::reloadTaskListsFromStore);
     }
+    connect(&LocalNotificationCenter::defaultCenter(), &LocalNotificationCenter::posted, this,
+            [this](const QString& name, QObject*, const QVariantMap&) {
+                if (name == QLatin1String(kChangeHistoryNotification)) {
+                    reloadTaskListsFromStore();
+                }
+            });
     setTabOrder(oColorVerifyBtn_, oChartMeasureBtn_);
     setTabOrder(oChartMeasureBtn_, oExecColorCheckBtn_);
     setTabOrder(oExecColorCheckBtn_, oHistoryTableView_);
@@ -268,6 +279,40 @@ void MeasurementViewController::setMeasurementBtnState() {
     }
 }
 
+void MeasurementViewController::refreshFromRegistry() {
+    setMeasurementBtnState();
+    setSchedulingIcon();
+}
+
+void MeasurementViewController::reloadTaskListsFromStore() {
+    const QString id = context_.printerId();
+    if (id.isEmpty() || !context_.history || !context_.registry) {
+        setTaskLists(std::nullopt, std::nullopt);
+        reloadDatas();
+        return;
+    }
+    // Runs are listed under the printer id the wizard was given, favourites
+    // under the printer's model.
+    const std::string printer = id.toStdString();
+    const std::string model = context_.registry->printerDeviceName(id).toStdString();
+    QList<QVariantMap> history, favorites;
+    using taskstore::HistoryManager;
+    if (storeRequest(context_, *context_.history, [&](HistoryManager& f) {
+            return f.reloadPrinter(printer, true);
+        }) == taskstore::StoreOutcome::Done) {
+        storeRequest(context_, *context_.history,
+                     [&](HistoryManager& f) { return f.Tasks(printer, 0, true, &history); });
+    }
+    if (storeRequest(context_, *context_.history, [&](HistoryManager& f) {
+            return f.reloadPrinter(model, false);
+        }) == taskstore::StoreOutcome::Done) {
+        storeRequest(context_, *context_.history,
+                     [&](HistoryManager& f) { return f.Tasks(model, 0, false, &favorites); });
+    }
+    setTaskLists(favorites, history);
+    reloadDatas();
+}
+
 void MeasurementViewController::changeResourceForProcessApp() {
     setMeasurementBtnState();
 }
@@ -303,7 +348,7 @@ void MeasurementViewController::selectExecMode(bool chartMeasurement) {
         context_.registry->PrinterBasicInformation(id).value(kPM_PbLocationkey).toString();
     if (context_.registry->connectionType(id) != QLatin1String(kPM_ConTypeNameSystem)) {
         app::ErrorMessageDialog::displayErrorMessage(
-            text(context_.registry->synchronize() ? "WID770" : "WID771"), 0);
+            widText(context_.registry->synchronize() ? "WID770" : "WID771"), 0);
         return;
     }
     context_.printerMenu(false);
@@ -353,11 +398,11 @@ void MeasurementViewController::showSchedulePanel() {
 }
 
 void MeasurementViewController::printerConnectionErrorAlert() {
-    app::ErrorMessageDialog::displayErrorMessage(text("WID133"), 2);
+    app::ErrorMessageDialog::displayErrorMessage(widText("WID133"), 2);
 }
 
 void MeasurementViewController::sceheduleSetError() {
-    app::ErrorMessageDialog::displayErrorMessage(text("WID135"), 2);
+    app::ErrorMessageDialog::displayErrorMessage(widText("WID135"), 2);
 }
 
 void MeasurementViewController::setSchedulingIcon() {

@@ -43,7 +43,7 @@ constexpr char kModelName[] = "kT_ModelName";
 constexpr char kFriendlyName[] = "kT_FriendlyName";
 
 QPushButton* button(QWidget* parent, const char* name, const char* key) {
-    auto* b = new QPushButton(text(key), parent);
+    auto* b = new QPushButton(widText(key), parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
 }
@@ -80,9 +80,9 @@ TaskDetailViewController::TaskDetailViewController(const ConsoleViewContext& con
     oImageView_->setObjectName(QStringLiteral("oImageView"));
     scroll->setWidget(oImageView_);
     scroll->setFixedSize(140, 140);
-    hv->addWidget(new QLabel(text("WID223"), oHistoryView_), 0, 0);
+    hv->addWidget(new QLabel(widText("WID223"), oHistoryView_), 0, 0);
     hv->addWidget(oTaskNameTxtField_, 0, 1);
-    hv->addWidget(new QLabel(text("WID224"), oHistoryView_), 1, 0, Qt::AlignTop);
+    hv->addWidget(new QLabel(widText("WID224"), oHistoryView_), 1, 0, Qt::AlignTop);
     hv->addWidget(oHistoryCommentTxtView_, 1, 1);
     hv->addWidget(scroll, 0, 2, 2, 1);
     oSwitchTaskBox_->addWidget(oHistoryView_);
@@ -94,15 +94,15 @@ TaskDetailViewController::TaskDetailViewController(const ConsoleViewContext& con
     oFavoriteTblView_->setObjectName(QStringLiteral("oFavoriteTblView"));
     setUpListTable(oFavoriteTblView_);
     oFavoriteTblView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    auto* header = new QTableWidgetItem(text("WID220"));
+    auto* header = new QTableWidgetItem(widText("WID220"));
     header->setData(Qt::UserRole, QStringLiteral("taskname"));
     oFavoriteTblView_->setHorizontalHeaderItem(0, header);
     oFavoriteTblView_->setColumnWidth(0, 260);
     oFavoriteTblView_->setMaximumHeight(130);
     oFavoriteCommentTxtField_ = readOnlyText(oFavoriteView_, "oFavoriteCommentTxtField");
-    fv->addWidget(new QLabel(text("WID348"), oFavoriteView_), 0, 0);
+    fv->addWidget(new QLabel(widText("WID348"), oFavoriteView_), 0, 0);
     fv->addWidget(oFavoriteTblView_, 1, 0);
-    fv->addWidget(new QLabel(text("WID224"), oFavoriteView_), 2, 0);
+    fv->addWidget(new QLabel(widText("WID224"), oFavoriteView_), 2, 0);
     fv->addWidget(oFavoriteCommentTxtField_, 3, 0);
     oSwitchTaskBox_->addWidget(oFavoriteView_);
     layout->addWidget(oSwitchTaskBox_);
@@ -128,7 +128,7 @@ TaskDetailViewController::TaskDetailViewController(const ConsoleViewContext& con
     // The register-favourite sheet over this one.
     oFavoritePanel_ = new QDialog(this);
     oFavoritePanel_->setObjectName(QStringLiteral("oFavoritePanel"));
-    oFavoritePanel_->setWindowTitle(text("WID309"));
+    oFavoritePanel_->setWindowTitle(widText("WID309"));
     oFavoritePanel_->setWindowModality(Qt::WindowModal);
     auto* rp = new QGridLayout(oFavoritePanel_);
     oFavTaskNameTxtField_ = new app::CustomTextField(oFavoritePanel_);
@@ -138,9 +138,9 @@ TaskDetailViewController::TaskDetailViewController(const ConsoleViewContext& con
     oFavCommentTxtView_->setTabChangesFocus(true);
     auto* favOK = button(oFavoritePanel_, "oFavOKBtn", "WID004");
     auto* favCancel = button(oFavoritePanel_, "oFavCancelBtn", "WID008");
-    rp->addWidget(new QLabel(text("WID223"), oFavoritePanel_), 0, 0);
+    rp->addWidget(new QLabel(widText("WID223"), oFavoritePanel_), 0, 0);
     rp->addWidget(oFavTaskNameTxtField_, 0, 1, 1, 2);
-    rp->addWidget(new QLabel(text("WID224"), oFavoritePanel_), 1, 0, Qt::AlignTop);
+    rp->addWidget(new QLabel(widText("WID224"), oFavoritePanel_), 1, 0, Qt::AlignTop);
     rp->addWidget(oFavCommentTxtView_, 1, 1, 1, 2);
     rp->addWidget(favCancel, 2, 1);
     rp->addWidget(favOK, 2, 2);
@@ -240,7 +240,7 @@ void TaskDetailViewController::showHistoryDetailPanel(const QVariantMap& task,
             }
         }
     }
-    setWindowTitle(formattedText("WID346", text("WID154")));
+    setWindowTitle(formattedText("WID346", widText("WID154")));
     boxes_->setResourceForSelectedTask(task);
     oTaskNameTxtField_->setText(task.value(kTaskName).toString());
     oHistoryCommentTxtView_->setPlainText(task.value(kTaskComment).toString());
@@ -281,7 +281,7 @@ void TaskDetailViewController::fillFavoriteTable() {
     oFavoriteTblView_->setRowCount(int(favoriteList_.size()));
     for (int r = 0; r < favoriteList_.size(); ++r) {
         const QString name = favoriteList_[r].value(kTaskName).toString();
-        oFavoriteTblView_->setItem(r, 0, tableCell(name.isEmpty() ? text("WID170") : name));
+        oFavoriteTblView_->setItem(r, 0, tableCell(name.isEmpty() ? widText("WID170") : name));
     }
     oFavoriteTblView_->blockSignals(false);
 }

@@ -40,11 +40,11 @@ TaskOutlineViewController::TaskOutlineViewController(const ConsoleViewContext& c
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QGridLayout;
-    auto* nameLabel = new QLabel(text("WID223"), this);
+    auto* nameLabel = new QLabel(widText("WID223"), this);
     nameLabel->setObjectName(QStringLiteral("oTaskNameLabel"));
     oTaskNameTxtField_ = new app::CustomTextField(this);
     oTaskNameTxtField_->setObjectName(QStringLiteral("oTaskNameTxtField"));
-    auto* commentLabel = new QLabel(text("WID224"), this);
+    auto* commentLabel = new QLabel(widText("WID224"), this);
     commentLabel->setObjectName(QStringLiteral("oCommentLabel"));
     oCommentTxtView_ = new app::CustomTextView(this);
     oCommentTxtView_->setObjectName(QStringLiteral("oCommentTxtView"));
@@ -67,9 +67,9 @@ TaskOutlineViewController::TaskOutlineViewController(const ConsoleViewContext& c
     layout->addWidget(oTaskOutlineView_, 1);
 
     auto* buttons = new QHBoxLayout;
-    oTaskInfoCancelBtn_ = new QPushButton(text("WID008"), this);
+    oTaskInfoCancelBtn_ = new QPushButton(widText("WID008"), this);
     oTaskInfoCancelBtn_->setObjectName(QStringLiteral("oTaskInfoCancelBtn"));
-    oTaskInfoOKBtn_ = new QPushButton(text("WID004"), this);
+    oTaskInfoOKBtn_ = new QPushButton(widText("WID004"), this);
     oTaskInfoOKBtn_->setObjectName(QStringLiteral("oTaskInfoOKBtn"));
     oTaskInfoOKBtn_->setDefault(true);
     buttons->addStretch();
@@ -108,7 +108,7 @@ bool TaskOutlineViewController::eventFilter(QObject* watched, QEvent* event) {
 
 void TaskOutlineViewController::showOutlinePanel(const QVariantMap& task, int kind) {
     currentTask_ = kind;
-    setWindowTitle(formattedText("WID222", text(kind == 0 ? "WID154" : "WID155")));
+    setWindowTitle(formattedText("WID222", widText(kind == 0 ? "WID154" : "WID155")));
     oTaskNameTxtField_->setText(task.value(kTaskName).toString());
     oTaskNameTxtField_->setDefaultChangedFlag();
     oCommentTxtView_->setTextUnchanged(task.value(kTaskComment).toString());

@@ -5,6 +5,8 @@
 #include "ac_localized.h"
 #include "consolva_ui/cv_view_context.h"
 #include "registry/rg_dvk_thread_procs.h"
+#include "registry/rg_keys.h"
+#include "registry/rg_printer_manager.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
@@ -14,7 +16,7 @@
 
 namespace orv::consolva {
 
-QString text(const char* key) {
+QString widText(const char* key) {
     return app::localizedString(QString::fromLatin1(key));
 }
 
@@ -73,6 +75,23 @@ QIcon currentPaperIcon() {
     p.setBrush(QColor(40, 120, 220));
     p.drawPolygon(QPolygonF({QPointF(4, 3), QPointF(13, 8), QPointF(4, 13)}));
     return QIcon(pixmap);
+}
+
+std::optional<QVariantMap> outlineItemOf(const QVCAPrinterManager& registry, const QString& id) {
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    for (const QVariantMap& item : registry.groupPrinters()) {
+        if (item.value(kPM_PrinterIdentifierKey).toString() == id) {
+            return item;
+        }
+        for (const QVariant& child : item.value(kPM_OutlineChildrenKey).toList()) {
+            if (child.toMap().value(kPM_PrinterIdentifierKey).toString() == id) {
+                return child.toMap();
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 void setUpColumns(QTableWidget* table, const TableColumn* columns, int count) {

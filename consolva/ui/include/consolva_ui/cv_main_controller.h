@@ -37,6 +37,8 @@ namespace orv::consolva {
 class CustomOutlineView;
 class DVKThreadProcs;
 class MainSplitView;
+class ManagementViewController;
+class MeasurementViewController;
 class PreferenceViewController;
 class PrinterConnectViewController;
 class PrinterWalk;
@@ -133,6 +135,10 @@ private:
     void rebuildOutline();
     void walkFinished();
     void openHelp();
+    // Puts the calibration and measurement views into the view area (once
+    // the task store and the device threads exist) and refreshes them.
+    void installViews();
+    void refreshViews();
 
     QVCAPrinterManager& registry_;
     Options options_;
@@ -150,6 +156,8 @@ private:
     QButtonGroup* modeControl_ = nullptr;
     QStackedWidget* viewArea_ = nullptr;
     QPushButton* updateBtn_ = nullptr;
+    ManagementViewController* management_ = nullptr;
+    MeasurementViewController* measurement_ = nullptr;
     QPointer<PreferenceViewController> prefCon_;
     QPointer<QWidget> aboutCon_;
 

@@ -45,6 +45,9 @@ public:
     void executeCalibration();
     void update();
     void colorCheckInfoFromPrinter(bool useStored);
+    // Shows what the registry holds for the selected printer, without
+    // asking the printer (the walk and the device threads read it).
+    void refreshFromRegistry();
     void changePaperListFilter();
     void reloadcalibrationHistoryTableView();
     void selectPaperListWithName(const QString& paperKind);

@@ -44,6 +44,12 @@ public:
     // and it holds what is shown, else from the printer).
     void printerBasicInfoFromPrinter(bool useCache);
     void setColorCheckBtnDisable();
+    // Shows what the registry holds for the selected printer, without
+    // asking the printer.
+    void refreshFromRegistry();
+    // Reads the selected printer's history and its model's favourites from
+    // the task store and shows them.
+    void reloadTaskListsFromStore();
     void executeChartMeasure() { selectExecMode(true); }
     void selectExecMode(bool chartMeasurement);
     void executeColorCheck();

@@ -7,9 +7,11 @@
 
 #include <QIcon>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTableWidget;
 class QTableWidgetItem;
@@ -17,7 +19,7 @@ class QTableWidgetItem;
 namespace orv::consolva {
 
 // The text of `key` in the string table.
-QString text(const char* key);
+QString widText(const char* key);
 // The text of `key` with `value` in its placeholder (when it has one).
 QString formattedText(const char* key, const QString& value);
 QString formattedText(const char* key, int value);
@@ -29,6 +31,7 @@ inline constexpr int kCurrentPaperRole = 0x0100 + 7; // Qt::UserRole + 7
 
 struct ConsoleViewContext;
 class ConsoleViewDelegate;
+class QVCAPrinterManager;
 
 // The argument of a device thread for the selected printer, reporting to
 // `sender`, with its operator's address made; nothing without a printer,
@@ -42,6 +45,10 @@ std::unique_ptr<DVKThreadProcsData> deviceProcData(const ConsoleViewContext& con
 taskstore::StoreOutcome storeRequest(const ConsoleViewContext& context,
                                      taskstore::HistoryAccessor& store,
                                      const std::function<int(taskstore::HistoryManager&)>& request);
+
+// The registry's outline row of printer `id` (a stand-alone row or a group
+// member); nothing for an unknown or empty id.
+std::optional<QVariantMap> outlineItemOf(const QVCAPrinterManager& registry, const QString& id);
 
 // One column of a view's table: identifier, header key (none: no title),
 // width in points and the row key it sorts by.
