@@ -7,6 +7,8 @@
 #include "ac_string_utils.h"
 #include "console_ui_fixture.h"
 #include "consolva_ui/cv_calibration_detail_sheet.h"
+#include "consolva_ui/cv_management_view.h"
+#include "consolva_ui/cv_measurement_view.h"
 #include "consolva_ui/cv_schedule_sheet.h"
 
 #include <QButtonGroup>
@@ -339,6 +341,102 @@ TEST_F(Sheets, CalibrationDetailShowsTheMediumsLastCalibrationAndCheck) {
     const auto help = ui_.shown(orv::test::Shown::Kind::Help);
     ASSERT_EQ(help.size(), 1u);
     EXPECT_EQ(help[0].text, "about/abt000098043.html");
+}
+
+TEST_F(Sheets, ManagementGuidanceFollowsPaperStatusTargetAndListState) {
+    struct Case {
+        const char* name;
+        bool loaded;
+        int paperStatus;
+        int targetLatest; // -1: absent, 0: NO, 1: YES
+        int listState;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no printer", false, 0, -1, -1, ""},
+        {"nothing loaded, read", false, 0, -1, 0, "WID648"},
+        {"nothing loaded, no address", false, 0, -1, 4, "WID772"},
+        {"nothing loaded, not IPv6", false, 0, -1, 5, "WID780"},
+        {"nothing loaded, not connected", false, 0, -1, 1, "WID057"},
+        {"calibrated", true, 1, -1, 0, "WID650"},
+        {"status 2", true, 2, 1, 0, "WID655"},
+        {"status 3", true, 3, -1, 0, "WID654"},
+        {"status 5", true, 5, -1, 0, "WID649"},
+        {"shared 6", true, 6, -1, 0, "WID652 Common"},
+        {"shared 7", true, 7, -1, 0, "WID651 Common"},
+        {"shared 9", true, 9, -1, 0, "WID653 Common"},
+        {"status 8", true, 8, 1, 0, "WID656"},
+        {"status 8, target outdated", true, 8, 0, 0, "WID646\n\n"},
+        {"status 2, target outdated", true, 2, 0, 0, "WID646\n\nWID655"},
+        {"status 10", true, 10, -1, 0, "WID418"},
+        {"status 11", true, 11, -1, 0, ""},
+    };
+    app::installStringTable({{"WID652", "WID652 %@"},
+                             {"WID651", "WID651 %@"},
+                             {"WID653", "WID653 %@"},
+                             {"WID650", "WID650"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<QVariantMap> item;
+        if (c.listState >= 0) {
+            item = QVariantMap{{kPM_LoadMediaPaperStatusKey, c.paperStatus},
+                               {kPM_LoadMediaCommonNameKey, "Common"}};
+            if (c.loaded) {
+                item->insert(kPM_LoadMediaNameKey, "Glossy");
+            }
+            if (c.targetLatest >= 0) {
+                item->insert(kPM_LoadMediaIsTargetLatestKey, c.targetLatest == 1);
+            }
+        }
+        EXPECT_EQ(calibrationGuidanceText(item, c.listState), QString::fromUtf8(c.text));
+    }
+    struct Status {
+        int value;
+        const char* text;
+    };
+    const Status statuses[] = {{0, "WID659"},
+                               {1, "WID659"},
+                               {2, "WID672"},
+                               {10, "WID672"},
+                               {3, "WID671"},
+                               {4, "WID658"},
+                               {5, "WID658"},
+                               {6, "WID670 Common"},
+                               {7, "WID670 Common"},
+                               {9, "WID670 Common"},
+                               {8, "WID673"},
+                               {11, ""},
+                               {-1, ""}};
+    app::installStringTable({{"WID670", "WID670 %@"}, {"WID659", "WID659"}});
+    for (const Status& st : statuses) {
+        EXPECT_EQ(calibrationStatusText(st.value, "Common"), QString::fromUtf8(st.text))
+            << st.value;
+    }
+}
+
+TEST_F(Sheets, MeasurementViewScheduleAlertsAndIcon) {
+    MeasurementViewController view(ctx_);
+    view.printerConnectionErrorAlert();
+    view.sceheduleSetError();
+    ASSERT_EQ(ui_.alertTexts(), (QStringList{"WID133", "WID135"}));
+    EXPECT_EQ(ui_.shown()[0].type, 2);
+    EXPECT_EQ(ui_.shown()[1].type, 2);
+    auto* icon = child<QWidget>(&view, "oSchedulingImageView");
+    view.show();
+    for (const auto& [timing, shown] : {std::pair{5, true}, {1, false}}) {
+        QVariantMap stored = kStored;
+        stored[kPM_CcshTimingKey] = timing;
+        reg_->setPrinterCalibrationSchedule(stored, id_);
+        view.setSchedulingIcon();
+        EXPECT_EQ(icon->isVisible(), shown) << timing;
+    }
+    // The sheet opens on the stored schedule with the menus off.
+    menus_.clear();
+    view.showSchedulePanel();
+    ASSERT_NE(view.scheduleSheet(), nullptr);
+    EXPECT_TRUE(view.scheduleSheet()->isVisible());
+    EXPECT_FALSE(child<QCheckBox>(view.scheduleSheet(), "oExecScheduleCkBtn")->isChecked());
+    EXPECT_EQ(menus_, std::vector<bool>{false});
 }
 
 } // namespace
