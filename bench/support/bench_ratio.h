@@ -22,15 +22,24 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-                const double t = r.cpu_accumulated_time / r.iterations;
-                const auto it = times.find(r.run_name.function_name);
-                if (it == times.end() || t < it->second) {
-                    times[r.run_name.function_name] = t;
-                }
+                keepBest(times, r.run_name.function_name, r.cpu_accumulated_time / r.iterations);
+                keepBest(realTimes, r.run_name.function_name,
+                         r.real_accumulated_time / r.iterations);
             }
         }
     }
     std::map<std::string, double> times;
+    // The same in wall-clock time, for work done on other threads and in
+    // other processes.
+    std::map<std::string, double> realTimes;
+
+private:
+    static void keepBest(std::map<std::string, double>& best, const std::string& name, double t) {
+        const auto it = best.find(name);
+        if (it == best.end() || t < it->second) {
+            best[name] = t;
+        }
+    }
 };
 
 // One compared pair: the label printed, our benchmark's name, the reference's.
@@ -39,6 +48,9 @@ struct RatioPair {
     std::string ours;
     std::string reference;
     std::string referenceName; // "Little CMS", "libtiff", ...
+    // Compare wall-clock times (the work runs on threads the benchmark does
+    // not measure the CPU time of).
+    bool realTime = false;
 };
 
 // Runs the registered benchmarks and prints the ratio of every pair that ran.
@@ -48,9 +60,10 @@ inline int runWithRatios(int argc, char** argv, const std::vector<RatioPair>& pa
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (const RatioPair& p : pairs) {
-        const auto ours = reporter.times.find(p.ours);
-        const auto ref = reporter.times.find(p.reference);
-        if (ours != reporter.times.end() && ref != reporter.times.end() && ours->second > 0) {
+        const auto& times = p.realTime ? reporter.realTimes : reporter.times;
+        const auto ours = times.find(p.ours);
+        const auto ref = times.find(p.reference);
+        if (ours != times.end() && ref != times.end() && ours->second > 0) {
             std::printf("%s: %s / ours = %.2f\n", p.label.c_str(), p.referenceName.c_str(),
                         ref->second / ours->second);
         }
