@@ -41,17 +41,6 @@ Bytes pascal(const std::string& s, Bytes prefix = {}) {
     return prefix;
 }
 
-// Lives to the end of the process: destroyed among the statics at exit, the
-// application would go after Qt's own per-thread font caches and leave them
-// behind.
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "device_threads_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // Records every callback with whether the gate was held while it ran.
 class Recorder : public DVKThreadSender {
 public:
@@ -141,7 +130,7 @@ protected:
 
     void SetUp() override {
         RegistryTest::SetUp();
-        application();
+        processApplication<QApplication>();
         ASSERT_TRUE(loaded_) << "the printer controller plug-in binds all its exports";
         setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("dvk").c_str(), 1);
         reg_ = makeRegistry();

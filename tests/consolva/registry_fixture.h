@@ -32,6 +32,18 @@ inline void PrintTo(const QVariant& v, std::ostream* os) {
 
 namespace orv::consolva::test {
 
+// The application of a test program (QCoreApplication or QApplication),
+// kept to the end of the process: destroyed among the statics at exit, it
+// would go after Qt's own per-thread font caches and leave them behind.
+template <class Application>
+Application& processApplication() {
+    static int argc = 1;
+    static char name[] = "consolva_test";
+    static char* argv[] = {name, nullptr};
+    static Application* app = new Application(argc, argv);
+    return *app;
+}
+
 struct Alert {
     QString key;
     int32_t type;

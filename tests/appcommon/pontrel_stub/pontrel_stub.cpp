@@ -225,12 +225,12 @@ PrinterResultCode get_load_media_info(PrinterObjectHandle h, s_media* a0, uint8_
 
 int32_t get_printer_interface_type(PrinterObjectHandle) {
     record("get_printer_interface_type");
-    return kPrinterInterfaceIPv4;
+    return control.interfaceType ? control.interfaceType : kPrinterInterfaceIPv4;
 }
 
 const char* get_printer_connect_name(PrinterObjectHandle) {
     record("get_printer_connect_name");
-    return "127.0.0.1";
+    return control.connectName[0] ? control.connectName : "127.0.0.1";
 }
 
 const char* get_printer_object_name(PrinterObjectHandle) {
@@ -240,7 +240,12 @@ const char* get_printer_object_name(PrinterObjectHandle) {
 
 PrinterResultCode get_mit_media_info(PrinterObjectHandle h, s_mit_media_info** a0, int32_t* a1,
                                      uint8_t openflag) {
-    return forwarded("get_mit_media_info", h, {a0, a1}, {}, openflag);
+    const PrinterResultCode rc = forwarded("get_mit_media_info", h, {a0, a1}, {}, openflag);
+    if (control.mitMediaCount > 0 && a0 && a1) {
+        *a0 = control.mitMedia;
+        *a1 = control.mitMediaCount;
+    }
+    return rc;
 }
 
 void delete_mit_media_info(PrinterObjectHandle h) {
@@ -266,7 +271,13 @@ PrinterResultCode get_calibration_status(PrinterObjectHandle h, int32_t* a0, int
 
 PrinterResultCode get_calibration_info(PrinterObjectHandle h, int32_t a0, int32_t a1, int32_t a2,
                                        s_calibration* a3, uint8_t openflag) {
-    return forwarded("get_calibration_info", h, {a3}, {a0, a1, a2}, openflag);
+    const PrinterResultCode rc = forwarded("get_calibration_info", h, {a3}, {a0, a1, a2}, openflag);
+    ++control.calibrationCalls;
+    if (control.calibrationFailFrom > 0 &&
+        control.calibrationCalls >= control.calibrationFailFrom) {
+        return control.calibrationLateAnswer;
+    }
+    return rc;
 }
 
 PrinterResultCode set_cchk_deltae_info(PrinterObjectHandle h, s_cchk_deltae a0, uint8_t openflag) {

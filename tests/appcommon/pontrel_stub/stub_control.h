@@ -54,6 +54,21 @@ struct StubControl {
     int16_t pingV4;
     int16_t pingV6;
     int pingCalls;
+
+    // The printer's interface type and connection name (0 and an empty
+    // name: IPv4 and "127.0.0.1").
+    int32_t interfaceType;
+    char connectName[64];
+
+    // get_mit_media_info hands out these entries when there are any.
+    s_mit_media_info mitMedia[8];
+    int32_t mitMediaCount;
+
+    // get_calibration_info: the calls made, and from which call on
+    // (1-based; 0: never) it answers `calibrationLateAnswer` instead.
+    int calibrationCalls;
+    int calibrationFailFrom;
+    PrinterResultCode calibrationLateAnswer;
 };
 
 extern "C" {
