@@ -8,6 +8,8 @@
 #include "ac_dvk_operator.h"
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
+#include "dnssd/ds_source.h"
+#include "registry/rg_bonjour_service.h"
 #include "registry/rg_dvk_mediator.h"
 #include "registry/rg_dvk_thread_procs.h"
 #include "registry_fixture.h"
@@ -15,7 +17,9 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace orv;
 using namespace orv::consolva;
@@ -190,6 +194,54 @@ TEST_F(DeviceThreadsStub, BonjourPrinterReachability) {
         EXPECT_EQ(service.stops, 1) << "the resolution is ended either way";
     }
     EXPECT_EQ(control_->pingCalls, 1) << "a resolved printer is not pinged";
+}
+
+// A Bonjour printer announced by the avahi-daemon in this test's network
+// namespace is resolved through the discovery facility on the main thread
+// while the worker polls, and counts as reachable.
+TEST_F(DeviceThreadsStub, AnnouncedBonjourPrinterIsResolved) {
+    ORV_REQUIRE_SERVICE("avahi");
+    std::strcpy(control_->connectName, kPM_ConTypeNameBonjour);
+    control_->interfaceType = kPrinterInterfaceBonjour;
+    const pid_t announced = orv::test::startProgram(
+        {"avahi-publish-service", "Sim Printer", "_printer._tcp", "47545", "product=(Lmx T7200)"});
+    ASSERT_GT(announced, 0);
+    struct Stop {
+        pid_t pid;
+        ~Stop() { orv::test::stopProgram(pid); }
+    } stop{announced};
+
+    auto source = dnssd::makeSystemDNSSDSource();
+    ASSERT_TRUE(source);
+    std::atomic<int32_t> outcome{0};
+    DNSSDBonjourService service(*source, "Sim Printer", "_printer._tcp", "local",
+                                [&](int32_t state) {
+                                    procs_->setDidResolve(state);
+                                    outcome.store(state);
+                                });
+    // Each of the worker's one-second polls lasts until the resolution has
+    // reported (on the real clock, bounded), not a second.
+    clock_.setHook([&](size_t, app::SleepClock::Duration d) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (d == 1s && outcome.load() == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    auto op = addressedOperator();
+    std::atomic<bool> done{false};
+    bool reachable = false;
+    std::thread worker([&] {
+        reachable = procs_->isCanConnection(op.get(), &service, id_);
+        done.store(true);
+    });
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    worker.join();
+    EXPECT_TRUE(reachable);
+    EXPECT_EQ(outcome.load(), kResolveDone);
+    ASSERT_FALSE(service.addresses().empty());
+    EXPECT_EQ(control_->pingCalls, 0);
 }
 
 } // namespace
