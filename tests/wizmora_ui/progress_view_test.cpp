@@ -651,3 +651,16 @@ TEST_F(Progress, CompletionSoundWhenAskedForAndPresent) {
         EXPECT_EQ(r.sounds, ui.shown(Shown::Kind::Sound).size());
     }
 }
+
+// A stop confirmed too late to stop the run: the run still ends done, and
+// the finish button can be pressed.
+TEST_F(Progress, FinishButtonUsableAfterALateStop) {
+    progress->setTotalSteps(1, false);
+    progress->updateProgress(status(kRunStatusCancelRequested));
+    EXPECT_FALSE(cancelBtn()->isEnabled());
+    progress->updateProgress(status(kRunStatusFinished));
+    EXPECT_EQ(localizedString("WID004"), cancelBtn()->text());
+    EXPECT_TRUE(cancelBtn()->isEnabled());
+    QTest::mouseClick(cancelBtn(), Qt::LeftButton);
+    EXPECT_EQ(1, terminated);
+}

@@ -299,7 +299,9 @@ void ProgressViewController::updateProgress(const QVariantMap& userInfo) {
         oMeasureProgressBar_->setValue(100);
         oRestTimeLabel_->setText(noTimeLeft);
         releaseJobBuilder();
-        becomeFinishButton(oCancelBtn_->isEnabled());
+        // Enabled even after a stop request that came too late to stop
+        // the run: the user must be able to finish.
+        becomeFinishButton(true);
         lastResultStatus_ = 0;
         playCompletionSound();
         break;
