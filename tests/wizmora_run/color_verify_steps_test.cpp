@@ -118,12 +118,7 @@ struct RunSteps : ::testing::Test {
             out.push_back(s.text.toStdString());
         return out;
     }
-    bool inMeasurementMode() {
-        bool on = false;
-        printer->withModel(
-            [&](printersim::PrinterModel& m) { on = printersim::controlState(m).measurementMode; });
-        return on;
-    }
+    bool inMeasurementMode() { return orv::test::inMeasurementMode(*printer); }
 
     static inline bool loaded = false;
     orv::test::ScriptedInteraction ui;

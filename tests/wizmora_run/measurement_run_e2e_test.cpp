@@ -48,29 +48,13 @@ using orv::app::DVKOperator;
 
 namespace {
 
-constexpr int kPatches = 40; // 24 on the first chart page, 16 on the second
+constexpr int kPatches = orv::test::kRunChartPatches;
 constexpr uint8_t kModeOn = 1, kModeOff = 2;
 constexpr uint16_t kMethodChangeMode = 16418;
 constexpr uint16_t kOpCancelJob = 31;
 
-// Patch 0 is the grey that prints at reflectance 0.18; the others vary.
 std::array<uint8_t, 3> chartRgb(int i) {
-    if (i == 0)
-        return {45, 45, 45};
-    return {uint8_t(i * 6 % 256), uint8_t(255 - i * 5), uint8_t(40 + i)};
-}
-
-std::string writeChart(const std::string& path) {
-    std::ofstream f(path);
-    f << "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
-         "NUMBER_OF_SETS "
-      << kPatches << "\nBEGIN_DATA\n";
-    for (int i = 0; i < kPatches; ++i) {
-        const auto c = chartRgb(i);
-        f << i + 1 << " " << int(c[0]) << " " << int(c[1]) << " " << int(c[2]) << "\n";
-    }
-    f << "END_DATA\n";
-    return path;
+    return orv::test::runChartRgb(i);
 }
 
 // What the printer's log shows: mode switches and received jobs, in order.
@@ -159,42 +143,7 @@ struct MeasurementRun : ::testing::Test {
     }
 
     // The task a user would have set up on the configuration pages.
-    void prepareTask() {
-        TaskDataManager& task = TaskDataManager::sharedDataManager();
-        task.initializeMember();
-        ImageDataManager::sharedDataManager().initializeMember();
-        StatusDataManager::sharedDataManager().initializeMember();
-        task.setCurrentWorkDirectory(work);
-        task.setPrinterId(queue->name());
-        task.setChartPath(writeChart(work + "/chart.txt"));
-        std::vector<RgbPatch> rgb;
-        for (int i = 0; i < kPatches; ++i) {
-            const auto c = chartRgb(i);
-            rgb.push_back({double(c[0]), double(c[1]), double(c[2])});
-        }
-        task.setRGBArray(rgb);
-        task.setResolutionID(0); // 150 dpi keeps the printed pages small
-        task.setPatchType(0);
-        task.setSavePaper(false);
-        task.setFanMode(0);
-        task.setDryPerChart(true); // every chart its own roll job
-        task.setPrintLabel(true);
-        task.setCutType(1);
-        task.setLightSource(2);
-        task.setObserverDegree(0);
-        task.setResultApplyLab(true);
-        task.setResultApplyXYZ(true);
-        task.setResultApplySpectro(true);
-        task.setSavedCgatsFormat(0);
-        task.setInternalCgatsPath(work + "/resultchart.txt");
-        task.setSavedCgatsPath(work + "/out.txt");
-        ImageDataManager& images = ImageDataManager::sharedDataManager();
-        images.setRollWidth(1500);
-        images.setChartHeight(600);
-        images.setMaxJobHeight(18661);
-        images.setMinimumPaperHeight(0);
-        images.setPrinterMargin(PrinterMargin{});
-    }
+    void prepareTask() { orv::test::prepareRunTask(work, queue->name()); }
 
     // The job thread's steps; `beforeExecute` may spoil the run's files.
     struct Outcome {
@@ -281,12 +230,7 @@ struct MeasurementRun : ::testing::Test {
         });
         return names;
     }
-    bool inMeasurementMode() {
-        bool on = false;
-        printer->withModel(
-            [&](printersim::PrinterModel& m) { on = printersim::controlState(m).measurementMode; });
-        return on;
-    }
+    bool inMeasurementMode() { return orv::test::inMeasurementMode(*printer); }
     std::vector<std::string> alerts() const {
         std::vector<std::string> out;
         for (const auto& s : ui.shown(orv::test::Shown::Kind::Alert))

@@ -1,13 +1,11 @@
 // A measurement run through the progress window, end to end: a task as the
-// configuration pages leave it (a chart of two roll jobs), the
+// configuration pages leave it (a chart of two roll jobs, label on), the
 // window's own job thread and sequencer run, the chart print jobs captured
 // through a private scheduler and the stand-in driver of a queue naming a
 // shipped model, and a simulated printer that prints and measures what it
 // receives. The run is stored in the history and announced to the console;
 // a stop confirmed in the window is stored as stopped. Pauses go to a
 // virtual clock.
-#include "ac_bdl_loader.h"
-#include "ac_cdl_loader.h"
 #include "ac_dvk_operator.h"
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
@@ -16,6 +14,8 @@
 #include "history_notices.h"
 #include "run_chart_create_manager.h"
 #include "run_data_managers.h"
+#include "run_sim_support.h"
+#include "run_store.h"
 #include "scripted_interaction.h"
 #include "simPrinter.h"
 #include "standin_queue.h"
@@ -30,8 +30,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <array>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,35 +41,12 @@ using orv::app::localizedString;
 
 namespace {
 
-constexpr int kPatches = 40; // two chart pages
-
-std::array<uint8_t, 3> chartRgb(int i) {
-    return {uint8_t(i * 6 % 256), uint8_t(255 - i * 5), uint8_t(40 + i)};
-}
-
-std::string writeChart(const std::string& path) {
-    std::ofstream f(path);
-    f << "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
-         "NUMBER_OF_SETS "
-      << kPatches << "\nBEGIN_DATA\n";
-    for (int i = 0; i < kPatches; ++i) {
-        const auto c = chartRgb(i);
-        f << i + 1 << " " << int(c[0]) << " " << int(c[1]) << " " << int(c[2]) << "\n";
-    }
-    f << "END_DATA\n";
-    return path;
-}
-
 struct ProgressEndToEnd : ::testing::Test {
     static void SetUpTestSuite() {
-        orv::test::uiTestApplication(); // the built-in English texts
-        loaded = BDLWRAP_initProcAddressFromBunlde(ORVANE_TEST_PONTREL) &&
-                 LMXCDLWRAP_initProcAddressFromCLDPlugin(ORVANE_TEST_BRISOL);
+        orv::test::uiTestApplication();
+        loaded = orv::test::loadRunPlugins(ORVANE_TEST_PONTREL, ORVANE_TEST_BRISOL);
     }
-    static void TearDownTestSuite() {
-        LMXCDLWRAP_disposeProcAddressFromCLDPlugin();
-        BDLWRAP_disposeProcAddressFromBunlde();
-    }
+    static void TearDownTestSuite() { orv::test::unloadRunPlugins(); }
 
     void SetUp() override {
         ORV_REQUIRE_SERVICE("cupsd");
@@ -104,28 +79,16 @@ struct ProgressEndToEnd : ::testing::Test {
         }
         ui.clear();
         terminated = 0;
-        store = std::make_unique<orv::taskstore::HistoryAccessor>(
-            orv::test::makeTempDir("store") + "/LmxQVCA", 100);
-        auto workRoot = store->createWorkRootDirectory("/work");
-        ASSERT_TRUE(workRoot.has_value());
-        std::string work;
-        ASSERT_TRUE(store->WorkDirectory(*workRoot, &work));
-        ASSERT_TRUE(store->createTmpWorkDirectory(work, true));
-        prepareTask(work);
+        store = orv::test::makeRunStore();
+        ASSERT_FALSE(store.work.empty());
+        orv::test::prepareRunTask(store.work, queue->name());
 
         printersim::PrinterConfig config;
         config.address = orv::test::loopbackAddress(34);
         config.jobPort = 0;
         config.model.jobs.jobs.clear();
         config.model.polls.advance = printersim::PollScript::Advance::Manual;
-        printersim::PollStep ready;
-        ready.state = 5;
-        ready.detailCodes = std::vector<uint32_t>{0x02000000};
-        ready.inkLevels = std::vector<uint8_t>{80, 65, 55, 45, 70, 35, 25, 90};
-        ready.spectrophotometerState = 4;
-        ready.loadStatus = 1;
-        ready.jobs = std::vector<printersim::SimJob>{};
-        config.model.polls.steps = {ready};
+        config.model.polls.steps = {orv::test::readyToMeasure()};
         config.model.measure.printingState = 7;
         printer = std::make_unique<printersim::SimPrinter>(config);
         std::string error;
@@ -144,7 +107,7 @@ struct ProgressEndToEnd : ::testing::Test {
             }
         });
         progress = std::make_unique<ProgressViewController>();
-        progress->setHistoryObject(store.get());
+        progress->setHistoryObject(store.accessor.get());
         progress->setDVKObject(op.get());
         progress->setChart(chart.get());
         progress->setSleepClock(&clock);
@@ -155,38 +118,6 @@ struct ProgressEndToEnd : ::testing::Test {
             [this, caches] { return makeSequencerRun(op.get(), chart.get(), &clock, caches); });
     }
 
-    // The task a user would have set up on the configuration pages.
-    void prepareTask(const std::string& work) {
-        TaskDataManager& task = TaskDataManager::sharedDataManager();
-        task.initializeMember();
-        ImageDataManager::sharedDataManager().initializeMember();
-        StatusDataManager::sharedDataManager().initializeMember();
-        task.setCurrentWorkDirectory(work);
-        task.setPrinterId(queue->name());
-        task.setChartPath(writeChart(work + "/chart.txt"));
-        std::vector<RgbPatch> rgb;
-        for (int i = 0; i < kPatches; ++i) {
-            const auto c = chartRgb(i);
-            rgb.push_back({double(c[0]), double(c[1]), double(c[2])});
-        }
-        task.setRGBArray(rgb);
-        task.setResolutionID(1); // 300 dpi
-        task.setPatchType(0);
-        task.setSavePaper(false);
-        task.setFanMode(0);
-        task.setDryPerChart(true); // every chart its own roll job
-        task.setPrintLabel(false);
-        task.setCutType(1);
-        task.setLightSource(2);
-        task.setSavedCgatsPath(work + "/out.txt");
-        ImageDataManager& images = ImageDataManager::sharedDataManager();
-        images.setRollWidth(1500);
-        images.setChartHeight(600);
-        images.setMaxJobHeight(18661);
-        images.setMinimumPaperHeight(0);
-        images.setPrinterMargin(PrinterMargin{});
-    }
-
     std::vector<std::string> receivedJobs() const {
         std::vector<std::string> names;
         for (const auto& job : printer->receivedJobs()) {
@@ -194,18 +125,13 @@ struct ProgressEndToEnd : ::testing::Test {
         }
         return names;
     }
-    bool inMeasurementMode() {
-        bool on = false;
-        printer->withModel(
-            [&](printersim::PrinterModel& m) { on = printersim::controlState(m).measurementMode; });
-        return on;
-    }
+    bool inMeasurementMode() { return orv::test::inMeasurementMode(*printer); }
 
     static inline bool loaded = false;
     std::optional<orv::test::StandinQueue> queue;
     orv::test::ScriptedInteraction ui;
     orv::app::VirtualSleepClock clock;
-    std::unique_ptr<orv::taskstore::HistoryAccessor> store;
+    orv::test::RunStore store;
     std::unique_ptr<printersim::SimPrinter> printer;
     std::unique_ptr<orv::app::DVKOperator> op;
     std::unique_ptr<ChartCreateManager> chart;
@@ -226,9 +152,9 @@ TEST_F(ProgressEndToEnd, RunThroughTheWindowIsMeasuredStoredAndAnnounced) {
     } cases[] = {
         {"done",
          false,
-         // Two roll jobs: 6 steps of 16.
-         {16, 32, 48, 64, 80, 100},
-         {"Lmx P Job 0", "Lmx S Job 0", "Lmx P Job 1", "Lmx S Job 1"},
+         // Two roll jobs and a label: 7 steps of 14.
+         {14, 28, 42, 56, 70, 84, 100},
+         {"Lmx P Job 0", "Lmx S Job 0", "Lmx P Job 1", "Lmx S Job 1", "Lmx L Job"},
          0,
          "WID333"},
         {"stopped in the window", true, {}, {}, 2, "WID335"},
@@ -245,7 +171,7 @@ TEST_F(ProgressEndToEnd, RunThroughTheWindowIsMeasuredStoredAndAnnounced) {
         std::vector<int> totals;
         QObject::connect(total, &QProgressBar::valueChanged, [&](int v) {
             totals.push_back(v);
-            if (c.stopAtFirstMeasurement && v == 32) {
+            if (c.stopAtFirstMeasurement && v == 28) {
                 // The user stops the run while the window shows the first
                 // measurement; the job thread waits meanwhile.
                 ui.answerAlerts({orv::app::kAlertFirstButtonReturn});
@@ -266,16 +192,13 @@ TEST_F(ProgressEndToEnd, RunThroughTheWindowIsMeasuredStoredAndAnnounced) {
             EXPECT_EQ(c.jobs, receivedJobs());
         } else {
             EXPECT_EQ(QStringList{localizedString("WID320")}, ui.alertTexts());
-            EXPECT_LT(receivedJobs().size(), 4u) << "the run stopped before its end";
+            EXPECT_LT(receivedJobs().size(), 5u) << "the run stopped before its end";
         }
         EXPECT_FALSE(inMeasurementMode());
         EXPECT_EQ(localizedString("WID004"), cancel->text());
 
-        QList<orv::taskstore::TaskDict> tasks;
         const std::string id = queue->name();
-        ASSERT_TRUE(store->loadHistory());
-        ASSERT_TRUE(store->reloadPrinter(id, true));
-        ASSERT_TRUE(store->Tasks(&id, 0, true, &tasks));
+        const auto tasks = store.history(id);
         ASSERT_EQ(1, tasks.size());
         EXPECT_EQ(c.result, tasks.front().value("kT_TestResult").toInt());
         ASSERT_TRUE(QTest::qWaitFor([&] { return catcher.received.size() == 1; }, 5000));

@@ -5,8 +5,6 @@
 // window meanwhile. With paper, two roll jobs (their job files prepared as
 // the job builder writes them) are printed and measured by the printer and
 // the run is stored and announced. Pauses go to a virtual clock.
-#include "ac_bdl_loader.h"
-#include "ac_cdl_loader.h"
 #include "ac_dvk_operator.h"
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
@@ -18,6 +16,8 @@
 #include "run_data_managers.h"
 #include "run_job_builder.h"
 #include "run_path_string.h"
+#include "run_sim_support.h"
+#include "run_store.h"
 #include "scripted_interaction.h"
 #include "simPrinter.h"
 #include "test_support.h"
@@ -48,19 +48,6 @@ namespace {
 constexpr int64_t kGoOn = orv::app::kAlertFirstButtonReturn;
 constexpr int64_t kStop = orv::app::kAlertSecondButtonReturn;
 const char* const kPrinter = "LMX-S5400-7";
-
-// Idle and ready for a run, with or without paper loaded.
-printersim::PollStep idle(bool paper) {
-    printersim::PollStep s;
-    s.state = 5;
-    s.reason = 0;
-    s.detailCodes = std::vector<uint32_t>{0x02000000};
-    s.inkLevels = std::vector<uint8_t>{80, 65, 55, 45, 70, 35, 25, 90};
-    s.spectrophotometerState = 4;
-    s.loadStatus = paper ? 1 : 0;
-    s.jobs = std::vector<printersim::SimJob>{};
-    return s;
-}
 
 // The job files the builder would have written, already there.
 struct WrittenJobs : RunJobBuilder {
@@ -95,14 +82,10 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 struct ProgressSim : ::testing::Test {
     static void SetUpTestSuite() {
-        orv::test::uiTestApplication(); // the built-in English texts
-        loaded = BDLWRAP_initProcAddressFromBunlde(ORVANE_TEST_PONTREL) &&
-                 LMXCDLWRAP_initProcAddressFromCLDPlugin(ORVANE_TEST_BRISOL);
+        orv::test::uiTestApplication();
+        loaded = orv::test::loadRunPlugins(ORVANE_TEST_PONTREL, ORVANE_TEST_BRISOL);
     }
-    static void TearDownTestSuite() {
-        LMXCDLWRAP_disposeProcAddressFromCLDPlugin();
-        BDLWRAP_disposeProcAddressFromBunlde();
-    }
+    static void TearDownTestSuite() { orv::test::unloadRunPlugins(); }
 
     void SetUp() override {
         ASSERT_TRUE(loaded) << "the printer controller and colour plug-ins bind all their exports";
@@ -115,19 +98,14 @@ struct ProgressSim : ::testing::Test {
         ImageDataManager::sharedDataManager().initializeMember();
         StatusDataManager::sharedDataManager().initializeMember();
 
-        store = std::make_unique<orv::taskstore::HistoryAccessor>(
-            orv::test::makeTempDir("store") + "/LmxQVCA", 100);
-        auto workRoot = store->createWorkRootDirectory("/work");
-        ASSERT_TRUE(workRoot.has_value());
-        std::string work;
-        ASSERT_TRUE(store->WorkDirectory(*workRoot, &work));
-        ASSERT_TRUE(store->createTmpWorkDirectory(work, true));
+        store = orv::test::makeRunStore();
+        ASSERT_FALSE(store.work.empty());
         TaskDataManager& task = TaskDataManager::sharedDataManager();
-        task.setCurrentWorkDirectory(work);
+        task.setCurrentWorkDirectory(store.work);
         task.setPrinterId(kPrinter);
 
         progress = std::make_unique<ProgressViewController>();
-        progress->setHistoryObject(store.get());
+        progress->setHistoryObject(store.accessor.get());
         progress->setSleepClock(&clock);
         progress->setThreadWatchInterval(std::chrono::milliseconds(1));
         progress->setTerminateHandler([this] { ++terminated; });
@@ -139,7 +117,9 @@ struct ProgressSim : ::testing::Test {
         config.address = orv::test::loopbackAddress(27);
         config.model.jobs.jobs.clear();
         config.model.polls.advance = printersim::PollScript::Advance::Manual;
-        config.model.polls.steps = {idle(paper)};
+        printersim::PollStep idle = orv::test::readyToMeasure();
+        idle.loadStatus = paper ? 1 : 0;
+        config.model.polls.steps = {idle};
         printer = std::make_unique<printersim::SimPrinter>(config);
         std::string error;
         ASSERT_TRUE(printer->start(&error)) << error;
@@ -157,14 +137,7 @@ struct ProgressSim : ::testing::Test {
     bool runEnded() {
         return QTest::qWaitFor([&] { return progress->condition() == 1; }, 30000);
     }
-    QList<orv::taskstore::TaskDict> history() {
-        QList<orv::taskstore::TaskDict> tasks;
-        const std::string id = kPrinter;
-        EXPECT_TRUE(store->loadHistory());
-        EXPECT_TRUE(store->reloadPrinter(id, true));
-        EXPECT_TRUE(store->Tasks(&id, 0, true, &tasks));
-        return tasks;
-    }
+    QList<orv::taskstore::TaskDict> history() { return store.history(kPrinter); }
     void TearDown() override {
         progress.reset();
         op.reset();
@@ -178,7 +151,7 @@ struct ProgressSim : ::testing::Test {
     static inline bool loaded = false;
     orv::test::ScriptedInteraction ui;
     orv::app::VirtualSleepClock clock;
-    std::unique_ptr<orv::taskstore::HistoryAccessor> store;
+    orv::test::RunStore store;
     std::unique_ptr<printersim::SimPrinter> printer;
     std::unique_ptr<orv::app::DVKOperator> op;
     std::unique_ptr<ProgressViewController> progress;

@@ -15,6 +15,7 @@
 #include "lockfile/lk_lockfile.h"
 #include "run_color_verify.h"
 #include "run_data_managers.h"
+#include "run_store.h"
 #include "run_verify_codes.h"
 #include "scripted_interaction.h"
 #include "test_support.h"
@@ -185,19 +186,17 @@ struct Progress : ::testing::Test {
         ImageDataManager::sharedDataManager().initializeMember();
         StatusDataManager::sharedDataManager().initializeMember();
 
-        store = std::make_unique<orv::taskstore::HistoryAccessor>(
-            orv::test::makeTempDir("store") + "/LmxQVCA", 100);
-        auto workRoot = store->createWorkRootDirectory("/work");
-        ASSERT_TRUE(workRoot.has_value());
-        ASSERT_TRUE(store->WorkDirectory(*workRoot, &work));
-        ASSERT_TRUE(store->createTmpWorkDirectory(work, true));
+        runStore = orv::test::makeRunStore();
+        ASSERT_FALSE(runStore.work.empty());
+        store = runStore.accessor.get();
+        work = runStore.work;
         TaskDataManager& task = TaskDataManager::sharedDataManager();
         task.setCurrentWorkDirectory(work);
         task.setPrinterId(kPrinter);
         task.setPrinterModel("Lmx P9600");
 
         progress = std::make_unique<ProgressViewController>();
-        progress->setHistoryObject(store.get());
+        progress->setHistoryObject(store);
         progress->setSleepClock(mainClock_.get());
         progress->setTerminateHandler([this] {
             ++terminated;
@@ -235,15 +234,7 @@ struct Progress : ::testing::Test {
         std::lock_guard g(shared().m);
         return shared().calls;
     }
-    // The history entries of the run's printer.
-    QList<orv::taskstore::TaskDict> history() {
-        QList<orv::taskstore::TaskDict> tasks;
-        const std::string printer = kPrinter;
-        store->loadHistory(); // no index yet when nothing was stored
-        store->reloadPrinter(printer, true);
-        store->Tasks(&printer, 0, true, &tasks);
-        return tasks;
-    }
+    QList<orv::taskstore::TaskDict> history() { return runStore.history(kPrinter); }
 
     QProgressBar* totalBar() { return outlet<QProgressBar>(w, "oTotalProgressBar"); }
     QProgressBar* phaseBar() { return outlet<QProgressBar>(w, "oMeasureProgressBar"); }
@@ -251,7 +242,8 @@ struct Progress : ::testing::Test {
     QPushButton* cancelBtn() { return outlet<QPushButton>(w, "oCancelBtn"); }
 
     orv::test::ScriptedInteraction ui;
-    std::unique_ptr<orv::taskstore::HistoryAccessor> store;
+    orv::test::RunStore runStore;
+    orv::taskstore::HistoryAccessor* store = nullptr;
     std::string work;
     std::unique_ptr<orv::app::VirtualSleepClock> mainClock_;
     std::unique_ptr<ScriptedRun::Shared> shared_;
@@ -595,7 +587,7 @@ TEST_F(Progress, ShellStartsAndEndsTheProgressWindow) {
     auto* box = new QStackedWidget(&main);
     SwitchViewMainController shell(box, &intro, &tasks, &config);
     shell.setProgressController(progress.get());
-    shell.setHistoryObject(store.get());
+    shell.setHistoryObject(store);
     main.show();
     ASSERT_FALSE(shell.isProgressView());
 
