@@ -1,12 +1,14 @@
 // printersim: runs the simulated printers of a scenario file until it is
 // interrupted.
 
+#include "simPrinter.h"
 #include "simScenario.h"
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,8 +44,22 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // Whoever watches the run sees each printer's requests as they come.
+    std::vector<size_t> reported(printers.size(), 0);
     while (!g_stop) {
-        pause();
+        usleep(250 * 1000);
+        for (size_t i = 0; i < printers.size(); ++i) {
+            size_t requests = 0;
+            for (const auto& e : printers[i]->events()) {
+                requests += e.kind == printersim::SimEvent::Kind::Request ? 1 : 0;
+            }
+            if (requests != reported[i]) {
+                reported[i] = requests;
+                std::printf("printersim: %s answered %zu requests\n", configs[i].address.c_str(),
+                            requests);
+                std::fflush(stdout);
+            }
+        }
     }
     return 0;
 }

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The run command's launch step, as a user without a display gets it: the
+# console comes up under a virtual display with its bus name owned, reads the
+# simulated printer, shows its main window (found by its title and captured,
+# not blank), and ending the console ends everything the command started.
+#   run_suite_launch_test.sh <source dir> <build dir>
+set -uo pipefail
+src=$1 build=$2
+run=$build/run-suite
+fail() { echo "FAIL: $*"; [ -f "$run/printersim.log" ] && tail -5 "$run/printersim.log"; exit 1; }
+# Waits up to 40 s for a condition, checking every tenth of a second.
+wait_for() { for _ in $(seq 400); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+
+unset DISPLAY WAYLAND_DISPLAY
+rm -f "$run/run.env"
+ORVANE_BUILD_DIR=$build setsid "$src/scripts/run-suite" --launch >"$build/run-suite-launch.log" 2>&1 &
+script_pid=$!
+trap 'kill -- -$script_pid 2>/dev/null' EXIT
+
+wait_for 'grep -q "^CONSOLE_PID=" "$run/run.env" 2>/dev/null' || fail "the console was not started"
+set -a
+. "$run/run.env"
+set +a
+
+owner() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:com.orvane.Consolva 2>/dev/null | grep -q true
+}
+wait_for owner || fail "the console's bus name is not owned"
+wait_for 'grep -q "answered [1-9]" "$run/printersim.log"' || fail "the printer was never read"
+
+window() { xwininfo -root -tree 2>/dev/null | awk '/"Consolva": \("Consolva"/ {print $1; exit}'; }
+wait_for '[ -n "$(window)" ]' || fail "no main window titled Consolva"
+shot=$build/artefacts/consolva_ui/run_suite_window.xwd
+mkdir -p "$(dirname "$shot")"
+# The window is drawn once the walk has read the printer; capture it then.
+wait_for 'xwd -id "$(window)" -out "$shot" 2>/dev/null && python3 - "$shot" <<"PY"
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+header = struct.unpack(">I", d[:4])[0]
+colours = struct.unpack(">I", d[76:80])[0]
+pixels = d[header + colours * 12:]
+sys.exit(0 if len({pixels[i:i + 4] for i in range(0, len(pixels), 4)}) > 8 else 1)
+PY' || fail "the main window is blank"
+
+kill "$CONSOLE_PID"
+wait_for '! kill -0 "$script_pid" 2>/dev/null' || fail "the run command did not end with the console"
+for pid in "$PRINTERSIM_PID"; do
+    kill -0 "$pid" 2>/dev/null && fail "process $pid was left running"
+done
+owner && fail "the bus still answers"
+trap - EXIT
+echo "PASS"
