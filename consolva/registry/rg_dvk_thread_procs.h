@@ -152,6 +152,7 @@ public:
     void setProcCancelFlag(bool cancel) { cancelflag_.store(cancel); }
     bool procCancelFlag() const { return cancelflag_.load(); }
     void setDidResolve(int32_t state) { didResolve_.store(state); }
+    int32_t didResolve() const { return didResolve_.load(); }
     void setPrinterConnectViewObject(PrinterConnectViewController* panel) {
         connectViewObj_ = panel;
     }

@@ -20,6 +20,7 @@
 #include "consolva_ui/cv_outline_view.h"
 #include "consolva_ui/cv_preferences.h"
 #include "consolva_ui/cv_printer_list_files.h"
+#include "consolva_ui/cv_printer_net_services.h"
 #include "consolva_ui/cv_printer_walk.h"
 #include "registry/rg_connect_panel.h"
 #include "registry/rg_dvk_thread_procs.h"
@@ -296,9 +297,28 @@ void ConsoleMainController::showMainWindow(bool noWalk) {
     procs_->setPrinterConnectViewObject(panel_.get());
     panel_->setDVKThredProcs(procs_.get());
     registry_.setDVKProcObject(procs_.get());
+    if (!netServices_) {
+        netServices_ = std::make_unique<PrinterNetServices>(registry_, *procs_);
+    }
+    // A Bonjour printer is resolved before it is read: its addresses become
+    // the printer's address and the worker learns the outcome.
+    auto bonjourService = [this](app::DVKOperator&, const QString& id) {
+        return netServices_->makeService(
+            id, [this](int32_t state, const QString& name, const QStringList& ipv4) {
+                if (!walk_) {
+                    return;
+                }
+                if (state == kResolveDone) {
+                    walk_->netServiceDidResolveAddress(name, ipv4);
+                } else {
+                    walk_->netServiceDidNotResolve();
+                }
+            });
+    };
     walk_ = std::make_unique<PrinterWalk>(
         registry_, *procs_,
-        PrinterWalk::Hooks{[this] { walkFinished(); }, [this] { walkFinished(); }, {}, {}});
+        PrinterWalk::Hooks{
+            [this] { walkFinished(); }, [this] { walkFinished(); }, bonjourService, {}});
     installViews();
     outline_->setFocus();
     walk_->start(printers_, index);

@@ -41,6 +41,7 @@ class ManagementViewController;
 class MeasurementViewController;
 class PreferenceViewController;
 class PrinterConnectViewController;
+class PrinterNetServices;
 class PrinterWalk;
 class SleepObserver;
 
@@ -146,6 +147,7 @@ private:
     std::unique_ptr<PrinterConnectViewController> panel_;
     std::unique_ptr<DVKThreadProcs> procs_;
     std::unique_ptr<PrinterWalk> walk_;
+    std::unique_ptr<PrinterNetServices> netServices_; // Bonjour printers' resolvers
     std::unique_ptr<taskstore::HistoryAccessor> history_;
     std::unique_ptr<SleepObserver> sleepObserver_;
     ConsoleMainWindow* window_ = nullptr;
