@@ -191,6 +191,16 @@ TEST_F(ConfigPages, HostZoomButtonsAndFavouriteOnlyOnTheSummary) {
     EXPECT_TRUE(shown);
 }
 
+TEST_F(ConfigPages, HostWithoutItsChartFolderTellsTheWizardToQuit) {
+    orv::test::ScriptedInteraction ui;
+    SwitchConfigViewController missing(QString::fromStdString(work + "/none"));
+    EXPECT_FALSE(missing.chartsListed());
+    EXPECT_EQ(QStringList{"WID628"}, ui.alertTexts());
+    auto host = makeHost();
+    EXPECT_TRUE(host->chartsListed());
+    EXPECT_EQ(1u, ui.alertTexts().size());
+}
+
 TEST_F(ConfigPages, MissingStoredChartAlertsEachTimeThePageShows) {
     auto host = makeHost();
     StatusDataManager::sharedDataManager().setNewTask(false);

@@ -60,7 +60,7 @@ SwitchConfigViewController::SwitchConfigViewController(const QString& referenceF
       measure_(std::make_unique<MeasureConfigViewController>()),
       check_(std::make_unique<ConfigCheckMainViewController>()) {
     buildView();
-    print_->loadChartList(referenceFolder);
+    chartsListed_ = print_->loadChartList(referenceFolder);
     print_->setDelegate(this);
     measure_->setDelegate(this);
 }

@@ -76,9 +76,12 @@ public:
         std::function<bool(const std::string&, const std::string&, const std::string&, bool,
                            wizmora::ChartCreateManager*)>;
 
-    // `referenceFolder` is the wizard's "ReferenceFiles" folder of charts.
+    // `referenceFolder` is the wizard's "ReferenceFiles" folder of charts;
+    // when it is missing the alert "WID628" is shown and chartsListed() is
+    // no: the wizard then quits.
     explicit SwitchConfigViewController(const QString& referenceFolder, QObject* parent = nullptr);
     ~SwitchConfigViewController() override;
+    bool chartsListed() const { return chartsListed_; }
 
     QWidget* view() override;
     void nextAction() override;
@@ -147,6 +150,7 @@ private:
     WizardPage* subViewController_ = nullptr;
     QPointer<QWidget> subCurrentView_;
     int current_ = -1;
+    bool chartsListed_ = false;
     wizmora::ChartCreateManager* chart_ = nullptr;
     ChartImageMaker makeChartImages_;
 };
