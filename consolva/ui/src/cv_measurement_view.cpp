@@ -9,6 +9,7 @@
 #include "ac_string_utils.h"
 #include "ac_user_interaction.h"
 #include "consolva_ui/cv_companion_launch.h"
+#include "consolva_ui/cv_history_export.h"
 #include "consolva_ui/cv_local_notifications.h"
 #include "consolva_ui/cv_management_view.h"
 #include "consolva_ui/cv_schedule_sheet.h"
@@ -129,6 +130,8 @@ MeasurementViewController::MeasurementViewController(const ConsoleViewContext& c
     connect(oExecColorCheckBtn_, &QPushButton::clicked, this,
             &MeasurementViewController::executeColorCheck);
     connect(oRegTaskBtn_, &QPushButton::clicked, this, &MeasurementViewController::showFavorite);
+    connect(oMeasureDataBtn_, &QPushButton::clicked, this,
+            &MeasurementViewController::showMeasureData);
     connect(oDetailBtn_, &QPushButton::clicked, this, &MeasurementViewController::showDetailTask);
     connect(oHistoryTableView_, &QTableWidget::itemSelectionChanged, this,
             &MeasurementViewController::selectHistoryTbl);
@@ -418,6 +421,24 @@ void MeasurementViewController::showFavorite() {
     taskDetail_ = detail;
     detail->setBaseWindow(mainWindow_);
     detail->showFavoriteDetailPanel(favoriteList_, context_.history);
+}
+
+void MeasurementViewController::showMeasureData() {
+    const int row = oHistoryTableView_->currentRow();
+    if (tableSelectedRowCount() != 1 || row < 0 || row >= historyList_.size()) {
+        return;
+    }
+    MeasureDataPanel panel(mainWindow_);
+    panel.showMeasureData(historyList_[row]);
+}
+
+void MeasurementViewController::saveCsvdata(bool all) {
+    QList<int> rows;
+    for (const QModelIndex& index : oHistoryTableView_->selectionModel()->selectedRows()) {
+        rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    saveCsvData(historyList_, rows, all);
 }
 
 void MeasurementViewController::showDetailTask() {

@@ -55,6 +55,10 @@ public:
     void executeColorCheck();
     void setSchedule();
     void showFavorite();
+    // The measured data of the selected history run (a modal panel).
+    void showMeasureData();
+    // A CSV file of the selected history rows, or of all of them.
+    void saveCsvdata(bool all);
     void showDetailTask();
     int tableSelectedRowCount() const;
     int HistoryAllCount() const { return int(historyList_.size()); }
