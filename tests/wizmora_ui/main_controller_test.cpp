@@ -19,6 +19,7 @@
 #include "ts_history_accessor.h"
 #include "tsm_summary_boxes.h"
 #include "wizard_printer.h"
+#include "wizmora_ui/wz_config_host.h"
 #include "wizmora_ui/wz_main_controller.h"
 #include "wizmora_ui/wz_page_navigation.h"
 #include "wizmora_ui/wz_task_selection.h"
@@ -29,6 +30,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -292,6 +294,13 @@ TEST_F(WizardStarted, OpensOnTaskSelectionWithTheStoredRuns) {
     const QString dir = qEnvironmentVariable("ORVANE_BINARY_DIR") + "/artefacts/wizmora";
     QDir().mkpath(dir);
     EXPECT_TRUE(window->grab().save(dir + "/task_selection.png"));
+
+    // Next takes the run to the configuration pages, on the print settings.
+    QTest::mouseClick(window->findChild<QPushButton*>("oNextBtn"), Qt::LeftButton);
+    EXPECT_EQ(box->currentWidget()->objectName(), "oConfigHostView");
+    EXPECT_EQ(c.configHost()->currentSubPage(), 0);
+    EXPECT_EQ(task.OldTaskDict().value("kT_PaperTypeStr").toString(),
+              history->model()->index(selected, 1).data().toString());
 
     // Ending the wizard leaves no work folder; with no console nothing of
     // start or finish was said.

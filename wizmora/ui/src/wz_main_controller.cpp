@@ -11,22 +11,28 @@
 #include "ac_main_menu.h"
 #include "ac_param_manager.h"
 #include "ac_plugin_launch.h"
+#include "cups_operator.h"
+#include "job_operator.h"
 #include "mivo_accessor.h"
 #include "run_chart_create_manager.h"
 #include "run_data_managers.h"
 #include "run_image_manager.h"
+#include "run_path_string.h"
 #include "run_printer_data.h"
 #include "ts_history_accessor.h"
+#include "wizmora_ui/wz_config_host.h"
+#include "wizmora_ui/wz_measure_config.h"
 #include "wizmora_ui/wz_page_navigation.h"
 #include "wizmora_ui/wz_page_shell.h"
+#include "wizmora_ui/wz_print_config.h"
 #include "wizmora_ui/wz_progress_view.h"
 #include "wizmora_ui/wz_small_panels.h"
 #include "wizmora_ui/wz_task_selection.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
-#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -53,19 +59,6 @@ wizmora::TaskDataManager& taskData() {
 void criticalAlert(const QString& key) {
     app::ErrorMessageDialog::displayErrorMessage(localizedString(key), kDialogCritical);
 }
-
-// The configuration pages (print settings, measurement settings, summary)
-// live in their own host; until it is handed in, an empty page keeps the
-// page order.
-class BlankConfigurationHost : public WizardPage {
-public:
-    BlankConfigurationHost() : view_(new QWidget) { view_->setObjectName("oConfigurationView"); }
-    ~BlankConfigurationHost() override { delete view_.data(); }
-    QWidget* view() override { return view_; }
-
-private:
-    QPointer<QWidget> view_;
-};
 
 // The main window: its close button asks the controller first.
 class MainWindow : public QWidget {
@@ -128,11 +121,7 @@ void MainController::buildMainWindow() {
 
     intro_ = std::make_unique<OrderInfoMeasureViewController>();
     taskSelection_ = std::make_unique<TaskSelectionViewController>();
-    configHost_ = std::make_unique<BlankConfigurationHost>();
-    shell_ = std::make_unique<SwitchViewMainController>(mainBox_, intro_.get(),
-                                                        taskSelection_.get(), configHost_.get());
     progress_ = std::make_unique<ProgressViewController>();
-    shell_->setProgressController(progress_.get());
     // The progress window ends the wizard through the terminate path, so the
     // console hears the finish and the work folder goes.
     progress_->setTerminateHandler([this] {
@@ -142,8 +131,45 @@ void MainController::buildMainWindow() {
     connectPanel_ = std::make_unique<PrinterConnectViewController>();
     connect(taskSelection_.get(), &TaskSelectionViewController::willChangeTitle, this,
             &MainController::setTaskTitle);
+}
+
+bool MainController::buildPages() {
+    // The charts the print settings offer; without their folder the page
+    // has already said "WID628".
+    const QString charts =
+        QString::fromStdString(app::AppContext::current().resourcesPath() + "/ReferenceFiles");
+    configHost_ = std::make_unique<SwitchConfigViewController>(charts);
+    if (!QFileInfo(charts).isDir()) {
+        return false;
+    }
+    cups_ = jobs::makeLibCupsSeam();
+    configHost_->setChartImageMaker([this](const std::string& cgats, const std::string& folder,
+                                           const std::string& prefix, bool isPrint,
+                                           wizmora::ChartCreateManager* chart) {
+        const std::vector<std::string> languages = app::ExternalParamManager().localizations();
+        jobs::JobOperator jobs(*cups_, jobs::runFoldersOfWorkFolder("/var/cache"),
+                               languages.empty() ? std::string("English") : languages.front());
+        return jobs.makeChartTiffFromCGATS(cgats, folder, prefix, isPrint, chart);
+    });
+    shell_ = std::make_unique<SwitchViewMainController>(mainBox_, intro_.get(),
+                                                        taskSelection_.get(), configHost_.get());
+    shell_->setProgressController(progress_.get());
     connect(shell_.get(), &SwitchViewMainController::willChangeTitle, this,
             &MainController::setTaskTitle);
+    configHost_->setRunStarter([this] { shell_->startProgress(); });
+    // A stored task chosen on the task page goes to the configuration
+    // pages; a new one sends them back to their defaults.
+    connect(taskSelection_.get(), &TaskSelectionViewController::setResourceFromHistoryData,
+            configHost_.get(),
+            [this](const QVariantMap& task) { configHost_->setAllResourceFromHistory(task); });
+    connect(taskSelection_.get(), &TaskSelectionViewController::changeInitializedResource,
+            configHost_.get(), [this] {
+                configHost_->printPage()->setInitializedResource();
+                configHost_->measurePage()->setInitializedResource();
+            });
+    connect(progress_.get(), &ProgressViewController::createPreviewTiff, configHost_.get(),
+            [this] { configHost_->createPreviewTiff(); });
+    return true;
 }
 
 void MainController::setTaskTitle(const QString& name) {
@@ -189,6 +215,10 @@ bool MainController::willFinishLaunching(const QStringList& arguments) {
     task.setPrinterId(printerId_);
     task.setLocation(location);
     launched_ = true;
+    if (!buildPages()) {
+        fail(nullptr);
+        return false;
+    }
     // 3. The console learns of this wizard.
     app::AppsOperator::announceRunning();
     if (app::AppsOperator::isTargetAppRunning(app::MainUIAppIdentifier)) {
@@ -240,6 +270,7 @@ bool MainController::willFinishLaunching(const QStringList& arguments) {
         return false;
     }
     shell_->setDVKObject(dvkOpe_.get());
+    configHost_->setDVKObject(dvkOpe_.get());
     task.setPrinterNameForUI(displayName);
     task.setPrinterPort(dvkOpe_->printerConnectionName().value_or(""));
     mainWindow_->setWindowTitle(QStringLiteral("%1 : %2 %3")
@@ -266,6 +297,7 @@ bool MainController::willFinishLaunching(const QStringList& arguments) {
     }
     task.setCurrentWorkDirectory(workFolder_);
     shell_->setHistoryObject(historyAccess_.get());
+    configHost_->setHistoryObject(historyAccess_.get());
     taskSelection_->setHistoryObject(historyAccess_.get());
     // 16. The first page, behind the main window that threadEnd shows.
     navigator_ = std::make_unique<PageNavigator>(*controls_, shell_.get());
@@ -332,7 +364,12 @@ void MainController::threadEnd() {
     layout.setMinimumPaperHeight(*mivoAccess_);
     // The preview's resolution.
     layout.setResolution(60);
+    configHost_->setMivoObject(mivoAccess_.get());
+    configHost_->printPage()->setMediaListFolder(QString::fromStdString(lists));
     shell_->setChartObject(chartObject_.get());
+    configHost_->setChartObject(chartObject_.get());
+    configHost_->createImage(chartObject_.get());
+    configHost_->preview();
     mainWindowShown_ = true;
     mainWindow_->show();
     mainWindow_->raise();
@@ -352,7 +389,7 @@ void MainController::quitAppFromMenu() {
         return;
     }
     status().setCloseWindowState(false);
-    if (shell_->isProgressView()) {
+    if (!shell_ || shell_->isProgressView()) {
         return;
     }
     if (app::ErrorMessageDialog::displayErrorMessage(localizedString("WID167"), kDialogQuestion) ==
@@ -401,6 +438,7 @@ void MainController::willTerminate() {
     progress_.reset(); // joins a job thread still running
     navigator_.reset();
     shell_.reset();
+    configHost_.reset();
     chartObject_.reset();
     imageObject_.reset();
     dvkOpe_.reset();

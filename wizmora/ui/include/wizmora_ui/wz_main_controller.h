@@ -23,6 +23,9 @@ namespace orv::app {
 class DVKOperator;
 class QuitRequestListener;
 } // namespace orv::app
+namespace orv::jobs {
+class CupsSeam;
+}
 namespace orv::mivo {
 class MivoAccessor;
 }
@@ -41,6 +44,7 @@ class OrderInfoMeasureViewController;
 class PageNavigator;
 class PrinterConnectViewController;
 class ProgressViewController;
+class SwitchConfigViewController;
 class SwitchViewMainController;
 class TaskSelectionViewController;
 class WizardPage;
@@ -98,6 +102,7 @@ public:
     // For tests and the program.
     QWidget* mainWindow() const { return mainWindow_.get(); }
     SwitchViewMainController* shell() const { return shell_.get(); }
+    SwitchConfigViewController* configHost() const { return configHost_.get(); }
     PageNavigator* navigator() const { return navigator_.get(); }
     TaskSelectionViewController* taskSelection() const { return taskSelection_.get(); }
     ProgressViewController* progress() const { return progress_.get(); }
@@ -114,6 +119,9 @@ signals:
 
 private:
     void buildMainWindow();
+    // The page shell over the three pages; false when the charts' folder is
+    // missing (the print settings page has said so).
+    bool buildPages();
     void fail(const char* alertKey);
     void quit();
     void threadProc();
@@ -134,7 +142,8 @@ private:
     std::unique_ptr<PageControls> controls_;
     std::unique_ptr<OrderInfoMeasureViewController> intro_;
     std::unique_ptr<TaskSelectionViewController> taskSelection_;
-    std::unique_ptr<WizardPage> configHost_;
+    std::unique_ptr<SwitchConfigViewController> configHost_;
+    std::unique_ptr<jobs::CupsSeam> cups_;
     std::unique_ptr<SwitchViewMainController> shell_;
     std::unique_ptr<PageNavigator> navigator_;
     std::unique_ptr<ProgressViewController> progress_;
