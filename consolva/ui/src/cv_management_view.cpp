@@ -367,7 +367,7 @@ void ManagementViewController::showDetailFor(const QVariantMap& row) {
         }
     }
     if (!calibDetailObj_) {
-        calibDetailObj_ = new CalibrationDetailViewController(context_, mainWindow_);
+        calibDetailObj_ = new CalibrationDetailViewController(context_, sheetParent());
     }
     context_.allMenus(false);
     calibDetailObj_->setViewItems(row, common);

@@ -384,7 +384,7 @@ void MeasurementViewController::setSchedule() {
 
 void MeasurementViewController::showSchedulePanel() {
     if (!scheObj_) {
-        scheObj_ = new ScheduleViewController(context_, mainWindow_);
+        scheObj_ = new ScheduleViewController(context_, sheetParent());
     }
     if (!context_.registry) {
         return;
@@ -417,7 +417,7 @@ void MeasurementViewController::setSchedulingIcon() {
 }
 
 void MeasurementViewController::showFavorite() {
-    auto* detail = new TaskDetailViewController(context_, mainWindow_);
+    auto* detail = new TaskDetailViewController(context_, sheetParent());
     taskDetail_ = detail;
     detail->setBaseWindow(mainWindow_);
     detail->showFavoriteDetailPanel(favoriteList_, context_.history);
@@ -446,7 +446,7 @@ void MeasurementViewController::showDetailTask() {
     if (row < 0 || row >= historyList_.size()) {
         return;
     }
-    auto* detail = new TaskDetailViewController(context_, mainWindow_);
+    auto* detail = new TaskDetailViewController(context_, sheetParent());
     taskDetail_ = detail;
     detail->setBaseWindow(mainWindow_);
     detail->showHistoryDetailPanel(historyList_[row], context_.history);

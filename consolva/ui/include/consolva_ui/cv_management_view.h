@@ -73,6 +73,9 @@ public:
     void printerConnectionErrorAlert() override;
 
 private:
+    // The window a sheet belongs to (and is deleted with): the main window,
+    // else this view.
+    QWidget* sheetParent() { return mainWindow_ ? mainWindow_ : this; }
     void startProcedure(DVKThreadProcs::Procedure procedure, bool showProgress);
     void sortRows(const QString& key);
     void fillTable();

@@ -79,6 +79,9 @@ public:
     void sceheduleSetError() override;
 
 private:
+    // The window a sheet belongs to (and is deleted with): the main window,
+    // else this view.
+    QWidget* sheetParent() { return mainWindow_ ? mainWindow_ : this; }
     void fillTable();
     void sortHistory(const QString& key, Qt::SortOrder order);
     void selectHistoryTbl();
