@@ -16,15 +16,6 @@ namespace orv::consolva {
 int consoleMain(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    // One console per user: the bus name is the proof of the first. Without
-    // a session bus nobody can tell, and the console runs alone.
-    if (!QDBusConnection::sessionBus().isConnected()) {
-        std::fprintf(stderr, "Consolva: no session bus; companions cannot report to it\n");
-    } else if (!app::AppsOperator::announceRunning()) {
-        std::fprintf(stderr, "Consolva: another console runs for this user\n");
-        return 0;
-    }
-
     ConsoleMainController controller(QVCAPrinterManager::sharedManager(), {});
 
     // SIGTERM and the session's end take the way a quit from the menu takes.
@@ -33,6 +24,16 @@ int consoleMain(int argc, char** argv) {
             QCoreApplication::quit();
         }
     });
+    // One console per user: the bus name is the proof of the first. Claimed
+    // once SIGTERM takes the quit path, so a stop right after start is clean. Without
+    // a session bus nobody can tell, and the console runs alone.
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        std::fprintf(stderr, "Consolva: no session bus; companions cannot report to it\n");
+    } else if (!app::AppsOperator::announceRunning()) {
+        std::fprintf(stderr, "Consolva: another console runs for this user\n");
+        return 0;
+    }
+
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &controller,
                      [&controller](QSessionManager& session) {
                          if (!controller.applicationShouldTerminate()) {

@@ -16,6 +16,7 @@
 #include "consolva_ui/cv_about.h"
 #include "consolva_ui/cv_app_state.h"
 #include "consolva_ui/cv_console_lifecycle.h"
+#include "consolva_ui/cv_history_export.h"
 #include "consolva_ui/cv_main_split_view.h"
 #include "consolva_ui/cv_outline_view.h"
 #include "consolva_ui/cv_preferences.h"
@@ -28,6 +29,7 @@
 #include "registry/rg_sleep_observer.h"
 #include "ts_history_accessor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -509,6 +511,83 @@ bool ConsoleMainController::printerMenuStatus() const {
 
 QString ConsoleMainController::selectedPrinterId() const {
     return TaskManager::sharedManager().PrinterId();
+}
+
+} // namespace orv::consolva
+
+namespace orv::consolva {
+
+bool ConsoleMainController::calibrationDetailBtnState() const {
+    return management_ && management_->calibrationDetailBtnState();
+}
+
+int ConsoleMainController::selectedIndexForPaperList() const {
+    return management_ ? management_->selectedIndexForPaperList() : 0;
+}
+
+void ConsoleMainController::selectPaperListIndex(int filter) {
+    if (management_) {
+        management_->selectPaperListIndex(filter);
+    }
+}
+
+int ConsoleMainController::selectedHistoryRowCount() const {
+    return measurement_ ? measurement_->tableSelectedRowCount() : 0;
+}
+
+int ConsoleMainController::historyAllCount() const {
+    return measurement_ ? measurement_->HistoryAllCount() : 0;
+}
+
+// The tools items go to the view that owns the action.
+void ConsoleMainController::toolMenuAction(int tag) {
+    if (!management_ || !measurement_) {
+        return;
+    }
+    QList<int> selectedRows;
+    if (auto* table = measurement_->findChild<QAbstractItemView*>("oHistoryTableView")) {
+        for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+            selectedRows << index.row();
+        }
+    }
+    switch (tag) {
+    case 201:
+        management_->executeCalibration();
+        break;
+    case 206:
+        management_->calibrationHistoryDetail();
+        break;
+    case 207:
+        management_->update();
+        break;
+    case 301:
+        measurement_->executeChartMeasure();
+        break;
+    case 302:
+        measurement_->executeColorCheck();
+        break;
+    case 306:
+        measurement_->showFavorite();
+        break;
+    case 307:
+        measurement_->showDetailTask();
+        break;
+    case 308:
+        if (selectedRows.size() == 1) {
+            MeasureDataPanel panel(window_);
+            panel.showMeasureData(measurement_->historyList().value(selectedRows.first()));
+        }
+        break;
+    case 310:
+    case 311:
+        saveCsvData(measurement_->historyList(), selectedRows, tag == 311);
+        break;
+    case 312:
+        measurement_->setSchedule();
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace orv::consolva

@@ -123,6 +123,12 @@ public:
     void showAboutView() override;
     void writeExternalPrinterList() override;
     void readExternalPrinterList() override;
+    bool calibrationDetailBtnState() const override;
+    int selectedIndexForPaperList() const override;
+    int selectedHistoryRowCount() const override;
+    int historyAllCount() const override;
+    void toolMenuAction(int tag) override;
+    void selectPaperListIndex(int filter) override;
 
     void setAllMenusSataus(bool on);
     void setPrinterMenuStatus(bool on);
