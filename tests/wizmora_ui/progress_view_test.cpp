@@ -581,13 +581,18 @@ TEST_F(Progress, ScreenshotShowsEveryOutletAndTheBars) {
 TEST_F(Progress, ShellStartsAndEndsTheProgressWindow) {
     struct Blank : WizardPage {
         QWidget page;
+        orv::taskstore::HistoryAccessor* history = nullptr;
         QWidget* view() override { return &page; }
+        void setHistoryObject(orv::taskstore::HistoryAccessor* h) override { history = h; }
     } intro, tasks, config;
     QWidget main;
     auto* box = new QStackedWidget(&main);
     SwitchViewMainController shell(box, &intro, &tasks, &config);
     shell.setProgressController(progress.get());
     shell.setHistoryObject(store);
+    for (const Blank* page : {&intro, &tasks, &config}) {
+        EXPECT_EQ(store, page->history) << "every page gets the task store";
+    }
     main.show();
     ASSERT_FALSE(shell.isProgressView());
 

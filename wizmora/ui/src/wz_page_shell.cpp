@@ -108,18 +108,27 @@ void SwitchViewMainController::displayBox(QWidget* box, const QRect& rect, bool 
 }
 
 void SwitchViewMainController::setHistoryObject(taskstore::HistoryAccessor* history) {
+    for (WizardPage* page : {intro_, taskSelection_, configHost_}) {
+        page->setHistoryObject(history);
+    }
     if (progress_) {
         progress_->setHistoryObject(history);
     }
 }
 
 void SwitchViewMainController::setChartObject(wizmora::ChartCreateManager* chart) {
+    for (WizardPage* page : {intro_, taskSelection_, configHost_}) {
+        page->setChartObject(chart);
+    }
     if (progress_) {
         progress_->setChart(chart);
     }
 }
 
 void SwitchViewMainController::setDVKObject(app::DVKOperator* dvk) {
+    for (WizardPage* page : {intro_, taskSelection_, configHost_}) {
+        page->setDVKObject(dvk);
+    }
     if (progress_) {
         progress_->setDVKObject(dvk);
     }

@@ -43,6 +43,10 @@ public:
     // The configuration host: shows one of its sub-pages (0 print settings,
     // 1 measurement settings, 2 summary).
     virtual void selectSubPage(int subPage) { (void)subPage; }
+    // The shared objects the shell hands to every page (none owned).
+    virtual void setHistoryObject(taskstore::HistoryAccessor* history) { (void)history; }
+    virtual void setChartObject(wizmora::ChartCreateManager* chart) { (void)chart; }
+    virtual void setDVKObject(app::DVKOperator* dvk) { (void)dvk; }
     // Called each time the shell puts the page on show (the task selection
     // page reloads its lists and selects the new task then).
     virtual void willShow() {}
@@ -75,8 +79,9 @@ public:
     void releaseView();
 
     // ---- the progress window
-    // The progress controller (not owned); the shared objects below reach it.
+    // The progress controller (not owned).
     void setProgressController(ProgressViewController* progress) { progress_ = progress; }
+    // The shared objects, handed to the pages and the progress controller.
     void setHistoryObject(taskstore::HistoryAccessor* history);
     void setChartObject(wizmora::ChartCreateManager* chart);
     void setDVKObject(app::DVKOperator* dvk);
