@@ -81,6 +81,14 @@ DVKThreadProcs::DVKThreadProcs(QVCAPrinterManager& registry, app::SleepClock* cl
 
 DVKThreadProcs::~DVKThreadProcs() {
     waitForAll();
+    {
+        std::lock_guard g(queueLock_);
+        stopping_ = true;
+    }
+    queueReady_.notify_one();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
 }
 
 void DVKThreadProcs::waitForAll() {
@@ -92,16 +100,37 @@ void DVKThreadProcs::waitForAll() {
 
 void DVKThreadProcs::start(Procedure procedure, std::unique_ptr<DVKThreadProcsData> data) {
     running_.fetch_add(1);
-    // The worker owns its argument until it ends.
-    std::thread([this, procedure, d = std::move(data)]() mutable {
+    {
+        std::lock_guard g(queueLock_);
+        queue_.push_back({procedure, std::move(data)});
+        if (!worker_.joinable()) {
+            worker_ = std::thread([this] { workLoop(); });
+        }
+    }
+    queueReady_.notify_one();
+}
+
+void DVKThreadProcs::workLoop() {
+    for (;;) {
+        Queued next;
+        {
+            std::unique_lock g(queueLock_);
+            queueReady_.wait(g, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) {
+                return; // stopping, nothing left
+            }
+            next = std::move(queue_.front());
+            queue_.pop_front();
+        }
         try {
-            run(procedure, d.get());
+            run(next.procedure, next.data.get());
         } catch (...) {
             // The guard inside run() has already freed the gate.
         }
-        d.reset();
+        // The worker owned its argument until the procedure ended.
+        next.data.reset();
         running_.fetch_sub(1);
-    }).detach();
+    }
 }
 
 void DVKThreadProcs::runOnMain(const std::function<void()>& call, bool wait) {
@@ -284,9 +313,9 @@ void DVKThreadProcs::run(Procedure p, DVKThreadProcsData* data) {
     }
 
     if (p == P::ApplicationStarted) {
-        // The shell starts the next printer's worker at once; it waits at
-        // the gate until this one has released it. The panel stays up for
-        // the whole walk.
+        // The shell starts the next printer's procedure at once; it is
+        // queued behind this one, which still releases the gate first. The
+        // panel stays up for the whole walk.
         const bool cancelled = cancelflag_.load();
         runOnMain(
             [sender, cancelled] {

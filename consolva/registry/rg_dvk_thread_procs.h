@@ -17,10 +17,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace orv::app {
 class DVKOperator;
@@ -131,7 +135,8 @@ public:
         SetSchedule,
         SetDeltaE,
     };
-    // Starts `procedure` on a worker thread of its own with `data`.
+    // Queues `procedure` with `data` for the device worker thread, which
+    // runs the queued procedures one after another in the order started.
     void start(Procedure procedure, std::unique_ptr<DVKThreadProcsData> data);
     // Runs the main thread's events until every started procedure ended.
     void waitForAll();
@@ -166,6 +171,7 @@ public:
 
 private:
     void run(Procedure procedure, DVKThreadProcsData* data);
+    void workLoop();
     void runOnMain(const std::function<void()>& call, bool wait);
     void waitForGate();
     void pause(app::DVKOperator* op, bool panelShown, bool networkPauseWhenHidden);
@@ -182,6 +188,17 @@ private:
     std::atomic<int32_t> didResolve_{0};
     PrinterConnectViewController* connectViewObj_ = nullptr;
     std::atomic<int> running_{0};
+    // The device worker: one long-lived thread, started with the first
+    // procedure, so a procedure never waits for a new thread to be scheduled.
+    struct Queued {
+        Procedure procedure = Procedure::ApplicationStarted;
+        std::unique_ptr<DVKThreadProcsData> data;
+    };
+    std::mutex queueLock_;
+    std::condition_variable queueReady_;
+    std::deque<Queued> queue_;
+    bool stopping_ = false;
+    std::thread worker_;
     QList<QVariantMap> lastSearch_;
     Reachability reachability_;
 };
