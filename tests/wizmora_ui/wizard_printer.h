@@ -10,6 +10,7 @@
 #include "test_support.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -20,8 +21,10 @@ struct WizardPrinter {
     std::unique_ptr<printersim::SimPrinter> printer;
     std::unique_ptr<StandinQueue> queue;
 
-    // Empty when everything is up; else what failed.
-    std::string start(int host, const std::string& queuePrefix) {
+    // Empty when everything is up; else what failed. `adjust` tunes the
+    // simulated printer before it starts.
+    std::string start(int host, const std::string& queuePrefix,
+                      const std::function<void(printersim::PrinterConfig&)>& adjust = {}) {
         namespace fs = std::filesystem;
         if (!ensureCupsBackend("lpd")) {
             return "no lpd backend for the private scheduler";
@@ -39,6 +42,9 @@ struct WizardPrinter {
         if (!printersim::setMediaInfoFlags(config.model.device, 0x12, 1, 0, 2) ||
             !printersim::setMediaInfoFlags(config.model.device, 0x13, 1, 0, 1)) {
             return "no media entries to flag";
+        }
+        if (adjust) {
+            adjust(config);
         }
         printer = std::make_unique<printersim::SimPrinter>(config);
         std::string why;

@@ -108,6 +108,8 @@ public:
     ProgressViewController* progress() const { return progress_.get(); }
     PrinterConnectViewController* connectPanel() const { return connectPanel_.get(); }
     taskstore::HistoryAccessor* taskStore() const { return historyAccess_.get(); }
+    app::DVKOperator* deviceOperator() const { return dvkOpe_.get(); }
+    wizmora::ChartCreateManager* chartMaker() const { return chartObject_.get(); }
     const std::string& workFolder() const { return workFolder_; }
     bool quitRequested() const { return quitCalled_; }
     // Whether threadEnd has shown the main window.
