@@ -8,6 +8,7 @@
 #include "ac_apps_operator.h"
 #include "ac_bdl_loader.h"
 #include "ac_identifiers.h"
+#include "ac_localized.h"
 #include "ac_notifications.h"
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
@@ -30,10 +31,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +45,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 using namespace orv::wizard;
@@ -120,8 +125,28 @@ protected:
             ->objectName();
     }
 
+    void clickThroughAndRun();
+    // The summary page's values by their outlet names.
+    std::map<QString, QString> summaryValues() {
+        std::map<QString, QString> values;
+        QWidget* summary = in<QWidget>(controller->mainWindow(), "oConfigCheckView");
+        for (QLabel* l : summary->findChildren<QLabel*>()) {
+            if (l->objectName().startsWith('o')) {
+                values[l->objectName()] = l->text();
+            }
+        }
+        return values;
+    }
+    // Ends the wizard as a confirmed quit does.
+    void end() {
+        orv::wizmora::StatusDataManager::sharedDataManager().setCloseWindowState(false);
+        EXPECT_TRUE(controller->shouldTerminate());
+        controller->willTerminate();
+    }
+
     orv::test::ScriptedInteraction ui;
     orv::app::VirtualSleepClock clock;
+    std::map<QString, QString> summaryOfTheRun;
     orv::test::WizardPrinter wizardPrinter;
     const orv::test::StandinQueue* queue = nullptr;
     std::string storeRoot;
@@ -136,7 +161,9 @@ struct Heard {
 
 } // namespace
 
-TEST_F(WizardEndToEnd, ClickedThroughRunMeasuredStoredAndAnnounced) {
+// A new task clicked through to a measured, stored run, with a stand-in
+// console listening; the checks of what it leaves.
+void WizardEndToEnd::clickThroughAndRun() {
     std::vector<Heard> heard;
     orv::app::DistributedNotificationListener listener;
     QObject::connect(&listener, &orv::app::DistributedNotificationListener::received,
@@ -181,6 +208,11 @@ TEST_F(WizardEndToEnd, ClickedThroughRunMeasuredStoredAndAnnounced) {
     next();
     ASSERT_EQ(c.configHost()->currentSubPage(), SwitchConfigViewController::kSummary)
         << ui.alertTexts().join(", ").toStdString();
+    summaryOfTheRun = summaryValues();
+    const QString chartName = QString::fromStdString(fs::path(chart).filename().string());
+    EXPECT_TRUE(std::any_of(summaryOfTheRun.begin(), summaryOfTheRun.end(), [&](const auto& v) {
+        return v.second.contains(chartName);
+    })) << "the summary names the chart";
 
     // The output panel: CGATS, its path from the save panel; then confirm.
     const QString chosen = QString::fromStdString(orv::test::makeTempDir("out") + "/measured.txt");
@@ -257,9 +289,7 @@ TEST_F(WizardEndToEnd, ClickedThroughRunMeasuredStoredAndAnnounced) {
 
     // Ending the wizard: no work folder; start, one stored run, finish.
     const std::string work = c.workFolder();
-    orv::wizmora::StatusDataManager::sharedDataManager().setCloseWindowState(false);
-    EXPECT_TRUE(c.shouldTerminate());
-    c.willTerminate();
+    end();
     EXPECT_FALSE(fs::exists(work));
     const auto count = [&](const std::string& name) {
         return std::count_if(heard.begin(), heard.end(),
@@ -271,4 +301,61 @@ TEST_F(WizardEndToEnd, ClickedThroughRunMeasuredStoredAndAnnounced) {
     EXPECT_EQ(count(orv::app::CreateHistoryTargetApplicationNotification), 1);
     console.closeWriteChannel();
     EXPECT_TRUE(QTest::qWaitFor([&] { return console.state() == QProcess::NotRunning; }, 5000));
+}
+
+TEST_F(WizardEndToEnd, ClickedThroughRunMeasuredStoredAndAnnounced) {
+    clickThroughAndRun();
+}
+
+// The stored run picked again on the history tab reaches the summary with
+// its settings; a favourite registered there is offered on the favourite
+// tab.
+TEST_F(WizardEndToEnd, StoredRunPickedAgainAndKeptAsFavourite) {
+    ASSERT_NO_FATAL_FAILURE(clickThroughAndRun());
+    // A second start of the wizard, on the same store.
+    quits = 0;
+    controller.reset();
+    BDLWRAP_disposeProcAddressFromBunlde();
+    orv::wizmora::StatusDataManager::sharedDataManager().initializeMember();
+    orv::wizmora::TaskDataManager::sharedDataManager().initializeMember();
+    ui.clear();
+    const std::map<QString, QString> stored = summaryOfTheRun;
+    ASSERT_FALSE(stored.empty());
+
+    MainController& c = launch();
+    ASSERT_TRUE(c.isMainWindowShown()) << ui.alertTexts().join(", ").toStdString();
+    QWidget* window = c.mainWindow();
+    next(); // past the intro
+    ASSERT_EQ(page(), "oTaskSelectionView");
+    in<QTabWidget>(window, "oTaskSelectTabView")->setCurrentIndex(1);
+    auto* history = in<QTableView>(window, "oHistoryTblView");
+    ASSERT_EQ(history->model()->rowCount(), 1);
+    next();
+    ASSERT_EQ(page(), "oConfigHostView");
+    next();
+    next();
+    ASSERT_EQ(c.configHost()->currentSubPage(), SwitchConfigViewController::kSummary)
+        << ui.alertTexts().join(", ").toStdString();
+    EXPECT_EQ(summaryValues(), stored);
+
+    QDialog* panel = c.configHost()->checkPage()->favoritePanel();
+    QTimer::singleShot(0, [&] {
+        in<QLineEdit>(panel, "oFavoriteNameTxtField")->setText("Weekly check");
+        in<QPlainTextEdit>(panel, "oFavoriteCommentTxtView")->setPlainText("Big Roll, glossy");
+        panel->accept();
+    });
+    QTest::mouseClick(in<QPushButton>(window, "oRegFavoriteBtn"), Qt::LeftButton);
+    EXPECT_TRUE(ui.alertTexts().isEmpty()) << ui.alertTexts().join(", ").toStdString();
+
+    // Back to the task page: the favourite follows the new-task entry.
+    for (int i = 0; i < 3 && page() != "oTaskSelectionView"; ++i) {
+        QTest::mouseClick(in<QPushButton>(window, "oBackBtn"), Qt::LeftButton);
+    }
+    ASSERT_EQ(page(), "oTaskSelectionView");
+    auto* favorites = in<QTableView>(window, "oFavoriteTblView");
+    ASSERT_EQ(favorites->model()->rowCount(), 2);
+    EXPECT_EQ(favorites->model()->index(0, 0).data().toString(),
+              orv::app::localizedString("WID169"));
+    EXPECT_EQ(favorites->model()->index(1, 0).data().toString(), "Weekly check");
+    end();
 }
