@@ -100,7 +100,7 @@ class AdminGetJobs : public linkora_test::GlueSimSession {};
 } // namespace
 
 TEST_F(AdminGetJobs, JobListsFetchedAndFromTheChainHeld) {
-    open(2);
+    ASSERT_NO_FATAL_FAILURE(open(2));
     Ticket request, response;
     askNested(request, ADMIN_KEY("JobListNotComm"), {}, {ADMIN_KEY("JobHandleCount")});
     askNested(request, ADMIN_KEY("JobList"),
@@ -137,7 +137,7 @@ TEST_F(AdminGetJobs, JobListsFetchedAndFromTheChainHeld) {
 }
 
 TEST_F(AdminGetJobs, FileBoxesAndTheFilesOfALockedBox) {
-    open(3);
+    ASSERT_NO_FATAL_FAILURE(open(3));
     Ticket request, response;
     askNested(request, ADMIN_KEY("FileBoxList"),
               {ADMIN_KEY("FileBoxName"), ADMIN_KEY("FileBoxNameByData"),
@@ -175,7 +175,7 @@ TEST_F(AdminGetJobs, FileBoxesAndTheFilesOfALockedBox) {
 }
 
 TEST_F(AdminGetJobs, FileListOutcomes) {
-    open(4);
+    ASSERT_NO_FATAL_FAILURE(open(4));
     struct Row {
         const char* name;
         std::vector<int32_t> box;
@@ -204,7 +204,7 @@ TEST_F(AdminGetJobs, FileListOutcomes) {
 }
 
 TEST_F(AdminGetJobs, DocumentKeysMediumCheckAndInputs) {
-    open(5);
+    ASSERT_NO_FATAL_FAILURE(open(5));
     {
         // "DocumentHandle" for the medium check also answers the extended id.
         Ticket request, response;
@@ -253,7 +253,7 @@ TEST_F(AdminGetJobs, ResourceInSeveralPacketsAndJobProgress) {
         resource[i] = uint8_t(i * 7);
     }
     c.model.resources.push_back({0x100000, resource, 1024});
-    open(6, c);
+    ASSERT_NO_FATAL_FAILURE(open(6, c));
     Ticket request, response;
     TktLibSetSInt32(request, ADMIN_KEY("AcquireResourceHandle"), 0x100000);
     TktLibSetAttribute(request, ADMIN_KEY("AcquireResource"), kTktLibTypeData);
@@ -275,7 +275,7 @@ TEST_F(AdminGetJobs, FaultScriptsEndWithinTheBudget) {
     // detail codes while holding one.
     Bytes part = {0, 7, 3, 0, 201, 22, 0, 0, 1, 0xF5, 0, 0, 0, 0, 0, 1, 0, 0, 0x10, 0x01};
     c.model.replies.push_back(ScriptedReply{114, {}, {WirePacket{29, false, part}}});
-    open(7, c);
+    ASSERT_NO_FATAL_FAILURE(open(7, c));
     printer_->withModel([](printersim::PrinterModel& m) {
         m.config().attributes[0x1001][283] = {5, 0, 0, 255, 0, 0, 0, 5};
     });
@@ -349,7 +349,7 @@ TEST_F(AdminGetJobs, MethodGroupsAnswerFromTheirReplies) {
     info[79] = 150;  // delta E threshold
     info[82] = 2;    // dot count state
     c.model.replies.push_back(method(16439, {1, 0, 0, 0, 1, 0, 8}, info));
-    open(8, c);
+    ASSERT_NO_FATAL_FAILURE(open(8, c));
 
     Ticket request, response;
     Ticket calibration;
@@ -421,7 +421,7 @@ TEST_F(AdminGetJobs, EmptyListsAreEmptyArrays) {
     c.model.replies.push_back(method(16403, {1, 0}, {2, 0})); // mode 2, no entries
     c.model.jobs.jobs.front().documents.clear();
     const uint32_t jobWithoutDocuments = c.model.jobs.jobs.front().id;
-    open(11, c);
+    ASSERT_NO_FATAL_FAILURE(open(11, c));
     struct Case {
         const char* what;
         std::function<void(TktLibTicket*)> ask;
@@ -463,7 +463,7 @@ TEST_F(AdminGetJobs, ModeOnRefusedAndInformationNotPresent) {
     absent[2] = 0x22;
     absent[10] = 'X';
     c.model.replies.push_back(method(16439, {1}, absent));
-    open(9, c);
+    ASSERT_NO_FATAL_FAILURE(open(9, c));
     Ticket request, response;
     askNumbers(request, {ADMIN_KEY("WQDChangeModeOn")});
     TktLibSetSInt32(request, ADMIN_KEY("WQDCalibrationInfo2Mode"), 1);
@@ -485,7 +485,7 @@ TEST_F(AdminGetJobs, AuthenticationPasswordIsSentButNeverAnswered) {
     Bytes result(17, 0);
     result[16] = 1;
     c.model.replies.push_back(method(16446, {}, result));
-    open(10, c);
+    ASSERT_NO_FATAL_FAILURE(open(10, c));
     Ticket request, response;
     std::string password(300, 'p');
     password.replace(0, 4, "abcd");

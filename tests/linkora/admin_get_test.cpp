@@ -120,7 +120,7 @@ protected:
 } // namespace
 
 TEST_F(AdminGet, RequestsThatNeedNoPrinterSendNothing) {
-    open(2);
+    ASSERT_NO_FATAL_FAILURE(open(2));
     Ticket request, response;
     EXPECT_EQ(AdminGetInfo(session_, request, response), kCoreNoErr);
     EXPECT_EQ(response.t->size(), 0u);
@@ -141,7 +141,7 @@ TEST_F(AdminGet, PrinterStatusAndTheJobDetailFold) {
     PrinterConfig config;
     // State 3, reason 1, one detail code 0x01000000, online.
     config.model.attributes[601][282] = {3, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1};
-    open(3, config);
+    ASSERT_NO_FATAL_FAILURE(open(3, config));
     Ticket request, response;
     TktLibSetAttribute(request, ADMIN_KEY("PrinterOnline"), kTktLibTypeBoolean);
     TktLibSetAttribute(request, ADMIN_KEY("PrinterDetailCode"), kTktLibTypeSInt32);
@@ -163,7 +163,7 @@ TEST_F(AdminGet, PrinterStatusAndTheJobDetailFold) {
 }
 
 TEST_F(AdminGet, StatusReadRefusedByProtocolAnswersFailure) {
-    open(4);
+    ASSERT_NO_FATAL_FAILURE(open(4));
     printer_->withModel([](PrinterModel& m) { m.config().objectStatus[601] = 5; });
     Ticket request, response;
     TktLibSetAttribute(request, ADMIN_KEY("PrinterOnline"), kTktLibTypeBoolean);
@@ -176,7 +176,7 @@ TEST_F(AdminGet, StatusReadRefusedByProtocolAnswersFailure) {
 }
 
 TEST_F(AdminGet, StoppedPrinterAnswersFromTheSessionCache) {
-    open(5);
+    ASSERT_NO_FATAL_FAILURE(open(5));
     printer_->stop();
     Ticket request, response;
     TktLibSetAttribute(request, ADMIN_KEY("PrinterOnlineNotComm"), kTktLibTypeBoolean);
@@ -196,7 +196,7 @@ TEST_F(AdminGet, EveryDeviceGroupIsAnsweredFromThePrinter) {
     PrinterConfig config;
     config.model.attributes[501][63] = supportList({4, 279});
     config.model.attributes[501][116] = supportList({16403, 16418});
-    open(6, config);
+    ASSERT_NO_FATAL_FAILURE(open(6, config));
     Ticket request, response;
     const struct {
         const char* key;
@@ -358,7 +358,7 @@ TEST_F(AdminGet, ValuesFormedFromWhatThePrinterReports) {
     third.name = "Sheet";
     config.model.device.trays.push_back(third);
     config.model.attributes[601][2216] = {0, 201, 1, 1, 0, 0x12, 202, 0, 1, 0, 0, 203, 2, 1, 0, 0};
-    open(7, config);
+    ASSERT_NO_FATAL_FAILURE(open(7, config));
     const struct {
         std::vector<uint8_t> plex;
         int64_t want;
@@ -417,7 +417,7 @@ TEST_F(AdminGet, ValuesFormedFromWhatThePrinterReports) {
 }
 
 TEST_F(AdminGet, StringListsDropTheMarkerAndStopAtACutString) {
-    open(8);
+    ASSERT_NO_FATAL_FAILURE(open(8));
     // A ListEx reply of key 1 (status strings) with `count` Pascal strings.
     auto script = [this](uint16_t count, std::vector<uint8_t> strings) {
         std::vector<uint8_t> data = {0,  0, 1, 0, 0, 0, 101,           0, 4, 0, 1, 0,
@@ -458,7 +458,7 @@ TEST_F(AdminGet, MonitorFunctionsAreNamedTexts) {
     config.model.replies.push_back(
         {114, {}, {{1, false, {0, 0, 1, 0x03, 0xEA, 23, 0, 0, 0x0F, 0xC1,
                                0, 0, 0, 0,    0,    1,  0, 0, 0,    42}}}});
-    open(9, config);
+    ASSERT_NO_FATAL_FAILURE(open(9, config));
     Ticket request, response;
     TktLibSetAttribute(request, ADMIN_KEY("FuncForMonitor"), kTktLibTypeCStringArray);
     ASSERT_EQ(AdminGetInfo(session_, request, response), kCoreNoErr);
@@ -500,7 +500,7 @@ TavoObject* refusingTransport() {
 } // namespace
 
 TEST_F(AdminGet, RefusedConnectionAnswersTheStatusFromTheSessionCache) {
-    open(10);
+    ASSERT_NO_FATAL_FAILURE(open(10));
     TavoObject* refusing = refusingTransport();
     TavoObject* real = session_->codec->transport;
     session_->codec->transport = refusing;

@@ -178,7 +178,7 @@ TEST(CoreContextArguments, MissingBlocksAndNullsAreRefused) {
 }
 
 TEST_F(FastSessions, AdminLifecycleAgainstThePrinter) {
-    startPrinter(2);
+    ASSERT_NO_FATAL_FAILURE(startPrinter(2));
     CoreContext* c = adminContext(printer_->address());
     ASSERT_EQ(CoreAdminStart(c), kCoreNoErr);
     size_t echoes = printer_->requests(kOpEcho).size();
@@ -216,7 +216,7 @@ TEST_F(FastSessions, PrinterStatusDuringOpenStartsWithoutSession) {
     // succeeds and every operation then reports the missing session.
     PrinterConfig config;
     config.model.objectStatus[101] = 5;
-    startPrinter(3, config);
+    ASSERT_NO_FATAL_FAILURE(startPrinter(3, config));
     CoreContext* c = adminContext(printer_->address());
     ASSERT_EQ(CoreAdminStart(c), kCoreNoErr);
     TktLibTicket* t = reinterpret_cast<TktLibTicket*>(c);
@@ -240,7 +240,7 @@ TEST_F(FastSessions, HandshakeRefusalsAreReported) {
         PrinterConfig config;
         config.model.protocolVersion = r.version;
         config.model.v2Answer = r.answer;
-        startPrinter(host++, config);
+        ASSERT_NO_FATAL_FAILURE(startPrinter(host++, config));
         CoreContext* c = adminContext(printer_->address());
         EXPECT_EQ(CoreAdminStart(c), r.want);
         // The transport object the start made is gone; a retry starts clean.
@@ -307,7 +307,7 @@ TEST(CoreJob, ClosedPortIsRefused) {
 
 TEST_F(FastSessions, ExportedInterfaceOpensAndClosesASession) {
     setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("dvkcore").c_str(), 1);
-    startPrinter(8);
+    ASSERT_NO_FATAL_FAILURE(startPrinter(8));
     ASSERT_EQ(DVK_Initialize(), kDVKSuccess);
     CLibPrinterAddress* address = nullptr;
     ASSERT_EQ(DVK_PrinterAddressCreate("PWL_LPR", printer_->address().c_str(), nullptr, nullptr,
@@ -336,7 +336,7 @@ TEST_F(FastSessions, ExportedInterfaceServesSetControlAndGetTickets) {
     PrinterConfig config;
     // The printer refuses the media list number (method 16400 on 601).
     config.model.replies.push_back({29, {0, 0, 2, 0x59, 0x40, 0x10}, {{16, false, {}}}});
-    startPrinter(9, config);
+    ASSERT_NO_FATAL_FAILURE(startPrinter(9, config));
     ASSERT_EQ(DVK_Initialize(), kDVKSuccess);
     CLibPrinterAddress* address = nullptr;
     ASSERT_EQ(DVK_PrinterAddressCreate("PWL_LPR", printer_->address().c_str(), nullptr, nullptr,

@@ -41,8 +41,13 @@ struct UsbQueueOnTheSim : ::testing::Test {
                                                              dvktest::kUsbDeviceUri);
     }
     void TearDown() override {
-        address->release();
-        sim->stop();
+        // Also after a SetUp that stopped early (the printer's port taken).
+        if (address) {
+            address->release();
+        }
+        if (sim) {
+            sim->stop();
+        }
         EXPECT_EQ(processState().openCount, 0u);
         EXPECT_EQ(processState().sharedInfo.load(), nullptr);
     }

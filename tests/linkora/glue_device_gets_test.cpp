@@ -72,7 +72,7 @@ protected:
 TEST_F(DeviceGets, ColorantsFillLevelsPresenceAndPairs) {
     PrinterConfig c;
     c.model.attributes[601][2157] = {3, 1, 45, 0, 7, 80, 0, 30, 10, 0};
-    open(2, c);
+    ASSERT_NO_FATAL_FAILURE(open(2, c));
     GlueColorantInfo info;
     info.pairs = a_;
     ASSERT_EQ(glue_hrmpGetMarkerColorantInfo(session_, &info), 0);
@@ -105,7 +105,7 @@ TEST_F(DeviceGets, FirmwareTakesTheFirstMainEntryAndTheFlagFromAnywhere) {
                                           entry(4, "MAIN", 1, 0x8001, 3),
                                           entry(4, "SECOND", 7, 7, 7),
                                           entry(7, "X", 0, 0, 0)});
-    open(3, c);
+    ASSERT_NO_FATAL_FAILURE(open(3, c));
     uint16_t word = 0, b = 0, vc = 0, d = 0;
     uint8_t name[33] = {}, flag = 0;
     ASSERT_EQ(glue_hrmpGetFirmMainVersion(session_, &word, name, &b, &vc, &d, &flag), 0);
@@ -143,7 +143,7 @@ TEST_F(DeviceGets, OptionalUnitsAndTheFontPrefix) {
         {unit(3, "HDD", {0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0}), "", 0, 1, 0, 0},
         {unit(2, "RAM", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0}), "", 0, 0, 1, 0x1000},
     };
-    open(4);
+    ASSERT_NO_FATAL_FAILURE(open(4));
     for (const auto& r : rows) {
         printer_->withModel(
             [&](printersim::PrinterModel& m) { m.config().attributes[101][1016] = r.value; });
@@ -182,7 +182,7 @@ TEST_F(DeviceGets, TraysTheirFieldsAndTheMatchingRule) {
     Bytes media1 = {1, 0, 8, 0, 1, 2, 0, 0, 0x11, 0xD0, 0, 0, 0, 0, 0, 1, 70, 0};
     c.model.attributes[601][2152] = join({{0}, media2, media1});
     c.model.attributes[601][2216] = {0, 9, 1, 1, 0, 0x12, 1, 1, 1, 0, 0x13};
-    open(5, c);
+    ASSERT_NO_FATAL_FAILURE(open(5, c));
     Pwl_Mem_Handle list = a_;
     uint64_t count = 0;
     ASSERT_EQ(glue_hrmpGetInputTrayList(session_, list, &count), 0);
@@ -225,7 +225,7 @@ TEST_F(DeviceGets, TraysTheirFieldsAndTheMatchingRule) {
 TEST_F(DeviceGets, PrinterWithoutTraySupportHasNoTrays) {
     PrinterConfig c;
     c.model.attributes[601][111] = {0, 0, 0, 1, 0x08, 0x68, 1}; // 2152 only
-    open(6, c);
+    ASSERT_NO_FATAL_FAILURE(open(6, c));
     uint64_t count = 9;
     EXPECT_EQ(glue_hrmpGetInputTrayList(session_, a_, &count), 0);
     EXPECT_EQ(count, 0u);
@@ -235,7 +235,7 @@ TEST_F(DeviceGets, PrinterWithoutTraySupportHasNoTrays) {
 TEST_F(DeviceGets, CountsBeyondTheValueAreRefused) {
     PrinterConfig c;
     c.model.attributes[101][132] = {200, 0, 0, 0, 1};
-    open(7, c);
+    ASSERT_NO_FATAL_FAILURE(open(7, c));
     int32_t count = 9;
     EXPECT_EQ(glue_hrmpGetAccountResourceCount(session_, a_, &count), 2);
     EXPECT_EQ(count, 0);

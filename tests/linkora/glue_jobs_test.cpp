@@ -87,7 +87,7 @@ protected:
 } // namespace
 
 TEST_F(GlueJobs, JobListWithDocumentsFromThePrinter) {
-    open(2);
+    ASSERT_NO_FATAL_FAILURE(open(2));
     uint16_t count = 0;
     ASSERT_EQ(fetch(&count), 0);
     ASSERT_EQ(count, 2); // the stored file is not a printing job
@@ -174,7 +174,7 @@ TEST_F(GlueJobs, ManyJobsAreListedInPartsAndAskedWithinTheSendBuffer) {
         j.name = "job " + std::to_string(i);
         c.model.jobs.jobs.push_back(j);
     }
-    open(3, c);
+    ASSERT_NO_FATAL_FAILURE(open(3, c));
     uint16_t count = 0;
     ASSERT_EQ(fetch(&count), 0);
     ASSERT_EQ(count, 300);
@@ -227,7 +227,7 @@ TEST_F(GlueJobs, ListingThatNeverEndsIsGivenUpWithinTheBudget) {
     // Every ListObjects2 answers "more to come" with one id and a handle.
     Bytes part = {0, 7, 3, 0, 201, 22, 0, 0, 1, 0xF5, 0, 0, 0, 0, 0, 1, 0, 0, 0x10, 0x01};
     c.model.replies.push_back(ScriptedReply{114, {}, {WirePacket{29, false, part}}});
-    open(4, c);
+    ASSERT_NO_FATAL_FAILURE(open(4, c));
     auto start = std::chrono::steady_clock::now();
     uint16_t count = 9;
     EXPECT_EQ(fetch(&count), 27);
@@ -241,7 +241,7 @@ TEST_F(GlueJobs, ListingThatNeverEndsIsGivenUpWithinTheBudget) {
 }
 
 TEST_F(GlueJobs, FileBoxesWithFilesAndAPassword) {
-    open(5);
+    ASSERT_NO_FATAL_FAILURE(open(5));
     uint64_t boxes = 0;
     ASSERT_EQ(glue_hrmpGetFileBoxList(session_, 1, list_, &boxes), 0);
     ASSERT_EQ(boxes, 2u);
@@ -301,7 +301,7 @@ TEST_F(GlueJobs, AFileThePrinterSkipsDoesNotShiftTheOthers) {
         st.jobs.push_back(j);
     }
     c.model.objectStatus[0x6002] = 33; // the middle file answers nothing
-    open(6, c);
+    ASSERT_NO_FATAL_FAILURE(open(6, c));
     uint32_t files = 0, flags = 0;
     ASSERT_EQ(
         glue_hrmpGetFileList(session_, 0x4001, 0, list_, &files, kFileListEstimatedTime, &flags),
@@ -326,7 +326,7 @@ TEST_F(GlueJobs, LongAttributeReadInPartsByGetListElement) {
         j.values2018.push_back(i + 1);
     }
     c.model.jobs.jobs = {j};
-    open(7, c);
+    ASSERT_NO_FATAL_FAILURE(open(7, c));
     uint64_t size = 0;
     uint16_t elements = 0;
     ASSERT_EQ(glue_hrmpGetListElement(session_, 0x7001, 2018, list_, &size, &elements), 0);

@@ -55,7 +55,7 @@ TEST_F(GlueSupport, BitsAreAskedOnceAndFlagZeroMeansUnsupported) {
     c.model.attributes[501][63] = supportList({{279, 0}, {2018, 1}, {40000, 1}});
     c.model.attributes[501][116] = supportList({{16403, 1}, {16418, 1}, {9, 0}});
     c.model.attributes[2002][169] = supportList({}); // no file-box attribute at all
-    open(2, c);
+    ASSERT_NO_FATAL_FAILURE(open(2, c));
     EXPECT_EQ(glue_hrmpSupportJobAttribute(session_, 0x400), 0); // 279 with flag 0
     EXPECT_EQ(glue_hrmpSupportJobAttribute(session_, 0x2), 1);
     EXPECT_EQ(glue_hrmpSupportJobAttribute(session_, 0), 1);
@@ -77,7 +77,7 @@ TEST_F(GlueSupport, BitsAreAskedOnceAndFlagZeroMeansUnsupported) {
 
 TEST_F(GlueSupport, AFailedQueryIsAskedAgainNotCachedAsNothing) {
     PrinterConfig c;
-    open(3, c);
+    ASSERT_NO_FATAL_FAILURE(open(3, c));
     printer_->addFault(
         {.kind = printersim::FaultRule::Kind::DropReply, .opcode = 102, .count = -1});
     EXPECT_EQ(glue_hrmpSupportPrinterAttribute(session_, 0x1), 0);
@@ -97,7 +97,7 @@ TEST_F(GlueSupport, MonitorFunctionSet) {
     c.model.replies.push_back(
         {114, {}, {WirePacket{1, false, {0, 0, 1, 0x03, 0xEA, 23, 0, 0, 0x0F, 0xC1,
                                          0, 0, 0, 0,    0,    1,  0, 0, 0,    42}}}});
-    open(4, c);
+    ASSERT_NO_FATAL_FAILURE(open(4, c));
     uint8_t flags[4] = {9, 9, 9, 9};
     ASSERT_EQ(glue_hrmpGetfunc_forMonitor(session_, flags), 0);
     EXPECT_EQ(flags[0], 2 | 4); // 33 (0x04) missing, so no bit 8
@@ -113,7 +113,7 @@ TEST_F(GlueSupport, BinaryResourceIsReservedReadAndReleased) {
         resource[i] = uint8_t(i * 31);
     }
     c.model.resources.push_back({0x100000, resource, 700});
-    open(5, c);
+    ASSERT_NO_FATAL_FAILURE(open(5, c));
     uint32_t size = 0;
     ASSERT_EQ(glue_hrmpBinaryAquireResource(session_, 0x100000, out_, &size), 0);
     ASSERT_EQ(size, resource.size());

@@ -53,7 +53,7 @@ Outcome exchange(HrmpSession* s, uint16_t opcode, const std::vector<uint8_t>& pa
 class CodecExchange : public SimSession {};
 
 TEST_F(CodecExchange, SequencesRunFromOneAndWrapPastZero) {
-    startPrinter(2);
+    ASSERT_NO_FATAL_FAILURE(startPrinter(2));
     Outcome first = exchange(session_, 1);
     EXPECT_EQ(first.exchange, 0);
     EXPECT_EQ(first.status, 1);
@@ -112,7 +112,7 @@ TEST_F(CodecExchange, FaultsOfThePrinter) {
     int host = 10;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        startPrinter(host++);
+        ASSERT_NO_FATAL_FAILURE(startPrinter(host++));
         printer_->addFault(r.fault);
         auto started = std::chrono::steady_clock::now();
         Outcome o = exchange(session_, 1, {'a', 'b', 'c'});
@@ -150,7 +150,7 @@ TEST_F(CodecExchange, LargeReplyGrowsTheReceiveBuffer) {
         big[i] = uint8_t(i * 7);
     }
     config.model.replies.push_back({29, {}, {{1, false, big}}});
-    startPrinter(3, config);
+    ASSERT_NO_FATAL_FAILURE(startPrinter(3, config));
     EXPECT_EQ(RecievePacketSize(session_), 4096u);
     Outcome o = exchange(session_, 29, {0, 0, 2, 0x59, 0x40, 0x12});
     EXPECT_EQ(o.exchange, 0);

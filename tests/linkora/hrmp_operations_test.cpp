@@ -228,7 +228,7 @@ TEST(HrmpReplies, DecodingAndRefusals) {
 class HrmpExchange : public SimSession {};
 
 TEST_F(HrmpExchange, EveryOperationAgainstThePrinter) {
-    startPrinter(2);
+    ASSERT_NO_FATAL_FAILURE(startPrinter(2));
     // One row per operation: what the printer must receive (payload) and
     // what it answers; `check` reads the result record.
     struct Row {
@@ -461,7 +461,7 @@ TEST_F(HrmpExchange, EveryOperationAgainstThePrinter) {
 }
 
 TEST_F(HrmpExchange, VersionProbeAndPrinterStatus) {
-    startPrinter(3);
+    ASSERT_NO_FATAL_FAILURE(startPrinter(3));
     HrmpEchoRequest probe{nullptr, 0};
     HrmpEchoResult version;
     EXPECT_EQ(HRMP_Echo(session_, nullptr, &probe, &version), 1);
@@ -482,7 +482,7 @@ TEST_F(HrmpExchange, BinaryResourceOverTheDataChannel) {
         resource[i] = uint8_t(i * 13);
     }
     config.model.resources.push_back({0x100000, resource, 1000});
-    startPrinter(4, config);
+    ASSERT_NO_FATAL_FAILURE(startPrinter(4, config));
 
     HrmpReserveRequest reserve;
     HrmpReserveResult endpoint;

@@ -229,7 +229,7 @@ TEST_F(RunnerSim, PreCheckOutcomes) {
         ui.clear();
         catcher->finishes.clear();
         quits = 0;
-        startPrinter(c.tweak);
+        ASSERT_NO_FATAL_FAILURE(startPrinter(c.tweak));
         ASSERT_TRUE(launch(
             argv(c.type, QString::fromStdString(printer->address()), c.mode, c.paper, c.serial)));
         ASSERT_TRUE(waitFor([&] { return controller->preCheckCode() >= 0; }));
@@ -289,7 +289,8 @@ TEST_F(RunnerSim, CalibrationAndColourCheckRunThroughTheWindows) {
         ui.clear();
         catcher->finishes.clear();
         quits = 0;
-        startPrinter([](auto& cfg) { cfg.model.control.progressStep = 50; });
+        ASSERT_NO_FATAL_FAILURE(
+            startPrinter([](auto& cfg) { cfg.model.control.progressStep = 50; }));
         ASSERT_TRUE(launch(argv("IPv4", QString::fromStdString(printer->address()), c.mode, "18")));
         ASSERT_TRUE(waitFor([&] { return controller->preCheckCode() >= 0; }));
         ConfirmWindow* confirm = controller->confirmWindow();
@@ -350,7 +351,7 @@ TEST_F(RunnerSim, CalibrationAndColourCheckRunThroughTheWindows) {
 }
 
 TEST_F(RunnerSim, QuitFromTheConsoleClosesTheRunner) {
-    startPrinter();
+    ASSERT_NO_FATAL_FAILURE(startPrinter());
     ASSERT_TRUE(launch(argv("IPv4", QString::fromStdString(printer->address()), "cal", "18")));
     ASSERT_TRUE(waitFor([&] { return controller->preCheckCode() == 0; }));
     controller->quitListener()->addTrustedExecutable(NOTIFY_POSTER);
@@ -368,7 +369,7 @@ TEST_F(RunnerSim, QuitFromTheConsoleClosesTheRunner) {
 }
 
 TEST_F(RunnerSim, QuitDuringARunAsksAndStaysUntilTheRunHasEnded) {
-    startPrinter([](auto& c) { c.model.control.progressStep = 10; });
+    ASSERT_NO_FATAL_FAILURE(startPrinter([](auto& c) { c.model.control.progressStep = 10; }));
     ASSERT_TRUE(launch(argv("IPv4", QString::fromStdString(printer->address()), "cal", "18")));
     ASSERT_TRUE(waitFor([&] { return controller->preCheckCode() == 0; }));
     // At the run's second pause the user quits from the menu; the worker
