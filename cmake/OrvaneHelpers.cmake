@@ -2,9 +2,15 @@
 
 include_guard(GLOBAL)
 
-# Each test executable gets a loopback network of its own, 127.0.N.x, so
-# that simulated printers of tests running in parallel never meet.
+# Each test executable gets a loopback network of its own, 127.S.N.x, so
+# that simulated printers of tests running in parallel never meet. N counts
+# the executables of this build; S is drawn from the build folder, so that
+# the same test run from two build trees at once (checkouts side by side on
+# one machine) binds different addresses too.
 set_property(GLOBAL PROPERTY ORVANE_NEXT_TEST_NET 1)
+string(MD5 orvane_build_hash "${PROJECT_BINARY_DIR}")
+string(SUBSTRING "${orvane_build_hash}" 0 4 orvane_build_hash)
+math(EXPR ORVANE_TEST_SITE "0x${orvane_build_hash} % 254 + 1")
 
 # orvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|ui|e2e]
 #                 [FIXTURES fixture...] [RESOURCE_LOCK lock...] [ENVIRONMENT K=V...]
@@ -51,7 +57,7 @@ function(orvane_add_test name)
     set_tests_properties(${name} PROPERTIES
         LABELS "${T_LABELS}"
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "ORVANE_TEST_NET=${net};ORVANE_SERVICES_ENV=${services};ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVANE_BINARY_DIR=${PROJECT_BINARY_DIR};ORVANE_SUITE_DIR=${ORVANE_SUITE_DIR};${T_ENVIRONMENT}")
+        ENVIRONMENT "ORVANE_TEST_SITE=${ORVANE_TEST_SITE};ORVANE_TEST_NET=${net};ORVANE_SERVICES_ENV=${services};ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVANE_BINARY_DIR=${PROJECT_BINARY_DIR};ORVANE_SUITE_DIR=${ORVANE_SUITE_DIR};${T_ENVIRONMENT}")
     if(T_FIXTURES)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
     endif()

@@ -101,9 +101,10 @@ std::string makeTempDir(const std::string& hint) {
 }
 
 std::string loopbackAddress(int host) {
+    int site = std::atoi(envOr("ORVANE_TEST_SITE", "0").c_str());
     int net = std::atoi(envOr("ORVANE_TEST_NET", "200").c_str());
     std::ostringstream s;
-    s << "127.0." << net << "." << host;
+    s << "127." << site << "." << net << "." << host;
     return s.str();
 }
 

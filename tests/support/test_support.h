@@ -16,7 +16,8 @@ const std::string& privateRoot();
 std::string makeTempDir(const std::string& hint = "case");
 
 // Loopback address number `host` (1..254) of this executable's own network
-// 127.0.N.x; N is handed out by the build so parallel tests never share one.
+// 127.S.N.x; the build hands out N per executable and S per build tree, so
+// parallel tests, also of other build trees, do not share one.
 std::string loopbackAddress(int host);
 
 // The source tree, for test data files.
