@@ -175,7 +175,7 @@ TEST_F(EngineSim, PreChecks) {
         TearDown();
         task.IsMaskSPCalibration = c.mask;
         task.SupportUnique = task.SupportCommon = false;
-        start(c.tweak, c.taskIn);
+        ASSERT_NO_FATAL_FAILURE(start(c.tweak, c.taskIn));
         // The serial the command line names stays the printer's own.
         if (std::string(c.why) == "another printer's serial") {
             task.ConnectSerial = "SN-0042";
@@ -186,7 +186,8 @@ TEST_F(EngineSim, PreChecks) {
 }
 
 TEST_F(EngineSim, RunToTheEndBuildsTheRecordFromThePrintersOwn) {
-    start([](auto& c) { c.model.control.progressStep = 40; }, kTaskColorCheck);
+    ASSERT_NO_FATAL_FAILURE(
+        start([](auto& c) { c.model.control.progressStep = 40; }, kTaskColorCheck));
     ASSERT_EQ(run(kExecColorCheckNormal), 0);
     EXPECT_EQ(host.progresses, (std::vector<int>{40, 80}));
     EXPECT_EQ(pauses(), (std::vector<int>{5000, 5000}));
@@ -210,10 +211,10 @@ TEST_F(EngineSim, RunToTheEndBuildsTheRecordFromThePrintersOwn) {
 }
 
 TEST_F(EngineSim, HundredPercentStartsTheTimerAndItsTimeOutEndsTheRun) {
-    start([](auto& c) {
+    ASSERT_NO_FATAL_FAILURE(start([](auto& c) {
         c.model.control.progressStep = 100;
         c.model.control.holdAtFullProgress = true;
-    });
+    }));
     host.onTimer = [&](bool on) {
         if (on) {
             engine->setTimeOutFlag(); // the timer fires before the next poll
@@ -271,10 +272,10 @@ TEST_F(EngineSim, PollOutcomes) {
         SCOPED_TRACE(c.why);
         TearDown();
         host.alerts.clear();
-        start([&](auto& cfg) {
+        ASSERT_NO_FATAL_FAILURE(start([&](auto& cfg) {
             cfg.model.control.progressStep = uint8_t(c.step);
             cfg.model.control.stateWhileRunning = c.stateWhileRunning;
-        });
+        }));
         host.onProgress = [&](int p) { changePrinter([&](Model& m) { c.atProgress(m, p); }); };
         EXPECT_EQ(run(kExecSpectroSafety), c.code);
         EXPECT_EQ(host.alerts, c.alerts);
@@ -300,10 +301,10 @@ TEST_F(EngineSim, RunTimeChecksAskBeforeGivingUp) {
         SCOPED_TRACE(c.why);
         TearDown();
         host.questions.clear();
-        start([&](auto& cfg) {
+        ASSERT_NO_FATAL_FAILURE(start([&](auto& cfg) {
             cfg.model.device.detailCodes = {c.detail};
             cfg.model.device.state = c.state;
-        });
+        }));
         EXPECT_EQ(preChecks(), 0);
         task.ExecuteTypeId = kExecMultiSensor;
         host.answers.assign(c.answers.begin(), c.answers.end());
@@ -322,7 +323,7 @@ TEST_F(EngineSim, RunTimeChecksAskBeforeGivingUp) {
 }
 
 TEST_F(EngineSim, TrayAndSizeFailuresAlertWithoutAQuestion) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(preChecks(), 0);
     task.IsManualTray = true;
     task.ExecuteTypeId = kExecColorCheckNormal;
@@ -337,7 +338,8 @@ TEST_F(EngineSim, TrayAndSizeFailuresAlertWithoutAQuestion) {
 }
 
 TEST_F(EngineSim, StopBeforeTheStartWasAcceptedCancelsNothing) {
-    start([](auto& c) { c.model.control.refusedKinds = {kExecMultiSensor}; });
+    ASSERT_NO_FATAL_FAILURE(
+        start([](auto& c) { c.model.control.refusedKinds = {kExecMultiSensor}; }));
     ASSERT_EQ(preChecks(), 0);
     task.ExecuteTypeId = kExecMultiSensor;
     ASSERT_EQ(engine->checkExecute(), 0);
@@ -352,18 +354,19 @@ TEST_F(EngineSim, RefusedStartPerExecuteType) {
         SCOPED_TRACE(type);
         TearDown();
         host.alerts.clear();
-        start([&](auto& c) { c.model.control.refusedKinds = {uint8_t(type)}; },
-              type >= 150 ? kTaskColorCheck : kTaskSpectroCalibration);
+        ASSERT_NO_FATAL_FAILURE(
+            start([&](auto& c) { c.model.control.refusedKinds = {uint8_t(type)}; },
+                  type >= 150 ? kTaskColorCheck : kTaskSpectroCalibration));
         EXPECT_EQ(run(type), kCalibExecuteErr);
         EXPECT_EQ(host.alerts, (std::vector<Shown>{{type >= 150 ? "WID374" : "WID388", 2}}));
     }
 }
 
 TEST_F(EngineSim, StopAfterTheStartCancelsAndWaits) {
-    start([](auto& c) {
+    ASSERT_NO_FATAL_FAILURE(start([](auto& c) {
         c.model.control.progressStep = 10;
         c.model.control.cancelRunningPolls = 2;
-    });
+    }));
     int stopQuestionSleeps = 0;
     host.onProgress = [&](int p) {
         if (p == 20) {
@@ -385,7 +388,7 @@ TEST_F(EngineSim, StopAfterTheStartCancelsAndWaits) {
 }
 
 TEST_F(EngineSim, SecondAnswerToTheStopQuestionLetsTheRunGoOn) {
-    start([](auto& c) { c.model.control.progressStep = 50; });
+    ASSERT_NO_FATAL_FAILURE(start([](auto& c) { c.model.control.progressStep = 50; }));
     host.onProgress = [&](int p) {
         if (p == 50) {
             engine->setWaitAbort(true);
