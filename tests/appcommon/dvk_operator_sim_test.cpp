@@ -94,7 +94,7 @@ struct RealPlugIn : ::testing::Test {
 };
 
 TEST_F(RealPlugIn, PrinterZeroIsTheSimulatedPrinter) {
-    start(colorimetryBlock(1, 2));
+    ASSERT_NO_FATAL_FAILURE(start(colorimetryBlock(1, 2)));
     EXPECT_TRUE(op->isAddressCreated());
     EXPECT_EQ(op->printerConnectionName(), orv::test::loopbackAddress(5));
     EXPECT_EQ(op->printerInterfaceType(), kPrinterInterfaceIPv4);
@@ -106,7 +106,7 @@ TEST_F(RealPlugIn, PrinterZeroIsTheSimulatedPrinter) {
 
 TEST_F(RealPlugIn, ColorimetryBlockIsFetchedWhole) {
     const auto block = colorimetryBlock(7, 40);
-    start(block);
+    ASSERT_NO_FATAL_FAILURE(start(block));
     const void* data = nullptr;
     int32_t size = 0;
     ASSERT_EQ(op->ColorVerifyData(&data, &size, true), kPrinterResultSuccess);
@@ -144,7 +144,7 @@ TEST_F(RealPlugIn, ColorimetryBlockIsFetchedWhole) {
 }
 
 TEST_F(RealPlugIn, ColorimetryBlockWhoseRecordRunsPastItIsRefused) {
-    start(colorimetryBlock(7, 40, 10));
+    ASSERT_NO_FATAL_FAILURE(start(colorimetryBlock(7, 40, 10)));
     const void* data = reinterpret_cast<const void*>(1);
     int32_t size = -1;
     EXPECT_EQ(op->ColorVerifyData(&data, &size, true), DVKOperator::kColorimetryMalformed);
@@ -153,7 +153,7 @@ TEST_F(RealPlugIn, ColorimetryBlockWhoseRecordRunsPastItIsRefused) {
 }
 
 TEST_F(RealPlugIn, JobWithoutMeasurementPortIsNotSent) {
-    start(colorimetryBlock(1, 2));
+    ASSERT_NO_FATAL_FAILURE(start(colorimetryBlock(1, 2)));
     const std::string path = orv::test::makeTempDir("job") + "/job.prn";
     std::ofstream(path, std::ios::binary) << std::string(5000, 'J');
     JobSendTuning tuning;
@@ -165,7 +165,7 @@ TEST_F(RealPlugIn, JobWithoutMeasurementPortIsNotSent) {
 }
 
 TEST_F(RealPlugIn, JobIsSentInBlocksInMeasurementMode) {
-    start(colorimetryBlock(1, 2));
+    ASSERT_NO_FATAL_FAILURE(start(colorimetryBlock(1, 2)));
     int32_t result = 0;
     ASSERT_EQ(op->ChangeMode(true, &result, true), kPrinterResultSuccess);
     ASSERT_EQ(result, 1) << "measurement mode on";

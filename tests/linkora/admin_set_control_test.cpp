@@ -176,7 +176,7 @@ protected:
 };
 
 TEST_F(AdminSetControl, ThresholdAndScheduleAreSetAndReadBack) {
-    start(2);
+    ASSERT_NO_FATAL_FAILURE(start(2));
     Ticket request, response;
     request.num(ADMIN_KEY("WQDColorCheckThresholdDeltaEType"), 2)
         .num(ADMIN_KEY("WQDColorCheckThresholdValue"), 0x0250)
@@ -208,7 +208,7 @@ TEST_F(AdminSetControl, ThresholdAndScheduleAreSetAndReadBack) {
 }
 
 TEST_F(AdminSetControl, EachSettingPutsItsBytesOnTheWire) {
-    start(3);
+    ASSERT_NO_FATAL_FAILURE(start(3));
     std::vector<int32_t> preInfo = {0x01020304, 5,    6,    7,      0x0809, 0x0A0B0C0D,
                                     0x0E0F1011, 0x12, 0x13, 0x1415, 0x16,   0x17};
     Ticket request, response;
@@ -246,7 +246,7 @@ TEST_F(AdminSetControl, EachSettingPutsItsBytesOnTheWire) {
 }
 
 TEST_F(AdminSetControl, StringsAreSentWithTheirCharsetAndReadBack) {
-    start(4);
+    ASSERT_NO_FATAL_FAILURE(start(4));
     Ticket request, response;
     request.str(ADMIN_KEY("ManagerName"), "Ada")
         .data(ADMIN_KEY("DeviceLocationsByData"), Bytes(300, 'L'))
@@ -266,7 +266,7 @@ TEST_F(AdminSetControl, StringsAreSentWithTheirCharsetAndReadBack) {
 }
 
 TEST_F(AdminSetControl, IncompleteGroupsEndTheCallBeforeSending) {
-    start(5);
+    ASSERT_NO_FATAL_FAILURE(start(5));
     struct Case {
         const char* name;
         std::vector<const char*> keys;
@@ -308,7 +308,7 @@ TEST_F(AdminSetControl, RefusedSettingsAreReportedAsFailures) {
     PrinterConfig config;
     config.model.replies.push_back(refuse(16400, 16));
     config.model.replies.push_back(refuse(16438, 16));
-    start(6, config);
+    ASSERT_NO_FATAL_FAILURE(start(6, config));
     {
         // A refused adjustment answers no confirmation.
         Ticket request, response;
@@ -353,7 +353,7 @@ TEST_F(AdminSetControl, RefusedSettingsAreReportedAsFailures) {
 }
 
 TEST_F(AdminSetControl, FileBoxNameCarriesTheSameSelectorTwice) {
-    start(7);
+    ASSERT_NO_FATAL_FAILURE(start(7));
     Ticket request, response;
     request.num(ADMIN_KEY("FileBoxHandle"), 0x4002)
         .str(ADMIN_KEY("FileBoxName"), "Box")
@@ -381,7 +381,7 @@ TEST_F(AdminSetControl, FileBoxNameCarriesTheSameSelectorTwice) {
 }
 
 TEST_F(AdminSetControl, JobNamesAreSet) {
-    start(15);
+    ASSERT_NO_FATAL_FAILURE(start(15));
     Ticket request, response;
     request.num(ADMIN_KEY("JobHandle"), 0x1001)
         .str(ADMIN_KEY("JobName"), "Renamed")
@@ -398,7 +398,7 @@ TEST_F(AdminSetControl, JobNamesAreSet) {
 }
 
 TEST_F(AdminSetControl, CalibrationRunsToItsEnd) {
-    start(8);
+    ASSERT_NO_FATAL_FAILURE(start(8));
     Ticket request, response;
     request.num(ADMIN_KEY("WQDTestPrint2Ex"), 145);
     ASSERT_EQ(control(request, response), kCoreNoErr);
@@ -439,7 +439,7 @@ TEST_F(AdminSetControl, CalibrationRunsToItsEnd) {
 }
 
 TEST_F(AdminSetControl, CancelWinsOverStartAndStopsTheRun) {
-    start(9);
+    ASSERT_NO_FATAL_FAILURE(start(9));
     Ticket first, firstResponse;
     first.num(ADMIN_KEY("WQDTestPrint2Ex"), 150);
     ASSERT_EQ(control(first, firstResponse), kCoreNoErr);
@@ -457,7 +457,7 @@ TEST_F(AdminSetControl, CancelWinsOverStartAndStopsTheRun) {
 TEST_F(AdminSetControl, FirstFailedControlEndsTheRequest) {
     PrinterConfig config;
     config.model.replies.push_back({kOpCancelJob, {}, {WirePacket{16, false, {}}}});
-    start(10, config);
+    ASSERT_NO_FATAL_FAILURE(start(10, config));
     Ticket request, response;
     request.num(ADMIN_KEY("CancelJob"), 0x2001).num(ADMIN_KEY("PauseJob"), 0x2002);
     EXPECT_EQ(control(request, response), kCoreNoErr);
@@ -471,7 +471,7 @@ TEST_F(AdminSetControl, FirstFailedControlEndsTheRequest) {
 }
 
 TEST_F(AdminSetControl, CancelJobRemovesTheJobAndAnUnknownJobFails) {
-    start(16);
+    ASSERT_NO_FATAL_FAILURE(start(16));
     Ticket request, response;
     request.num(ADMIN_KEY("CancelJob"), 0x1001);
     ASSERT_EQ(control(request, response), kCoreNoErr);
@@ -486,7 +486,7 @@ TEST_F(AdminSetControl, CancelJobRemovesTheJobAndAnUnknownJobFails) {
 }
 
 TEST_F(AdminSetControl, JobAndFileControlsChangeThePrinter) {
-    start(17);
+    ASSERT_NO_FATAL_FAILURE(start(17));
     struct Step {
         const char* name;
         std::vector<std::pair<const char*, int32_t>> numbers;
@@ -560,7 +560,7 @@ TEST_F(AdminSetControl, JobAndFileControlsChangeThePrinter) {
 }
 
 TEST_F(AdminSetControl, RowsMissingAKeyRunNothing) {
-    start(18);
+    ASSERT_NO_FATAL_FAILURE(start(18));
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, int32_t>> numbers;
@@ -592,7 +592,7 @@ TEST_F(AdminSetControl, HeadCleaningKeepsTheCleanableMarkers) {
     Bytes value = {1, 0, 0, 3, 'I', 'n', 'k', 0, uint8_t(codes.size())};
     value.insert(value.end(), codes.begin(), codes.end());
     config.model.attributes[601][2132] = value;
-    start(11, config);
+    ASSERT_NO_FATAL_FAILURE(start(11, config));
     Ticket request, response;
     request.num(ADMIN_KEY("HeadCleaningNumber"), 0x102);
     ASSERT_EQ(control(request, response), kCoreNoErr);
@@ -601,7 +601,7 @@ TEST_F(AdminSetControl, HeadCleaningKeepsTheCleanableMarkers) {
 }
 
 TEST_F(AdminSetControl, ServiceTestPrintsGoOutAsTheServiceUser) {
-    start(12);
+    ASSERT_NO_FATAL_FAILURE(start(12));
     for (int32_t kind : {1, 131, 2}) {
         Ticket request, response;
         request.num(ADMIN_KEY("TestPrintEx"), kind);
@@ -618,7 +618,7 @@ TEST_F(AdminSetControl, ServiceTestPrintsGoOutAsTheServiceUser) {
 }
 
 TEST_F(AdminSetControl, UnansweredControlIsReportedAsFailure) {
-    start(13);
+    ASSERT_NO_FATAL_FAILURE(start(13));
     printer_->stop();
     Ticket request, response;
     request.num(ADMIN_KEY("TestPrint"), 3);
@@ -636,7 +636,7 @@ bool waitForJobEnd(const SimPrinter& p) {
 }
 
 TEST_F(AdminSetControl, MeasurementJobReachesTheAnnouncedPort) {
-    start(14);
+    ASSERT_NO_FATAL_FAILURE(start(14));
     Ticket on;
     get({ADMIN_KEY("WQDChangeModeOn"), ADMIN_KEY("WQDChangeModePortNumber"),
          ADMIN_KEY("WQDChangeModeChannelNumber"), ADMIN_KEY("WQDChangeModeResult")},

@@ -99,7 +99,7 @@ struct MeasurementRun : ::testing::Test {
         ASSERT_TRUE(queue->ok()) << queue->error();
         setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("dvk").c_str(), 1);
         orv::app::ExternalParamManager().setIsCompleateNotifyForMeasure(false);
-        begin();
+        ASSERT_NO_FATAL_FAILURE(begin());
     }
 
     // A fresh task, work folder and printer; `tweak` changes the printer.
@@ -408,7 +408,7 @@ TEST_F(MeasurementRun, RunsThatEndEarlyOrFailAtTheEnd) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        begin(c.printer);
+        ASSERT_NO_FATAL_FAILURE(begin(c.printer));
         if (HasFatalFailure())
             return;
         onPause = c.onPause ? std::function<void()>([&] { c.onPause(*this); }) : nullptr;
@@ -444,7 +444,7 @@ TEST_F(MeasurementRun, ResultGroupsAndFormatsFollowTheTask) {
     } cases[] = {{1, true, true, false}, {2, false, false, true}, {0, true, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        begin();
+        ASSERT_NO_FATAL_FAILURE(begin());
         if (HasFatalFailure())
             return;
         TaskDataManager& task = TaskDataManager::sharedDataManager();
