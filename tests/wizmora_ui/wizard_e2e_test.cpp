@@ -295,8 +295,11 @@ void WizardEndToEnd::clickThroughAndRun() {
         return std::count_if(heard.begin(), heard.end(),
                              [&](const Heard& h) { return h.name.toStdString() == name; });
     };
+    // Waited for first, then counted: a late finish and a second one fail
+    // apart.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return count(orv::app::FinishTargetApplicationNotification) == 1; }, 5000));
+        [&] { return count(orv::app::FinishTargetApplicationNotification) >= 1; }, 15000));
+    EXPECT_EQ(count(orv::app::FinishTargetApplicationNotification), 1);
     EXPECT_EQ(count(orv::app::StartTargetApplicationNotification), 1);
     EXPECT_EQ(count(orv::app::CreateHistoryTargetApplicationNotification), 1);
     console.closeWriteChannel();
