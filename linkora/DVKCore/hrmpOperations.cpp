@@ -39,6 +39,18 @@ public:
     }
     // Refuses the request (a missing argument).
     void fail() { ok_ = false; }
+    // A u16 count and that many id words. A count that does not fit the u16
+    // field, or ids missing, refuses the request rather than cutting it.
+    void idList(uint32_t count, const uint32_t* ids) {
+        if (count > 0xFFFF || (count && !ids)) {
+            fail();
+            return;
+        }
+        u16(uint16_t(count));
+        for (uint32_t i = 0; i < count; ++i) {
+            u32(ids[i]);
+        }
+    }
 
     // Writes the header with the session's next sequence; the request size,
     // or 0 when the request was refused (the sequence is then not used).
@@ -425,14 +437,7 @@ uint32_t make_ExecuteFile2(HrmpSession* s, const uint32_t* cw, const HrmpExecute
 // the u16 field is refused rather than cut.
 uint32_t make_DeleteFiles(HrmpSession* s, const uint32_t* cw, const HrmpDeleteFilesRequest* r) {
     return buildRequest(s, cw, kHrmpOpDeleteFiles, r, [&](RequestWriter& w) {
-        if (r->count > 0xFFFF || (r->count && !r->ids)) {
-            w.fail();
-            return;
-        }
-        w.u16(uint16_t(r->count));
-        for (uint32_t i = 0; i < r->count; ++i) {
-            w.u32(r->ids[i]);
-        }
+        w.idList(r->count, r->ids);
         w.u32(r->fileBox);
     });
 }
@@ -440,14 +445,7 @@ uint32_t make_DeleteFiles(HrmpSession* s, const uint32_t* cw, const HrmpDeleteFi
 // ReplaceFiles: u16 count, ids, three words.
 uint32_t make_ReplaceFiles(HrmpSession* s, const uint32_t* cw, const HrmpReplaceFilesRequest* r) {
     return buildRequest(s, cw, kHrmpOpReplaceFiles, r, [&](RequestWriter& w) {
-        if (r->count > 0xFFFF || (r->count && !r->ids)) {
-            w.fail();
-            return;
-        }
-        w.u16(uint16_t(r->count));
-        for (uint32_t i = 0; i < r->count; ++i) {
-            w.u32(r->ids[i]);
-        }
+        w.idList(r->count, r->ids);
         for (uint32_t word : r->words) {
             w.u32(word);
         }
