@@ -9,6 +9,7 @@
 #include "archive/keyed_archive.h"
 #include "defaults/df_defaults.h"
 #include "plist/pl_codec.h"
+#include "qt_test_process.h"
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
 #include "scripted_interaction.h"
@@ -32,17 +33,7 @@ inline void PrintTo(const QVariant& v, std::ostream* os) {
 
 namespace orv::consolva::test {
 
-// The application of a test program (QCoreApplication or QApplication),
-// kept to the end of the process: destroyed among the statics at exit, it
-// would go after Qt's own per-thread font caches and leave them behind.
-template <class Application>
-Application& processApplication() {
-    static int argc = 1;
-    static char name[] = "consolva_test";
-    static char* argv[] = {name, nullptr};
-    static Application* app = new Application(argc, argv);
-    return *app;
-}
+using orv::test::processApplication;
 
 struct Alert {
     QString key;

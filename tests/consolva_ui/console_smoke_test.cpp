@@ -3,6 +3,8 @@
 // and SIGTERM ends the first through its quit rules, freeing the name.
 #include "ac_apps_operator.h"
 #include "ac_identifiers.h"
+#include "qt_test_process.h"
+#include "qt_test_wait.h"
 #include "suite_bundle.h"
 #include "test_support.h"
 
@@ -17,20 +19,11 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    for (int i = 0; i < ms / 10 && !done(); ++i) {
-        QTest::qWait(10);
-    }
-    return done();
+QCoreApplication& app() {
+    return orv::test::processApplication<QCoreApplication>();
 }
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "console_smoke_test";
-    static char* argv[] = {name, nullptr};
-    static auto* a = new QCoreApplication(argc, argv);
-    return *a;
-}
+using orv::test::waitFor;
 
 } // namespace
 

@@ -5,6 +5,8 @@
 #include "ac_apps_operator.h"
 #include "ac_identifiers.h"
 #include "ac_notifications.h"
+#include "qt_test_process.h"
+#include "qt_test_wait.h"
 #include "simPrinter.h"
 #include "test_support.h"
 
@@ -19,20 +21,11 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    for (int i = 0; i < ms / 10 && !done(); ++i) {
-        QTest::qWait(10);
-    }
-    return done();
+QCoreApplication& app() {
+    return orv::test::processApplication<QCoreApplication>();
 }
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "runner_smoke_test";
-    static char* argv[] = {name, nullptr};
-    static auto* a = new QCoreApplication(argc, argv);
-    return *a;
-}
+using orv::test::waitFor;
 
 } // namespace
 

@@ -6,6 +6,8 @@
 #include "ac_apps_operator.h"
 #include "ac_identifiers.h"
 #include "ac_notifications.h"
+#include "qt_test_process.h"
+#include "qt_test_wait.h"
 #include "test_support.h"
 #include "ts_history_accessor.h"
 #include "wizard_printer.h"
@@ -25,20 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    for (int i = 0; i < ms / 10 && !done(); ++i) {
-        QTest::qWait(10);
-    }
-    return done();
+QCoreApplication& app() {
+    return orv::test::processApplication<QCoreApplication>();
 }
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "wizard_smoke_test";
-    static char* argv[] = {name, nullptr};
-    static auto* a = new QCoreApplication(argc, argv);
-    return *a;
-}
+using orv::test::waitFor;
 
 } // namespace
 
