@@ -11,6 +11,8 @@
 
 #include "ac_sleep_clock.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -195,6 +197,71 @@ TEST_F(Outline, SpacersRefusedAndGroupRowsClearThePrinter) {
         EXPECT_EQ(s.buttons, printerButtons());
         EXPECT_EQ(QString(s.selected) != "(none)",
                   TaskManager::sharedManager().PrinterInfomation().has_value());
+    }
+}
+
+// Every icon the registry names for a printer row (with or without a
+// measuring unit, with or without a calibration warning) is shipped: the row
+// shows a drawn 16 x 16 image, and the four differ.
+TEST_F(Outline, PrinterRowsShowTheirIcons) {
+    struct Kind {
+        const char* address;
+        bool unit;
+        QVariantMap calibration; // of the loaded media; none when empty
+        const char* icon;
+    };
+    const Kind kinds[] = {
+        {"10.0.0.1", true, {}, "SP.png"},
+        {"10.0.0.2",
+         true,
+         {{kPM_CiIsCalibratedKey, true}, {kPM_CiDotCountValueKey, 10}},
+         "SPWarning.png"},
+        {"10.0.0.3", false, {}, "PaperEmpty.png"},
+        {"10.0.0.4",
+         false,
+         {{kPM_CiIsCalibratedKey, true}, {kPM_CiDotCountValueKey, 0}},
+         "PaperCalibration.png"},
+    };
+    for (const Kind& k : kinds) {
+        const QString id =
+            registry_->appendManagementPrinter({{kPM_ConnectionTypeKey, "IPv4"},
+                                                {kPM_ModelNameKey, "Lmx T7200"},
+                                                {kPM_SerialNumberKey, k.address},
+                                                {kPM_ConnectionAddressKey, k.address}});
+        registry_->setPrinterBasicInformation(
+            {{kPM_PbModelKey, "Lmx T7200"}, {kPM_PbSerialKey, k.address}, {kPM_PbUnitKey, k.unit}},
+            id);
+        registry_->setPrinterListState(0, id);
+        registry_->setPrinterLoadedMediaTypeEx(41, id);
+        if (!k.calibration.isEmpty()) {
+            QVariantMap c = k.calibration;
+            c.insert(kPM_CiMediaTypeKey, 41);
+            c.insert(kPM_CiMediaGUIDKey, QByteArray(k.address));
+            registry_->setPrinterCalibrationInformations(QVariantList{c}, id);
+        }
+        ids_.insert(k.address, id);
+    }
+    main_->updateOutlineDataSource();
+    ASSERT_EQ((QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}), rows());
+    keepPicture(main_->outlineView(), "outline_icons");
+    QList<QImage> drawn;
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(kinds[row].icon);
+        const QModelIndex index = main_->outlineView()->indexForRow(row);
+        ASSERT_EQ(kinds[row].icon, index.data(kOutlineItemRole).toMap().value("iconname"));
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        ASSERT_FALSE(icon.isNull()) << "not shipped";
+        const QImage image = icon.pixmap(16, 16).toImage();
+        ASSERT_EQ(QSize(16, 16), image.size());
+        int opaque = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                opaque += qAlpha(image.pixel(x, y)) > 128;
+            }
+        }
+        EXPECT_GT(opaque, 64) << "an image, not an empty square";
+        EXPECT_FALSE(drawn.contains(image)) << "looks like another kind";
+        drawn << image;
     }
 }
 
