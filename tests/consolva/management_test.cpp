@@ -69,6 +69,11 @@ QStringList managedFile() {
     return out;
 }
 
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 QStringList addresses(const QVCAPrinterManager& reg) {
     QStringList out;
     for (const auto& e : reg.snapshot()) {
@@ -230,6 +235,12 @@ TEST_F(Management, UnreadableListsAreSetAsideAndTheBackupIsUsed) {
                      std::string::npos;
         }
         EXPECT_EQ(aside, c.asideFiles) << c.name;
+        if (c.entries > 0 && !c.backupBad) {
+            // Rewritten from the backup it was read from: the same list.
+            EXPECT_EQ(fileBytes(PrinterDBAccessor::mainFilePath()),
+                      fileBytes(PrinterDBAccessor::backupFilePath()))
+                << c.name;
+        }
     }
 }
 

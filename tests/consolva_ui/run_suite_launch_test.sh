@@ -3,9 +3,25 @@
 # console comes up under a virtual display with its bus name owned, reads the
 # simulated printer, shows its main window (found by its title and captured,
 # not blank), and ending the console ends everything the command started.
-#   run_suite_launch_test.sh <source dir> <build dir>
+# Given a user, the command runs as that user (no scheduler of its own: the
+# console's printer list is seeded with the printer's address) from a build
+# folder of that user's that holds the built suite.
+#   run_suite_launch_test.sh <source dir> <build dir> [user]
 set -uo pipefail
-src=$1 build=$2
+src=$1 build=$2 user=${3:-}
+artefacts=$build/artefacts/consolva_ui
+as_user=()
+if [ -n "$user" ]; then
+    own=$(mktemp -d)
+    trap 'rm -rf "$own"' EXIT
+    chmod 0755 "$own"
+    mkdir "$own/build"
+    ln -s "$build/suite" "$build/printersim" "$own/build/"
+    chown -R "$user" "$own/build"
+    build=$own/build
+    as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups
+             env HOME="$own" USER="$user")
+fi
 run=$build/run-suite
 fail() { echo "FAIL: $*"; [ -f "$run/printersim.log" ] && tail -5 "$run/printersim.log"; exit 1; }
 # Waits up to 40 s for a condition, checking every tenth of a second.
@@ -13,9 +29,10 @@ wait_for() { for _ in $(seq 400); do eval "$1" && return 0; sleep 0.1; done; ret
 
 unset DISPLAY WAYLAND_DISPLAY
 rm -f "$run/run.env"
-ORVANE_BUILD_DIR=$build setsid "$src/scripts/run-suite" --launch >"$build/run-suite-launch.log" 2>&1 &
+ORVANE_BUILD_DIR=$build setsid "${as_user[@]}" "$src/scripts/run-suite" --launch \
+    >"$build/run-suite-launch.log" 2>&1 &
 script_pid=$!
-trap 'kill -- -$script_pid 2>/dev/null' EXIT
+trap 'kill -- -$script_pid 2>/dev/null; [ -n "$user" ] && rm -rf "$own"' EXIT
 
 wait_for 'grep -q "^CONSOLE_PID=" "$run/run.env" 2>/dev/null' || fail "the console was not started"
 set -a
@@ -23,7 +40,8 @@ set -a
 set +a
 
 owner() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    # A session bus answers only its own user.
+    "${as_user[@]}" dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:com.orvane.Consolva 2>/dev/null | grep -q true
 }
 wait_for owner || fail "the console's bus name is not owned"
@@ -31,7 +49,7 @@ wait_for 'grep -q "answered [1-9]" "$run/printersim.log"' || fail "the printer w
 
 window() { xwininfo -root -tree 2>/dev/null | awk '/"Consolva": \("Consolva"/ {print $1; exit}'; }
 wait_for '[ -n "$(window)" ]' || fail "no main window titled Consolva"
-shot=$build/artefacts/consolva_ui/run_suite_window.xwd
+shot=$artefacts/run_suite_window${user:+_$user}.xwd
 mkdir -p "$(dirname "$shot")"
 # The window is drawn once the walk has read the printer; capture it then.
 wait_for 'xwd -id "$(window)" -out "$shot" 2>/dev/null && python3 - "$shot" <<"PY"
@@ -49,5 +67,12 @@ for pid in "$PRINTERSIM_PID"; do
     kill -0 "$pid" 2>/dev/null && fail "process $pid was left running"
 done
 owner && fail "the bus still answers"
+if [ -n "$user" ]; then
+    # The printer was found through the seeded list, by the user's console.
+    [ -d "$run/cupsd" ] && fail "a scheduler was started for $user"
+    [ "$(stat -c %U "$run/data/com.orvane/Orvane/LmxQVCA/ManagedPrinters/managed_printers.xml")" = "$user" ] ||
+        fail "the printer list is not $user's"
+    rm -rf "$own"
+fi
 trap - EXIT
 echo "PASS"
