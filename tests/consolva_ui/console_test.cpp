@@ -8,6 +8,7 @@
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
 #include "consolva_ui/cv_main_controller.h"
+#include "consolva_ui/cv_main_shell.h"
 #include "consolva_ui/cv_main_split_view.h"
 #include "consolva_ui/cv_printer_walk.h"
 #include "registry/rg_dvk_thread_procs.h"
@@ -105,6 +106,9 @@ protected:
         bool ended = false;
         QObject::connect(controller_.get(), &ConsoleMainController::walkEnded, &loop, [&] {
             ended = true;
+            // The walk's own sessions: the shown view reads the selected
+            // printer once more after it.
+            walkSessions_ = sessions();
             loop.quit();
         });
         QTimer::singleShot(60s, &loop, &QEventLoop::quit); // a hung walk fails the test
@@ -134,6 +138,7 @@ protected:
 
     app::VirtualSleepClock clock_;
     std::vector<std::unique_ptr<printersim::SimPrinter>> printers_;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> walkSessions_;
     std::unique_ptr<QVCAPrinterManager> registry_;
     std::unique_ptr<ConsoleMainController> controller_;
 };
@@ -158,7 +163,7 @@ TEST_F(Console, LaunchWalksEveryPrinterOnceFromTheSavedOne) {
     EXPECT_EQ(ids[1], controller_->selectedPrinterId());
 
     // Every printer read, one session at a time, starting at the saved one.
-    const auto spans = sessions();
+    const auto spans = walkSessions_;
     std::vector<std::pair<Clock::time_point, int>> starts;
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(Clock::time_point{}, spans[i].first) << "printer " << i << " never read";

@@ -146,7 +146,7 @@ protected:
     }
     bool printerButtons() const {
         return main_->findChild<QPushButton*>("oPrinterDetailBtn")->isEnabled() &&
-               main_->findChild<QPushButton*>("oPrintMonitorBtn")->isEnabled();
+               main_->findChild<QPushButton*>("oLaunchPMBtn")->isEnabled();
     }
 
     std::unique_ptr<QVCAPrinterManager> registry_;

@@ -47,8 +47,12 @@ owner() {
 wait_for owner || fail "the console's bus name is not owned"
 wait_for 'grep -q "answered [1-9]" "$run/printersim.log"' || fail "the printer was never read"
 
-window() { xwininfo -root -tree 2>/dev/null | awk '/"Consolva": \("Consolva"/ {print $1; exit}'; }
+# The title is the program's name, followed by the selected printer's name
+# and location once a printer is selected.
+window() { xwininfo -root -tree 2>/dev/null | awk '/"Consolva[^"]*": \("Consolva"/ {print $1; exit}'; }
 wait_for '[ -n "$(window)" ]' || fail "no main window titled Consolva"
+wait_for 'xwininfo -root -tree 2>/dev/null | grep -q "\"Consolva Lmx T7200"' ||
+    fail "the main window's title does not name the selected printer"
 shot=$artefacts/run_suite_window${user:+_$user}.xwd
 mkdir -p "$(dirname "$shot")"
 # The window is drawn once the walk has read the printer; capture it then.

@@ -1,8 +1,21 @@
 #include "consolva_ui/cv_main_controller.h"
 
+#include "consolva_ui/cv_about.h"
+#include "consolva_ui/cv_app_state.h"
+#include "consolva_ui/cv_console_lifecycle.h"
+#include "consolva_ui/cv_main_shell.h"
+#include "consolva_ui/cv_main_split_view.h"
 #include "consolva_ui/cv_management_view.h"
 #include "consolva_ui/cv_measurement_view.h"
+#include "consolva_ui/cv_outline_view.h"
+#include "consolva_ui/cv_preferences.h"
+#include "consolva_ui/cv_printer_list_files.h"
+#include "consolva_ui/cv_printer_net_services.h"
+#include "consolva_ui/cv_printer_walk.h"
+#include "consolva_ui/cv_search_printer.h"
+#include "consolva_ui/cv_view_roles.h"
 #include "consolva_ui/cv_view_support.h"
+#include "consolva_ui/cv_view_switcher.h"
 
 #include "ac_apps_operator.h"
 #include "ac_bdl_loader.h"
@@ -13,174 +26,82 @@
 #include "ac_param_manager.h"
 #include "ac_plugin_launch.h"
 #include "ac_plugin_table.h"
-#include "consolva_ui/cv_about.h"
-#include "consolva_ui/cv_app_state.h"
-#include "consolva_ui/cv_console_lifecycle.h"
-#include "consolva_ui/cv_history_export.h"
-#include "consolva_ui/cv_main_split_view.h"
-#include "consolva_ui/cv_outline_view.h"
-#include "consolva_ui/cv_preferences.h"
-#include "consolva_ui/cv_printer_list_files.h"
-#include "consolva_ui/cv_printer_net_services.h"
-#include "consolva_ui/cv_printer_walk.h"
 #include "registry/rg_connect_panel.h"
 #include "registry/rg_dvk_thread_procs.h"
 #include "registry/rg_keys.h"
 #include "registry/rg_sleep_observer.h"
 #include "ts_history_accessor.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCloseEvent>
 #include <QDate>
 #include <QDir>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QStandardItemModel>
-#include <QVBoxLayout>
-
-#include <thread>
+#include <QTabBar>
 
 namespace orv::consolva {
 namespace {
 
-using app::localizedString;
-
 QString text(const char* key) {
-    return localizedString(QLatin1String(key));
-}
-
-QPushButton* button(const char* name, const char* key, QWidget* parent) {
-    auto* b = new QPushButton(key ? text(key) : QString(), parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
+    return app::localizedString(QLatin1String(key));
 }
 
 } // namespace
 
-void ConsoleMainWindow::closeEvent(QCloseEvent* event) {
-    if (!shouldClose_ || shouldClose_()) {
-        event->accept();
-        QCoreApplication::quit();
-    } else {
-        event->ignore();
-    }
-}
-
 ConsoleMainController::ConsoleMainController(QVCAPrinterManager& registry, Options options,
                                              QObject* parent)
     : QObject(parent), registry_(registry), options_(std::move(options)),
-      apps_(std::make_unique<app::AppsOperator>()),
       panel_(std::make_unique<PrinterConnectViewController>()) {
     if (options_.captureFolder.empty()) {
         options_.captureFolder = kCaptureFolder;
     }
-    buildWindow();
+    // The window's outline, detail sheet and views all start device work
+    // through the console's one set of device threads.
+    procs_ = std::make_unique<DVKThreadProcs>(registry_, options_.deviceClock);
+    if (options_.configureDeviceThreads) {
+        options_.configureDeviceThreads(*procs_);
+    }
+    procs_->setPrinterConnectViewObject(panel_.get());
+    panel_->setDVKThredProcs(procs_.get());
+    switcher_ = std::make_unique<SwitchViewMainController>(registry_);
+    window_ = new MainController(registry_, *procs_, *switcher_);
+    window_->windowShouldClose = [this] { return applicationShouldTerminate(); };
+    window_->splitView()->loadLayout(app::ExternalParamManager());
+
+    menus_ = new ConsoleMenus(window_->menuBar(), registry_, *this);
+    // The measurement segment is offered when the menus would offer the
+    // measurement mode: a unit, or stored runs.
+    window_->canMeasure = [this](const QString&) {
+        return menus_->checkUnitAvailable() || menus_->printerHasMeasurementHistory();
+    };
+    // The menus follow the switches whoever sets them (sheets, panels), and
+    // the shown view.
+    connect(&StatusManager::sharedManager(), &StatusManager::statusChanged, menus_,
+            &ConsoleMenus::validateMenus);
+    connect(switcher_.get(), &SwitchViewMainController::menuInitialize, menus_,
+            &ConsoleMenus::menuInitialize);
+    // A stored run may change what the printer can do.
+    connect(&switcher_->appsObject(), &app::AppsOperator::changeHistory, menus_,
+            &ConsoleMenus::forgetHistory);
+    // Runs a companion finished while the console was in the background
+    // show when it comes back.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive && switcher_->selectViewId() == kMeasurementView) {
+            switcher_->reloadDatas();
+        }
+    });
+    StatusManager::sharedManager().setAllMenusSataus(false); // until the first showing
 }
 
 ConsoleMainController::~ConsoleMainController() {
     walk_.reset();
-    procs_.reset(); // waits for its workers
-    delete window_;
+    procs_.reset(); // waits for its workers, whose callbacks reach the window
+    registry_.setDVKProcObject(nullptr);
+    delete window_; // with the views in it
+    switcher_.reset();
 }
 
-void ConsoleMainController::buildWindow() {
-    window_ = new ConsoleMainWindow([this] { return applicationShouldTerminate(); });
-    window_->setObjectName(QStringLiteral("oMainWindow"));
-    const QString name = localizedString(QStringLiteral("CFBundleName"));
-    window_->setWindowTitle(
-        name == QLatin1String("CFBundleName") ? QCoreApplication::applicationName() : name);
-
-    split_ = new MainSplitView(window_);
-    split_->setObjectName(QStringLiteral("oSplitView"));
-
-    // Left: the printer list with its buttons.
-    auto* left = new QWidget(split_);
-    auto* title = new QLabel(text("WID025"), left);
-    title->setObjectName(QStringLiteral("oPrinterListTitle"));
-    outline_ = new CustomOutlineView(left);
-    outline_->setObjectName(QStringLiteral("oPrinterOutlineView"));
-    outlineModel_ = new QStandardItemModel(outline_);
-    outline_->setModel(outlineModel_);
-    outline_->header()->hide();
-    updateBtn_ = button("oPrinterListUpdateBtn", "WID088", left);
-    auto* launchPm = button("oLaunchPMBtn", "WID016", left);
-    auto* detail = button("oPrinterDetailBtn", "WID398", left);
-    auto* help = button("oHelpBtn", nullptr, left);
-    help->setText(QStringLiteral("?"));
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->addWidget(title);
-    leftLayout->addWidget(outline_, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(updateBtn_);
-    buttons->addWidget(launchPm);
-    buttons->addWidget(detail);
-    buttons->addStretch();
-    buttons->addWidget(help);
-    leftLayout->addLayout(buttons);
-
-    // Right: the mode control above the view area.
-    auto* right = new QWidget(split_);
-    auto* mode = new QWidget(right);
-    mode->setObjectName(QStringLiteral("oJobSegmentBtn"));
-    modeControl_ = new QButtonGroup(mode);
-    auto* modeLayout = new QHBoxLayout(mode);
-    modeLayout->setSpacing(0);
-    for (int i = 0; i < 2; ++i) {
-        auto* segment = new QPushButton(text(i == 0 ? "WID085" : "WID053"), mode);
-        segment->setCheckable(true);
-        modeControl_->addButton(segment, i);
-        modeLayout->addWidget(segment);
-    }
-    modeControl_->button(0)->setChecked(true);
-    viewArea_ = new QStackedWidget(right);
-    viewArea_->setObjectName(QStringLiteral("oViewArea"));
-    for (int i = 0; i < 2; ++i) {
-        auto* page = new QLabel(viewArea_);
-        page->setAlignment(Qt::AlignCenter);
-        viewArea_->addWidget(page);
-    }
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->addWidget(mode, 0, Qt::AlignHCenter);
-    rightLayout->addWidget(viewArea_, 1);
-
-    split_->addWidget(left);
-    split_->addWidget(right);
-    left->setMinimumWidth(MainSplitView::kLeftMinimum);
-    right->setMinimumWidth(MainSplitView::kRightMinimum);
-    split_->setSizes({MainSplitView::kLeftMinimum, MainSplitView::kRightMinimum});
-    split_->loadLayout(app::ExternalParamManager());
-    window_->setCentralWidget(split_);
-    window_->resize(window_->sizeHint().expandedTo(QSize(MainSplitView::kLeftMinimum +
-                                                             MainSplitView::kRightMinimum +
-                                                             MainSplitView::kDividerThickness,
-                                                         600)));
-
-    auto* bar = new QMenuBar(window_);
-    window_->setMenuBar(bar);
-    menus_ = new ConsoleMenus(bar, registry_, *this);
-    // The menus follow the switches whoever sets them (sheets, panels).
-    connect(&StatusManager::sharedManager(), &StatusManager::statusChanged, menus_,
-            &ConsoleMenus::validateMenus);
-    StatusManager::sharedManager().setAllMenusSataus(false); // until the first showing
-
-    connect(updateBtn_, &QPushButton::clicked, this,
-            &ConsoleMainController::startPrinterInfomationUpdate);
-    connect(help, &QPushButton::clicked, this, &ConsoleMainController::openHelp);
-    connect(modeControl_, &QButtonGroup::idClicked, this, &ConsoleMainController::selectMode);
-    connect(
-        outline_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex& index) { selectPrinter(index.data(Qt::UserRole).toString()); });
-    connect(outline_, &CustomOutlineView::changeRowInOutline, this, [this](int row) {
-        if (!registry_.DVKUsing()) {
-            outline_->setCurrentIndex(outline_->indexForRow(row));
-        }
-    });
+app::AppsOperator& ConsoleMainController::apps() {
+    return switcher_->appsObject();
 }
 
 bool ConsoleMainController::applicationDidFinishLaunching() {
@@ -207,72 +128,43 @@ bool ConsoleMainController::applicationDidFinishLaunching() {
     return true;
 }
 
-void ConsoleMainController::rebuildOutline() {
-    outlineModel_->clear();
-    for (const QString& id : printers_) {
-        auto* item = new QStandardItem(registry_.displayPrinterName(id));
-        item->setData(id, Qt::UserRole);
-        item->setEditable(false);
-        outlineModel_->appendRow(item);
-    }
-}
-
-void ConsoleMainController::selectPrinter(const QString& printerId) {
-    TaskManager& task = TaskManager::sharedManager();
-    if (printerId != task.PrinterId()) {
-        task.setPrinterId(printerId);
-        selectChanged_ = true;
-        menus_->forgetHistory();
-    }
-    for (int row = 0; row < outlineModel_->rowCount(); ++row) {
-        if (outlineModel_->item(row)->data(Qt::UserRole).toString() == printerId) {
-            if (outline_->currentIndex().row() != row) {
-                outline_->setCurrentIndex(outlineModel_->index(row, 0));
-            }
-            break;
-        }
-    }
-    if (printerId.isEmpty()) {
-        outline_->clearSelection();
-    }
-    refreshViews();
-    // Until the views are in, the view area names the printer.
-    for (int i = 0; i < viewArea_->count(); ++i) {
-        if (auto* page = qobject_cast<QLabel*>(viewArea_->widget(i))) {
-            page->setText(printerId.isEmpty() ? QString()
-                                              : registry_.displayPrinterName(printerId));
-        }
-    }
-    menus_->validateMenus();
+bool ConsoleMainController::selectPrinter(const QString& printerId) {
+    return window_->selectPrinterWithId(printerId);
 }
 
 void ConsoleMainController::showMainWindow(bool noWalk) {
     printers_ = registry_.sortedPrinterIds();
-    updateBtn_->setEnabled(true);
-    rebuildOutline();
+    window_->initOutlineDataSource();
     if (printers_.isEmpty()) {
-        selectPrinter({});
+        window_->selectTargetPrinter(false);
     }
     const app::ExternalParamManager settings;
     const QString savedName = QString::fromStdString(settings.lastSelectedPrinterName());
     const QString savedSerial = QString::fromStdString(settings.lastSelectedPrinterSN());
-    const int index =
-        PrinterWalk::printerListIndexWithDisplayName(registry_, printers_, savedName, savedSerial);
-    if (!printers_.isEmpty()) {
-        selectPrinter(printers_.at(index));
+    window_->selectPrinterWithName(savedName, savedSerial);
+    // Another printer than the saved one: the views rebuild their lists.
+    const QString now = selectedPrinterId();
+    const bool queue = registry_.connectionType(now) == QLatin1String(kPM_ConTypeNameSystem);
+    if (registry_.displayPrinterName(now) != savedName ||
+        (!queue && registry_.printerSerialNumber(now) != savedSerial)) {
+        switcher_->updateMediaList(true);
+        window_->setSelectChanged(true);
     }
     setAllMenusSataus(true);
+    const int index =
+        PrinterWalk::printerListIndexWithDisplayName(registry_, printers_, savedName, savedSerial);
 
     if (appLaunched_) {
+        window_->updateOutlineDataSource();
         if (noWalk) {
             return;
         }
-        selectChanged_ = true;
+        window_->setSelectChanged(true);
         walk_->start(printers_, index);
         return;
     }
     // The first showing.
-    modeControl_->button(0)->setChecked(true);
+    window_->selectSegment(kManagementView);
     history_ =
         options_.storeRoot.empty()
             ? std::make_unique<taskstore::HistoryAccessor>()
@@ -287,17 +179,13 @@ void ConsoleMainController::showMainWindow(bool noWalk) {
             TaskManager::sharedManager().setCurrentWorkDirectory(workDirectory_);
         }
     }
+    switcher_->setHistoryObject(history_.get());
+    installViews();
     window_->show();
     window_->raise();
     sleepObserver_ = std::make_unique<SleepObserver>();
     sleepObserver_->registTimer();
-    selectChanged_ = true;
-    procs_ = std::make_unique<DVKThreadProcs>(registry_, options_.deviceClock);
-    if (options_.configureDeviceThreads) {
-        options_.configureDeviceThreads(*procs_);
-    }
-    procs_->setPrinterConnectViewObject(panel_.get());
-    panel_->setDVKThredProcs(procs_.get());
+    window_->setSelectChanged(true);
     registry_.setDVKProcObject(procs_.get());
     if (!netServices_) {
         netServices_ = std::make_unique<PrinterNetServices>(registry_, *procs_);
@@ -321,16 +209,16 @@ void ConsoleMainController::showMainWindow(bool noWalk) {
         registry_, *procs_,
         PrinterWalk::Hooks{
             [this] { walkFinished(); }, [this] { walkFinished(); }, bonjourService, {}});
-    installViews();
-    outline_->setFocus();
     walk_->start(printers_, index);
+    window_->outlineView()->setFocus();
+    window_->showSelectionView(false);
 }
 
 void ConsoleMainController::installViews() {
     ConsoleViewContext context;
     context.registry = &registry_;
     context.procs = procs_.get();
-    context.apps = apps_.get();
+    context.apps = &switcher_->appsObject(); // the console's one companion list
     context.history = history_.get();
     context.selectedPrinterId = [] { return TaskManager::sharedManager().PrinterId(); };
     context.selectedOutlineItem = [this] {
@@ -339,37 +227,28 @@ void ConsoleMainController::installViews() {
     context.setAllMenusStatus = [this](bool on) { setAllMenusSataus(on); };
     context.setPrinterMenuStatus = [this](bool on) { setPrinterMenuStatus(on); };
     context.workDirectory = workDirectory_;
-    management_ = new ManagementViewController(context, viewArea_);
-    measurement_ = new MeasurementViewController(context, viewArea_);
+    management_ = new ManagementViewController(context);
+    measurement_ = new MeasurementViewController(context);
     management_->setMeasurementViewController(measurement_);
     measurement_->setManagementViewController(management_);
     management_->setBaseWindow(window_);
     measurement_->setBaseWindow(window_);
-    const int shown = viewArea_->currentIndex();
-    while (viewArea_->count() > 0) {
-        QWidget* placeholder = viewArea_->widget(0);
-        viewArea_->removeWidget(placeholder);
-        placeholder->deleteLater();
-    }
-    viewArea_->addWidget(management_);
-    viewArea_->addWidget(measurement_);
-    viewArea_->setCurrentIndex(std::max(shown, 0));
-    refreshViews();
+    management_->setDelegate(window_);
+    measurement_->setDelegate(window_);
+    managementRole_ = std::make_unique<ManagementViewAdapter>(management_);
+    measurementRole_ = std::make_unique<MeasurementViewAdapter>(measurement_);
+    switcher_->setViews(managementRole_.get(), measurementRole_.get());
 }
 
-void ConsoleMainController::refreshViews() {
-    if (!management_ || !measurement_) {
-        return;
-    }
-    management_->refreshFromRegistry();
-    measurement_->refreshFromRegistry();
-    measurement_->reloadTaskListsFromStore();
-}
-
+// The walk's end: the mode control follows the printers now read, and the
+// selected printer's view reads it (without a panel of its own while the
+// walk's panel is up), then the walk's panel goes.
 void ConsoleMainController::walkFinished() {
     appLaunched_ = true;
+    window_->setAppLaunched(true);
+    window_->setColorMeasurementMainBtnState();
+    window_->selectTargetPrinter(false);
     procs_->closeProgressView();
-    refreshViews();
     menus_->validateMenus();
     emit walkEnded();
 }
@@ -377,12 +256,11 @@ void ConsoleMainController::walkFinished() {
 void ConsoleMainController::startPrinterInfomationUpdate() {
     updateLastSelectedPrinter();
     setPrinterMenuStatus(false);
-    updateBtn_->setEnabled(false);
     registry_.unloadPrinters();
     showCompleateMsg_ = false;
     printers_.clear();
-    rebuildOutline();
-    selectPrinter({});
+    window_->updateOutlineDataSource();
+    window_->selectTargetPrinter(false);
     registry_.loadPrinters(this);
     setPrinterMenuStatus(true);
 }
@@ -405,11 +283,73 @@ void ConsoleMainController::showPrinterManagementResult(bool deleted) {
     showCompleateMsg_ = true;
 }
 
+// ---- adding, deleting and search options
+
+SearchPrinterViewController& ConsoleMainController::searchCon() {
+    if (!searchCon_) {
+        searchCon_ = std::make_unique<SearchPrinterViewController>(registry_, procs_.get());
+        searchCon_->setdelegate(this);
+    }
+    return *searchCon_;
+}
+
+PrinterSelectViewController& ConsoleMainController::selectCon() {
+    if (!selectCon_) {
+        selectCon_ = new PrinterSelectViewController(registry_, window_);
+        selectCon_->setdelegate(this);
+    }
+    return *selectCon_;
+}
+
+void ConsoleMainController::addManagementPrinter(bool reset) {
+    SearchPrinterViewController& search = searchCon();
+    showCompleateMsg_ = true;
+    updateLastSelectedPrinter();
+    setAllMenusSataus(false);
+    search.showRangeSelectionPanel(window_, reset);
+}
+
+void ConsoleMainController::deleteManagementPrinter() {
+    const QList<QVariantMap> rows = registry_.allPrinters(true);
+    showCompleateMsg_ = true;
+    setAllMenusSataus(false);
+    updateLastSelectedPrinter();
+    PrinterSelectViewController& panel = selectCon();
+    panel.updateView(rows, kSelectDelete);
+    panel.showPanel(window_);
+}
+
+void ConsoleMainController::showPrinterManagementOption() {
+    SearchPrinterViewController& search = searchCon();
+    setAllMenusSataus(false);
+    search.showOptionPanel(window_);
+}
+
+void ConsoleMainController::showAddPrinterSelectionView(const QList<QVariantMap>& rows) {
+    PrinterSelectViewController& panel = selectCon();
+    panel.updateView(rows, kSelectAdd);
+    // Before the window shows (a launch over the maximum) the panel runs
+    // on its own and the choice is applied here.
+    if (panel.showPanel(window_) == kSelectPanelStopped) {
+        registry_.appendSelectPrinter(!showCompleateMsg_);
+    }
+}
+
+void ConsoleMainController::showImportPrinterSelectionView(const QList<QVariantMap>& rows) {
+    PrinterSelectViewController& panel = selectCon();
+    panel.updateView(rows, kSelectImport);
+    if (panel.showPanel(window_) == kSelectPanelStopped) {
+        registry_.joinImportPrinterAndSelectPrinter();
+    }
+}
+
+// ---- quit
+
 bool ConsoleMainController::applicationShouldTerminate() {
     QuitState state;
     state.companionRuns = [this](int kind) {
         const std::string& id = kind == 0 ? app::ColorVerifyIdentifier : app::ColCalibAppIdentifier;
-        return app::AppsOperator::isTargetAppRunning(id) && apps_->ProcessCount(kind) > 0;
+        return app::AppsOperator::isTargetAppRunning(id) && switcher_->ProcessCount(kind) > 0;
     };
     state.registry = &registry_;
     state.panel = panel_.get();
@@ -419,7 +359,7 @@ bool ConsoleMainController::applicationShouldTerminate() {
 
 void ConsoleMainController::applicationWillTerminate() {
     updateLastSelectedPrinter();
-    split_->saveLayout(app::ExternalParamManager());
+    window_->splitView()->saveLayout(app::ExternalParamManager());
     if (plugInsBound_) {
         BDLWRAP_disposeProcAddressFromBunlde();
         LMXCDLWRAP_disposeProcAddressFromCLDPlugin();
@@ -427,40 +367,49 @@ void ConsoleMainController::applicationWillTerminate() {
     }
 }
 
+// ---- what the menus ask and hand on
+
 int ConsoleMainController::mode() const {
-    return modeControl_->checkedId() == 1 ? 1 : 0;
+    return window_->mode();
+}
+
+bool ConsoleMainController::selectChanged() const {
+    return window_->selectChanged();
 }
 
 bool ConsoleMainController::runnerBusy(const QString& printerId) const {
-    return apps_->isExistProcess(printerId, 1);
+    return switcher_->isExistCalibrationProcess(printerId);
 }
 
+// Runs are stored under the printer id the wizard was given.
 bool ConsoleMainController::loadPrinterHasHistory(const QString& printerId) {
     if (!history_) {
         return false;
     }
-    const std::string name = registry_.systemPrinterName(printerId).toStdString();
+    const std::string name = printerId.toStdString();
     history_->reloadPrinter(name, true);
     QList<taskstore::TaskDict> tasks;
     return history_->Tasks(&name, 0, true, &tasks) && !tasks.isEmpty();
 }
 
 void ConsoleMainController::selectMode(int mode) {
-    modeControl_->button(mode == 1 ? 1 : 0)->setChecked(true);
-    viewArea_->setCurrentIndex(mode == 1 ? 1 : 0);
-    menus_->menuInitialize();
+    window_->selectSegment(mode == kMeasurementView ? kMeasurementView : kManagementView);
 }
 
 void ConsoleMainController::quitAppFromMenu() {
     window_->close();
 }
 
-void ConsoleMainController::showMainHelp() {
-    app::HelpOperator::GotoHelpPage(QStringLiteral("top010000100.html"), {});
+void ConsoleMainController::printerDetailInformations() {
+    window_->printerDetailInformations();
 }
 
-void ConsoleMainController::openHelp() {
-    app::HelpOperator::GotoHelpPage(QStringLiteral("about/abt000098021.html"), {});
+void ConsoleMainController::launchPM() {
+    window_->launchPM();
+}
+
+void ConsoleMainController::showMainHelp() {
+    app::HelpOperator::GotoHelpPage(QStringLiteral("top010000100.html"), {});
 }
 
 void ConsoleMainController::showPrefView() {
@@ -513,77 +462,60 @@ QString ConsoleMainController::selectedPrinterId() const {
     return TaskManager::sharedManager().PrinterId();
 }
 
-} // namespace orv::consolva
-
-namespace orv::consolva {
-
 bool ConsoleMainController::calibrationDetailBtnState() const {
-    return management_ && management_->calibrationDetailBtnState();
+    return switcher_->calibrationDetailBtnState();
 }
 
 int ConsoleMainController::selectedIndexForPaperList() const {
-    return management_ ? management_->selectedIndexForPaperList() : 0;
+    return switcher_->selectedIndexForPaperList();
 }
 
 void ConsoleMainController::selectPaperListIndex(int filter) {
-    if (management_) {
-        management_->selectPaperListIndex(filter);
-    }
+    switcher_->selectPaperListIndex(filter);
 }
 
 int ConsoleMainController::selectedHistoryRowCount() const {
-    return measurement_ ? measurement_->tableSelectedRowCount() : 0;
+    return switcher_->selectedRowCount();
 }
 
 int ConsoleMainController::historyAllCount() const {
-    return measurement_ ? measurement_->HistoryAllCount() : 0;
+    return switcher_->HistoryAllCount();
 }
 
-// The tools items go to the view that owns the action.
+// The tools items go through the view switcher to the view that owns them.
 void ConsoleMainController::toolMenuAction(int tag) {
-    if (!management_ || !measurement_) {
-        return;
-    }
-    QList<int> selectedRows;
-    if (auto* table = measurement_->findChild<QAbstractItemView*>("oHistoryTableView")) {
-        for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
-            selectedRows << index.row();
-        }
-    }
+    SwitchViewMainController& s = *switcher_;
     switch (tag) {
     case 201:
-        management_->executeCalibration();
+        s.executeCalibration();
         break;
     case 206:
-        management_->calibrationHistoryDetail();
+        s.showDetailCalibrationStatus();
         break;
     case 207:
-        management_->update();
+        s.updateForSelectedPaper();
         break;
     case 301:
-        measurement_->executeChartMeasure();
+        s.executeChartMeasure();
         break;
     case 302:
-        measurement_->executeColorCheck();
+        s.executeColorCheck();
         break;
     case 306:
-        measurement_->showFavorite();
+        s.showFavorite();
         break;
     case 307:
-        measurement_->showDetailTask();
+        s.showHistoryDetail();
         break;
     case 308:
-        if (selectedRows.size() == 1) {
-            MeasureDataPanel panel(window_);
-            panel.showMeasureData(measurement_->historyList().value(selectedRows.first()));
-        }
+        s.showMeasureData();
         break;
     case 310:
     case 311:
-        saveCsvData(measurement_->historyList(), selectedRows, tag == 311);
+        s.saveCsvdata(tag == 311);
         break;
     case 312:
-        measurement_->setSchedule();
+        s.setSchedule();
         break;
     default:
         break;

@@ -9,12 +9,14 @@
 #include "consolva_ui/cv_view_switcher.h"
 
 #include "ac_dvk_operator.h"
+#include "ac_error_dialog.h"
 #include "ac_localized.h"
 #include "bundle/bd_bundle.h"
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -81,6 +83,7 @@ void MainController::buildWindow() {
     layout->addWidget(modeBar_);
 
     split_ = new MainSplitView(central);
+    split_->setObjectName(QStringLiteral("oSplitView"));
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
     listTitle_ = new QLabel(left);
@@ -94,15 +97,26 @@ void MainController::buildWindow() {
         model_, [this](const QModelIndex& index) { return shouldSelect(index); }, this);
     outline_->setSelectionModel(selection_);
     updateBtn_ = new QPushButton(left);
-    updateBtn_->setObjectName(QStringLiteral("oUpdatePrinterListBtn"));
+    updateBtn_->setObjectName(QStringLiteral("oPrinterListUpdateBtn"));
     detailBtn_ = new QPushButton(left);
     detailBtn_->setObjectName(QStringLiteral("oPrinterDetailBtn"));
     monitorBtn_ = new QPushButton(left);
-    monitorBtn_->setObjectName(QStringLiteral("oPrintMonitorBtn"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(updateBtn_);
-    buttons->addWidget(detailBtn_);
-    buttons->addWidget(monitorBtn_);
+    monitorBtn_->setObjectName(QStringLiteral("oLaunchPMBtn"));
+    auto* help = new QPushButton(QStringLiteral("?"), left);
+    help->setObjectName(QStringLiteral("oHelpBtn"));
+    help->setFixedWidth(help->sizeHint().height());
+    // Two rows, so every button keeps its whole text in the narrowest list.
+    auto* listButtons = new QHBoxLayout;
+    listButtons->addWidget(updateBtn_);
+    listButtons->addStretch();
+    listButtons->addWidget(help);
+    auto* printerButtons = new QHBoxLayout;
+    printerButtons->addWidget(detailBtn_);
+    printerButtons->addWidget(monitorBtn_);
+    printerButtons->addStretch();
+    auto* buttons = new QVBoxLayout;
+    buttons->addLayout(listButtons);
+    buttons->addLayout(printerButtons);
     leftLayout->addWidget(listTitle_);
     leftLayout->addWidget(outline_);
     leftLayout->addLayout(buttons);
@@ -127,6 +141,7 @@ void MainController::buildWindow() {
     connect(outline_, &QTreeView::collapsed, this, &MainController::itemDidCollapse);
     connect(detailBtn_, &QPushButton::clicked, this, &MainController::printerDetailInformations);
     connect(monitorBtn_, &QPushButton::clicked, this, &MainController::launchPM);
+    connect(help, &QPushButton::clicked, this, &MainController::openHelp);
     connect(&StatusManager::sharedManager(), &StatusManager::statusChanged, this,
             &MainController::setPrinterListUpdateBtnState);
 
@@ -390,6 +405,27 @@ void MainController::launchPM() {
     detail_->launchPM();
 }
 
+bool MainController::selectPrinterWithId(const QString& printerId) {
+    for (int row = 0; row < outline_->numberOfRows(); ++row) {
+        const QModelIndex index = outline_->indexForRow(row);
+        if (printerId.isEmpty() || printerIdOf(model_->item(index)) != printerId) {
+            continue;
+        }
+        selection_->select(index, QItemSelectionModel::ClearAndSelect);
+        if (selectedIndex() != index) {
+            return false; // refused
+        }
+        outline_->scrollTo(index);
+        selectTargetPrinter(true);
+        return true;
+    }
+    return false;
+}
+
+void MainController::openHelp() {
+    app::HelpOperator::GotoHelpPage(QStringLiteral("about/abt000098021.html"), {});
+}
+
 // ---- mode control, title and buttons
 
 void MainController::showSelectionView(bool fromControl) {
@@ -407,6 +443,18 @@ void MainController::showSelectionView(bool fromControl) {
         switcher_.selectViewController(kManagementView);
         switcher_.colorCheckInfoFromPrinter(true);
     }
+}
+
+void MainController::selectSegment(int segment) {
+    if (segment < 0 || segment >= modeControl_->count()) {
+        return;
+    }
+    modeControl_->setCurrentIndex(segment);
+    showSelectionView(true);
+}
+
+int MainController::mode() const {
+    return modeControl_->currentIndex() == kMeasurementView ? kMeasurementView : kManagementView;
 }
 
 void MainController::setColorMeasurementMainBtnState() {
@@ -441,6 +489,19 @@ void MainController::showEvent(QShowEvent* event) {
         shownOnce_ = true;
         const int total = split_->width() - MainSplitView::kDividerThickness;
         split_->setSizes({MainSplitView::kLeftMinimum, total - MainSplitView::kLeftMinimum});
+    }
+}
+
+void MainController::closeEvent(QCloseEvent* event) {
+    if (!windowShouldClose) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    if (windowShouldClose()) {
+        event->accept();
+        QCoreApplication::quit();
+    } else {
+        event->ignore();
     }
 }
 

@@ -6,6 +6,7 @@
 // sheet. Start-up, the printer walk and the menus build on it.
 #pragma once
 
+#include "consolva_ui/cv_view_context.h"
 #include "registry/rg_dvk_thread_procs.h"
 
 #include <QMainWindow>
@@ -29,7 +30,8 @@ class PrinterOutlineModel;
 class QVCAPrinterManager;
 class SwitchViewMainController;
 
-class MainController : public QMainWindow, public DVKThreadSender {
+// The views and the device threads reach the window through the same calls.
+class MainController : public QMainWindow, public DVKThreadSender, public ConsoleViewDelegate {
     Q_OBJECT
 public:
     MainController(QVCAPrinterManager& registry, DVKThreadProcs& procs,
@@ -52,14 +54,25 @@ public:
     void printerDetailInformations();
     void showPrinterDetailPanel(int32_t result) override;
     void launchPM();
+    // Selects the row of printer `printerId` as a click would (refused
+    // while a device thread holds the gate); false when it has no row or
+    // the selection was refused.
+    bool selectPrinterWithId(const QString& printerId);
+    // The help button's page.
+    void openHelp();
 
     // ---- mode control, title and buttons
     void showSelectionView(bool fromControl);
+    // The mode items of the menu: selects that segment (when offered) and
+    // shows its view as the control would.
+    void selectSegment(int segment);
+    // 0 management, 1 measurement: the mode control's selected segment.
+    int mode() const;
     void setColorMeasurementMainBtnState() override;
     void setColorMeasurementMainBtnFrame();
     void setApplicationTitle() override;
     void setBtnStateOnDisablePrinter() override;
-    void setPrinterListUpdateBtnState();
+    void setPrinterListUpdateBtnState() override;
     void setControllTitle();
     // The first walk has ended: a two-segment control centres on its middle.
     void setAppLaunched(bool launched);
@@ -74,9 +87,16 @@ public:
     MainSplitView* splitView() const { return split_; }
     PrinterDetailController* detailController() const { return detail_; }
     bool selectChanged() const { return selectChanged_; }
+    void setSelectChanged(bool changed) { selectChanged_ = changed; }
+
+    // Asked before the window closes (the quit rules); when it allows,
+    // the window closes and the application quits. Without it the window
+    // just closes.
+    std::function<bool()> windowShouldClose;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
