@@ -10,6 +10,7 @@
 #include "consolva_ui/cv_view_switcher.h"
 
 #include "ac_sleep_clock.h"
+#include "ts_history_accessor.h"
 
 #include <QIcon>
 #include <QImage>
@@ -378,13 +379,72 @@ TEST_F(Outline, MeasurementSegmentFollowsThePrinter) {
     }
 }
 
+// The store holds favourites of the model that a network printer and a print
+// queue share, and a history run of each printer: only the queue's lists
+// reach the measurement view.
 TEST_F(Outline, NetworkPrintersHaveNoTaskLists) {
     addPrinters();
+    const QString network = ids_.value("10.0.0.5");
+    const QString queue = ids_.value("Q");
+    ASSERT_EQ(registry_->printerDeviceName(queue), registry_->printerDeviceName(network));
+
+    taskstore::HistoryAccessor store(root_ + "/store/LmxQVCA", 100);
+    store.facade().setLockWait(std::chrono::milliseconds(0));
+    const auto workRoot = store.createWorkRootDirectory("/work");
+    ASSERT_TRUE(workRoot);
+    std::string work;
+    ASSERT_TRUE(store.WorkDirectory(*workRoot, &work));
+    ASSERT_TRUE(store.createTmpWorkDirectory(work, true));
+    const auto keep = [&](const QString& printer, const QString& name, bool history) {
+        const taskstore::TaskDict task{
+            {"kT_FriendlyName", printer},
+            {"kT_ModelName", registry_->printerDeviceName(printer)},
+            {"kT_TaskName", name},
+            {"kT_ExecMode", 0u},
+            {"kT_TaskStartDate", QDateTime(QDate(2026, 3, 1), QTime(10, 0))},
+            {"kT_TaskEndDate", QDateTime(QDate(2026, 3, 1), QTime(10, 20))},
+            {"kT_InternalResult", "resultchart.txt"},
+            {"kT_LogPath", QString::fromStdString(work + "/tasks.xml")}};
+        ASSERT_TRUE(store.saveTaskXML(task));
+        ASSERT_TRUE(store.addTaskFromTemp(task, history, false));
+        ASSERT_TRUE(history ? store.saveHistory() : store.saveRegisterd());
+    };
+    ASSERT_NO_FATAL_FAILURE(keep(network, "Favourite A", false));
+    ASSERT_NO_FATAL_FAILURE(keep(network, "Favourite B", false));
+    ASSERT_NO_FATAL_FAILURE(keep(network, "Run of the network printer", true));
+    ASSERT_NO_FATAL_FAILURE(keep(queue, "Run of the queue", true));
+    switcher_->setHistoryObject(&store);
     main_->updateOutlineDataSource();
-    click(rowOf("10.0.0.5"));
-    measurementView_->calls.clear();
-    switcher_->reloadDatas();
-    EXPECT_EQ(QStringList{"lists 0 0"}, measurementView_->calls);
+
+    struct Case {
+        const char* printer;
+        const char* lists;
+        QStringList favorites;
+        QStringList history;
+    };
+    const Case cases[] = {
+        {"10.0.0.5", "lists 0 0", {}, {}},
+        {"Q", "lists 2 1", {"Favourite A", "Favourite B"}, {"Run of the queue"}},
+        {"10.0.0.5", "lists 0 0", {}, {}}, // the queue's lists are not kept
+    };
+    const auto names = [](const QList<QVariantMap>& tasks) {
+        QStringList out;
+        for (const QVariantMap& t : tasks) {
+            out << t.value("kT_TaskName").toString();
+        }
+        out.sort();
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        click(rowOf(c.printer));
+        measurementView_->calls.clear();
+        switcher_->reloadDatas();
+        EXPECT_EQ(QStringList{c.lists}, measurementView_->calls);
+        EXPECT_EQ(c.favorites, names(switcher_->favoriteArray()));
+        EXPECT_EQ(c.history, names(switcher_->historyArray()));
+    }
+    switcher_->setHistoryObject(nullptr);
 }
 
 TEST_F(Outline, WindowTitleNamesThePrinterAndItsLocation) {
