@@ -3,7 +3,7 @@
 // network are found, decoded by the one strict decoder and registered.
 #include "ac_bdl_loader.h"
 #include "registry_fixture.h"
-#include "simPrinter.h"
+#include "searchable_printer.h"
 
 #include <cstdlib>
 
@@ -12,36 +12,6 @@ using namespace orv::consolva;
 using namespace orv::consolva::test;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-// `prefix` followed by `s` as a Pascal string.
-Bytes pascal(const std::string& s, Bytes prefix = {}) {
-    prefix.push_back(uint8_t(s.size()));
-    for (char ch : s) {
-        prefix.push_back(uint8_t(ch));
-    }
-    return prefix;
-}
-
-// A printer at loopback host `host` that reports `model` and `serial` and a
-// measurement unit in `unitState` (0 present, 2 none).
-std::unique_ptr<printersim::SimPrinter> startPrinter(int host, const std::string& model,
-                                                     const std::string& serial, uint8_t unitState) {
-    printersim::PrinterConfig c;
-    c.address = orv::test::loopbackAddress(host);
-    c.model.attributes[101][1056] = pascal(model, {0, 3});
-    c.model.attributes[101][1071] = pascal(serial);
-    // The component list: one measurement unit (kind 11) named "SPM".
-    Bytes units = pascal("SPM", {0, 1, 11, 0, 0});
-    units.resize(2 + 20 + 3, 0);
-    units[2 + 10 + 3] = unitState;
-    c.model.attributes[101][1016] = units;
-    auto sim = std::make_unique<printersim::SimPrinter>(c);
-    std::string error;
-    EXPECT_TRUE(sim->start(&error)) << error;
-    return sim;
-}
 
 class PlugInSearch : public RegistryTest {
 protected:
@@ -65,9 +35,12 @@ protected:
 };
 
 TEST_F(PlugInSearch, TypedAddressesFindTheSimulatedPrinters) {
-    auto withUnit = startPrinter(11, "Orvane Lmx T7200", "SN-0011", 0);
-    auto withoutUnit = startPrinter(12, "Orvane Lmx S5400", "SN-0012", 2);
-    auto unsupported = startPrinter(13, "Orvane Lmx Z1", "SN-0013", 0);
+    auto withUnit =
+        orv::test::startSearchPrinter(11, "Orvane Lmx T7200", "SN-0011", orv::test::kUnitPresent);
+    auto withoutUnit =
+        orv::test::startSearchPrinter(12, "Orvane Lmx S5400", "SN-0012", orv::test::kNoUnit);
+    auto unsupported =
+        orv::test::startSearchPrinter(13, "Orvane Lmx Z1", "SN-0013", orv::test::kUnitPresent);
     QVCAPrinterManager reg(pluginServices());
 
     struct Case {

@@ -8,7 +8,12 @@
 #include "consolva_ui/cv_printer_select.h"
 #include "consolva_ui/cv_search_printer.h"
 
+#include "ac_bdl_loader.h"
 #include "ac_param_manager.h"
+#include "ac_sleep_clock.h"
+#include "registry/rg_connect_panel.h"
+#include "registry/rg_dvk_thread_procs.h"
+#include "searchable_printer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,8 +21,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdlib>
 
 namespace orv::consolva::test {
 namespace {
@@ -42,6 +50,14 @@ protected:
         ConsoleUiTest::TearDown();
     }
     QMainWindow* window() const { return windowHolder_.get(); }
+    // The keys of the alerts shown so far, in order.
+    std::vector<QString> alertKeys() const {
+        std::vector<QString> keys;
+        for (const Alert& a : alerts()) {
+            keys.push_back(a.key);
+        }
+        return keys;
+    }
     std::unique_ptr<QMainWindow> windowHolder_;
 };
 
@@ -313,11 +329,7 @@ TEST_F(SearchPanels, ExecuteRules) {
             ui_.answerAlerts({a});
         }
         QTest::mouseClick(child<QPushButton>(&panel, "oExecuteBtn"), Qt::LeftButton);
-        std::vector<QString> asked;
-        for (const Alert& a : alerts()) {
-            asked.push_back(a.key);
-        }
-        EXPECT_EQ(c.asked, asked);
+        EXPECT_EQ(c.asked, alertKeys());
         EXPECT_EQ(c.stays, panel.isVisible());
         EXPECT_EQ(c.countAfter, registry->count());
         EXPECT_EQ(c.syncAfter, registry->synchronize());
@@ -366,6 +378,148 @@ TEST_F(SearchPanels, AtLaunchThePanelRunsModallyUntilStopped) {
     QWidget hidden; // no visible main window
     EXPECT_EQ(kSelectPanelStopped, panel.showPanel(&hidden));
     EXPECT_TRUE(StatusManager::sharedManager().AllMenusStatus());
+}
+
+// A typed address searched through the range sheet, answered by simulated
+// printers through the printer controller plug-in of this build, up to the
+// rows of the selection panel and the registered printer.
+class TypedAddressSearch : public SearchPanels {
+protected:
+    static void SetUpTestSuite() {
+        loaded_ = BDLWRAP_initProcAddressFromBunlde(ORVANE_TEST_PONTREL);
+    }
+    static void TearDownTestSuite() { BDLWRAP_disposeProcAddressFromBunlde(); }
+    void SetUp() override {
+        SearchPanels::SetUp();
+        ASSERT_TRUE(loaded_) << "the printer controller plug-in binds all its exports";
+        setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("dvk").c_str(), 1);
+    }
+    static inline bool loaded_ = false;
+};
+
+// What the console does with the found rows: the add panel on its window.
+struct AddPanelOnWindow : RegistryDelegate {
+    AddPanelOnWindow(QVCAPrinterManager& registry, QWidget* window)
+        : panel(registry), window(window) {}
+    void showAddPrinterSelectionView(const QList<QVariantMap>& rows) override {
+        ++shown;
+        panel.updateView(rows, kSelectAdd);
+        panel.showPanel(window);
+    }
+    PrinterSelectViewController panel;
+    QWidget* window;
+    int shown = 0;
+};
+
+TEST_F(TypedAddressSearch, FoundPrintersAreOfferedAndAdded) {
+    auto managed =
+        orv::test::startSearchPrinter(31, "Orvane Lmx T7200", "SN-0031", orv::test::kNoUnit);
+    auto fresh =
+        orv::test::startSearchPrinter(32, "Orvane Lmx S5400", "SN-0032", orv::test::kUnitPresent);
+    auto other =
+        orv::test::startSearchPrinter(33, "Orvane Lmx Z1", "SN-0033", orv::test::kUnitPresent);
+    const QString managedAt = QString::fromStdString(orv::test::loopbackAddress(31));
+    const QString freshAt = QString::fromStdString(orv::test::loopbackAddress(32));
+    const QString otherAt = QString::fromStdString(orv::test::loopbackAddress(33));
+
+    RegistryServices s = services();
+    s.search = nullptr; // the running console's search through the plug-in
+    s.canUSBSearch = nullptr;
+    QVCAPrinterManager registry(s);
+    registry.appendManagementPrinter(
+        printer("IPv4", "Orvane Lmx T7200", "SN-0031", qPrintable(managedAt)));
+    app::VirtualSleepClock clock;
+    DVKThreadProcs procs(registry, &clock);
+    PrinterConnectViewController connecting;
+    procs.setPrinterConnectViewObject(&connecting);
+    AddPanelOnWindow console(registry, window());
+    SearchPrinterViewController search(registry, &procs);
+    search.setdelegate(&console);
+
+    struct Row {
+        QString name, type, serial, memo;
+        bool checked, fixed;
+    };
+    struct Case {
+        const char* what;
+        QString typed;
+        std::vector<Row> rows;
+        const char* info;
+        std::vector<int64_t> answers; // to the panel's questions
+        std::vector<QString> asked;
+        int countAfter;
+    };
+    // The first part in hexadecimal: the sheet's own reading of the address.
+    const QString freshTyped = "0x7f" + freshAt.mid(freshAt.indexOf('.'));
+    const Case cases[] = {
+        {"the managed printer is fixed",
+         managedAt,
+         {{"Orvane Lmx T7200", "WID727 " + managedAt, "SN-0031", "WID732", true, true}},
+         "WID741",
+         {},
+         {},
+         1},
+        {"a new printer with a unit is added after the question",
+         freshTyped,
+         {{"WID734 Orvane Lmx S5400", "WID727 " + freshAt, "SN-0032", "", false, false}},
+         "WID741",
+         {1000},
+         {"WID746"},
+         2},
+        {"a model that is not managed", otherAt, {}, "WID742", {}, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui_.clear();
+        const int shownBefore = console.shown;
+        search.showRangeSelectionPanel(window(), true);
+        auto* popup = child<QComboBox>(search.rangePanel(), "oSearchRangePopUpBtn");
+        popup->setCurrentIndex(popup->findData(1));
+        emit popup->activated(popup->currentIndex());
+        QTest::keyClicks(child<QLineEdit>(search.rangePanel(), "oSearchAddressField"), c.typed);
+        QTest::mouseClick(child<QPushButton>(search.rangePanel(), "oSearchBtn"), Qt::LeftButton);
+        EXPECT_FALSE(registry.DVKUsing());
+        ASSERT_EQ(shownBefore + 1, console.shown) << "the search's rows reach the panel";
+        PrinterSelectViewController& panel = console.panel;
+        ASSERT_TRUE(panel.isVisible());
+        EXPECT_EQ(c.info, child<QLabel>(&panel, "oSelectInfomationLabel")->text());
+        const PrinterSelectModel* model = panel.model();
+        ASSERT_EQ(int(c.rows.size()), model->rowCount());
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const Row& want = c.rows[size_t(r)];
+            const auto shown = [&](int column) {
+                return model->data(model->index(r, column), Qt::DisplayRole).toString();
+            };
+            EXPECT_EQ(want.name, shown(PrinterSelectModel::kPrinterName));
+            EXPECT_EQ(want.type, shown(PrinterSelectModel::kConnectionType));
+            EXPECT_EQ(want.serial, shown(PrinterSelectModel::kSerialNumber));
+            EXPECT_EQ(want.memo, shown(PrinterSelectModel::kComment));
+            EXPECT_EQ(want.checked ? Qt::Checked : Qt::Unchecked,
+                      model->data(model->index(r, 0), Qt::CheckStateRole).toInt());
+            EXPECT_EQ(!want.fixed, model->rows()[r].value(kPM_SelPrnListinChangeableKey).toBool());
+        }
+        if (c.answers.empty()) {
+            QTest::mouseClick(child<QPushButton>(&panel, "oCancelSelectBtn"), Qt::LeftButton);
+        } else {
+            keepPicture(&panel, "typed_address_search_result");
+            QTest::mouseClick(child<QPushButton>(&panel, "oSelectAllBtn"), Qt::LeftButton);
+            for (int64_t a : c.answers) {
+                ui_.answerAlerts({a});
+            }
+            QTest::mouseClick(child<QPushButton>(&panel, "oExecuteBtn"), Qt::LeftButton);
+        }
+        EXPECT_EQ(c.asked, alertKeys());
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_EQ(c.countAfter, registry.count());
+    }
+    QStringList addresses;
+    for (const QVariantMap& e : registry.snapshot()) {
+        addresses << e.value(kPM_ConnectionAddressKey).toString() + " " +
+                         e.value(kPM_ModelNameKey).toString();
+    }
+    addresses.sort();
+    EXPECT_EQ((QStringList{managedAt + " Orvane Lmx T7200", freshAt + " Orvane Lmx S5400"}),
+              addresses);
 }
 
 } // namespace

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "PrinterSearch.h"
-#include "simPrinter.h"
-#include "test_support.h"
+#include "searchable_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,46 +15,7 @@
 namespace pontrel::test {
 
 using Bytes = std::vector<uint8_t>;
-
-inline Bytes pascal(const std::string& s) {
-    Bytes b{uint8_t(s.size())};
-    b.insert(b.end(), s.begin(), s.end());
-    return b;
-}
-
-// The component list (object 101, attribute 1016) with one measurement unit
-// (kind 11) in `state`: u16 count, then the entry: kind, two spare bytes, the
-// name as a Pascal string, the state at entry offset 10 + name length, 20 +
-// name length bytes in all.
-inline Bytes unitComponentList(uint8_t state) {
-    const std::string name = "SPM";
-    Bytes b{0, 1, 11, 0, 0};
-    Bytes n = pascal(name);
-    b.insert(b.end(), n.begin(), n.end());
-    b.resize(2 + 20 + name.size(), 0);
-    b[2 + 10 + name.size()] = state;
-    return b;
-}
-
-// A printer at loopback host `host` reporting `model`, `serial` and a unit
-// state (2: no unit).
-inline std::unique_ptr<printersim::SimPrinter> startSearchPrinter(int host,
-                                                                  const std::string& model,
-                                                                  const std::string& serial,
-                                                                  uint8_t unitState) {
-    printersim::PrinterConfig c;
-    c.address = orv::test::loopbackAddress(host);
-    Bytes m{0, 3};
-    Bytes text = pascal(model);
-    m.insert(m.end(), text.begin(), text.end());
-    c.model.attributes[101][1056] = m;
-    c.model.attributes[101][1071] = pascal(serial);
-    c.model.attributes[101][1016] = unitComponentList(unitState);
-    auto sim = std::make_unique<printersim::SimPrinter>(c);
-    std::string error;
-    EXPECT_TRUE(sim->start(&error)) << error;
-    return sim;
-}
+using orv::test::startSearchPrinter;
 
 inline std::vector<uint8_t> supportList(const std::vector<std::string>& models) {
     std::vector<uint8_t> bytes;
