@@ -10,7 +10,16 @@
 #include "consolva_ui/cv_main_controller.h"
 #include "consolva_ui/cv_main_shell.h"
 #include "consolva_ui/cv_main_split_view.h"
+#include "consolva_ui/cv_management_view.h"
+#include "consolva_ui/cv_measurement_view.h"
+#include "consolva_ui/cv_outline_view.h"
+#include "consolva_ui/cv_printer_outline.h"
+#include "consolva_ui/cv_printer_select.h"
 #include "consolva_ui/cv_printer_walk.h"
+#include "consolva_ui/cv_view_switcher.h"
+#include "defaults/df_defaults.h"
+#include "printmonitor/print_monitor_prefs.h"
+#include "qt_test_wait.h"
 #include "registry/rg_dvk_thread_procs.h"
 #include "registry/rg_managed_printer.h"
 #include "registry/rg_printer_db_accessor.h"
@@ -19,9 +28,18 @@
 #include "suite_bundle.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,20 +71,14 @@ protected:
             .setSynchronizeWithSystemPrinter(false);
         std::vector<ManagedPrinter> list;
         for (int host : {21, 22, 23}) {
-            printersim::PrinterConfig c;
-            c.address = orv::test::loopbackAddress(host);
+            ASSERT_NO_FATAL_FAILURE(startPrinter(host));
             const std::string serial = "SN" + std::to_string(host);
-            c.model.attributes[101][1056] = pascalBytes("Lmx T7200", {0, 3});
-            c.model.attributes[101][1071] = pascalBytes(serial);
-            printers_.push_back(std::make_unique<printersim::SimPrinter>(c));
-            std::string error;
-            ASSERT_TRUE(printers_.back()->start(&error)) << error;
             ManagedPrinter r;
             r.connectionType = kConnIPv4;
             setManagedText(r.printerName, "Lmx T7200");
             setManagedText(r.modelName, "Lmx T7200");
             setManagedText(r.serialNumber, serial);
-            setManagedText(r.connectionAddress, c.address);
+            setManagedText(r.connectionAddress, orv::test::loopbackAddress(host));
             list.push_back(r);
         }
         c_printer_db db;
@@ -84,6 +96,65 @@ protected:
         LMXCDLWRAP_disposeProcAddressFromCLDPlugin();
         orv::test::stopUsingSuiteProgram();
         RegistryTest::TearDown();
+    }
+
+    // A simulated "Lmx T7200" with serial "SN<host>" at the host's address.
+    void startPrinter(int host) {
+        printersim::PrinterConfig c;
+        c.address = orv::test::loopbackAddress(host);
+        c.model.attributes[101][1056] = pascalBytes("Lmx T7200", {0, 3});
+        c.model.attributes[101][1071] = pascalBytes("SN" + std::to_string(host));
+        printers_.push_back(std::make_unique<printersim::SimPrinter>(c));
+        std::string error;
+        ASSERT_TRUE(printers_.back()->start(&error)) << error;
+    }
+    // The simulated printer behind a registry entry.
+    printersim::SimPrinter* simOf(const QString& id) const {
+        const std::string address =
+            registry_->printerInformationFromKey(kPM_ConnectionAddressKey, id)
+                .toString()
+                .toStdString();
+        for (size_t i = 0; i < printers_.size(); ++i) {
+            if (orv::test::loopbackAddress(int(21 + i)) == address) {
+                return printers_[i].get();
+            }
+        }
+        ADD_FAILURE() << "no simulated printer at " << address;
+        return printers_.front().get();
+    }
+    static size_t requestCount(const printersim::SimPrinter& p) {
+        const auto events = p.events();
+        return size_t(std::count_if(events.begin(), events.end(), [](const auto& e) {
+            return e.kind == printersim::SimEvent::Kind::Request;
+        }));
+    }
+    void clearPrinterEvents() {
+        for (auto& p : printers_) {
+            p->clearEvents();
+        }
+    }
+    // Launches the console and waits for the first walk's end.
+    void launch() {
+        makeConsole();
+        ASSERT_TRUE(controller_->applicationDidFinishLaunching());
+        ASSERT_TRUE(waitForWalk());
+        controller_->deviceThreads()->waitForAll();
+    }
+    QAction* menuItem(int tag) {
+        QAction* a = controller_->menus().action(tag);
+        EXPECT_NE(nullptr, a) << tag;
+        controller_->menus().validateMenus();
+        return a;
+    }
+    template <class T>
+    T* shown(const char* name) {
+        T* w = nullptr;
+        orv::test::waitFor([&] {
+            w = controller_->mainWindow()->findChild<T*>(QString::fromLatin1(name));
+            return w && w->isVisible();
+        });
+        EXPECT_TRUE(w && w->isVisible()) << name << " not shown";
+        return w && w->isVisible() ? w : nullptr;
     }
 
     void makeConsole() {
@@ -226,6 +297,46 @@ TEST_F(Console, LaunchWalksEveryPrinterOnceFromTheSavedOne) {
     EXPECT_TRUE(mode->isVisible());
     EXPECT_TRUE(window->rect().contains(QRect(mode->mapTo(window, QPoint()), mode->size())));
 
+    // What a user sees: the saved printer selected and named in the title,
+    // both modes offered (the printers have a unit), the management view
+    // beside the outline, every control whole and apart from the others.
+    auto* main = controller_->mainWindow();
+    EXPECT_EQ(ids[1], main->outlineModel()
+                          ->item(main->outlineView()->selectedIndex())
+                          .value(kPM_PrinterIdentifierKey)
+                          .toString());
+    EXPECT_TRUE(window->windowTitle().contains(registry_->displayPrinterName(ids[1])))
+        << window->windowTitle().toStdString();
+    EXPECT_EQ(2, main->modeControl()->count());
+    auto* box = window->findChild<QStackedWidget*>("oMainBoxView");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(controller_->managementView(), box->currentWidget());
+    const auto placed = [&](const char* name) {
+        auto* w = window->findChild<QWidget*>(name);
+        EXPECT_TRUE(w && w->isVisible()) << name;
+        return w ? QRect(w->mapTo(window, QPoint()), w->size()) : QRect();
+    };
+    const std::vector<std::pair<const char*, QRect>> parts = {
+        {"oPrinterOutlineView", placed("oPrinterOutlineView")},
+        {"oJobSegmentBtn", placed("oJobSegmentBtn")},
+        {"oMainBoxView", placed("oMainBoxView")},
+        {"oPrinterListUpdateBtn", placed("oPrinterListUpdateBtn")},
+        {"oPrinterDetailBtn", placed("oPrinterDetailBtn")},
+        {"oLaunchPMBtn", placed("oLaunchPMBtn")},
+        {"oHelpBtn", placed("oHelpBtn")},
+    };
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_TRUE(window->rect().contains(parts[i].second)) << parts[i].first;
+        for (size_t j = i + 1; j < parts.size(); ++j) {
+            EXPECT_FALSE(parts[i].second.intersects(parts[j].second))
+                << parts[i].first << " overlaps " << parts[j].first;
+        }
+    }
+    for (const char* name : {"oPrinterListUpdateBtn", "oPrinterDetailBtn", "oLaunchPMBtn"}) {
+        auto* b = window->findChild<QPushButton*>(name);
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << name << " cut";
+    }
+
     // A refresh reads every printer again (under new ids), from the selection.
     const QString savedName = registry_->displayPrinterName(ids[1]);
     for (auto& p : printers_) {
@@ -256,6 +367,218 @@ TEST_F(Console, NoPrintersNoWalk) {
     EXPECT_TRUE(controller_->selectedPrinterId().isEmpty());
     for (const auto& s : sessions()) {
         EXPECT_EQ(Clock::time_point{}, s.first) << "no printer read";
+    }
+}
+
+// The printer-list menu's add, delete and option items: a search for a
+// typed address answered with a fifth printer, chosen in the selection
+// panel, added and read; then deleted again; the option sheet turning
+// synchronisation on reloads the list and reads every printer again.
+TEST_F(Console, PrinterListMenuAddsDeletesAndReloads) {
+    // The range items are offered only with their texts.
+    orv::test::uiTestApplication({"WID710", "WID711", "WID712", "WID715", "WID716", "WID717",
+                                  "WID746", "WID747", "WID754", "WID756"});
+    ASSERT_NO_FATAL_FAILURE(startPrinter(24));
+    const std::string added = orv::test::loopbackAddress(24);
+    searchAnswer_ = archiveFound({{"", "IPv4", "Lmx T7200", added, "SN24"}});
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_EQ(3, controller_->printers().size());
+    clearPrinterEvents();
+
+    // 601: the range sheet, the typed address, the search.
+    menuItem(601)->trigger();
+    auto* range = shown<QDialog>("oRangeSelectionPanel");
+    ASSERT_TRUE(range);
+    auto* items = range->findChild<QComboBox*>("oSearchRangePopUpBtn");
+    int typed = -1; // the item "a network printer at this address" (tag 1)
+    for (int i = 0; i < items->count() && typed < 0; ++i) {
+        typed = items->itemData(i).toInt() == 1 ? i : -1;
+    }
+    ASSERT_GE(typed, 0);
+    items->setCurrentIndex(typed);
+    emit items->activated(typed);
+    QTest::keyClicks(range->findChild<QLineEdit*>("oSearchAddressField"),
+                     " " + QString::fromStdString(added) + " ");
+    ui_.answerAlerts({1000}); // "WID746": a printer with a unit over the network
+    QTest::mouseClick(range->findChild<QPushButton*>("oSearchBtn"), Qt::LeftButton);
+    EXPECT_EQ(QString::fromStdString(added), registry_->searchAddress().value_or(QString()));
+    auto* panel = shown<PrinterSelectViewController>("oPrinterSelectionPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(kSelectAdd, panel->executeType());
+    PrinterSelectModel* rows = panel->model();
+    ASSERT_EQ(1, rows->rowCount());
+    ASSERT_TRUE(rows->setData(rows->index(0, PrinterSelectModel::kAction), Qt::Checked,
+                              Qt::CheckStateRole));
+    QTest::mouseClick(panel->findChild<QPushButton*>("oExecuteBtn"), Qt::LeftButton);
+    ASSERT_TRUE(waitForWalk());
+    controller_->deviceThreads()->waitForAll();
+    EXPECT_EQ((QStringList{"WID746", "WID747"}), ui_.alertTexts());
+    ASSERT_EQ(4, controller_->printers().size());
+    QString addedId;
+    for (const QString& id : controller_->printers()) {
+        if (registry_->printerSerialNumber(id) == "SN24") {
+            addedId = id;
+        }
+    }
+    ASSERT_FALSE(addedId.isEmpty());
+    EXPECT_GT(requestCount(*printers_[3]), 0u) << "the added printer was never read";
+    EXPECT_EQ(kListStateRead, registry_->PrinterListState(addedId));
+    EXPECT_EQ(4, controller_->mainWindow()->outlineView()->numberOfRows());
+    EXPECT_TRUE(controller_->allMenusStatus());
+
+    // 602: the delete panel lists every printer; the added one goes.
+    ui_.clear();
+    menuItem(602)->trigger();
+    panel = shown<PrinterSelectViewController>("oPrinterSelectionPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(kSelectDelete, panel->executeType());
+    rows = panel->model();
+    ASSERT_EQ(4, rows->rowCount());
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        if (rows->rows()[r].value(kPM_SerialNumberKey).toString() == "SN24") {
+            ASSERT_TRUE(rows->setData(rows->index(r, PrinterSelectModel::kAction), Qt::Checked,
+                                      Qt::CheckStateRole));
+        }
+    }
+    ui_.answerAlerts({1000}); // "WID756": delete them?
+    QTest::mouseClick(panel->findChild<QPushButton*>("oExecuteBtn"), Qt::LeftButton);
+    ASSERT_TRUE(waitForWalk());
+    EXPECT_EQ((QStringList{"WID756", "WID754"}), ui_.alertTexts());
+    EXPECT_EQ(3, controller_->printers().size());
+    EXPECT_EQ(3, controller_->mainWindow()->outlineView()->numberOfRows());
+    EXPECT_FALSE(controller_->printers().contains(addedId));
+
+    // 605: synchronisation switched on reloads the list: a new walk reads
+    // every printer again.
+    searchAnswer_.clear();
+    clearPrinterEvents();
+    menuItem(605)->trigger();
+    auto* options = shown<QDialog>("oSearchOptionPanel");
+    ASSERT_TRUE(options);
+    auto* sync = options->findChild<QCheckBox*>("oSynchronizeBtn");
+    EXPECT_FALSE(sync->isChecked());
+    sync->setChecked(true);
+    QTest::mouseClick(options->findChild<QPushButton*>("oSyncOKBtn"), Qt::LeftButton);
+    ASSERT_TRUE(waitForWalk());
+    controller_->deviceThreads()->waitForAll();
+    EXPECT_TRUE(registry_->synchronize());
+    EXPECT_TRUE(app::ExternalParamManager({bundle_, app::MainUIAppIdentifier})
+                    .synchronizeWithSystemPrinter());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(requestCount(*printers_[i]), 0u) << "printer " << i << " not read again";
+    }
+}
+
+// 117 and the detail button read the selected printer on a device thread and
+// show what it answered; 118 and the print monitor button record the
+// printer for the monitor and step the console back.
+TEST_F(Console, PrinterDetailAndPrintMonitorFromMenuAndButtons) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString id = controller_->selectedPrinterId();
+    ASSERT_FALSE(id.isEmpty());
+    printersim::SimPrinter* sim = simOf(id);
+    MainController* window = controller_->mainWindow();
+
+    const std::function<void()> openers[] = {
+        [&] { menuItem(117)->trigger(); },
+        [&] {
+            QTest::mouseClick(window->findChild<QPushButton*>("oPrinterDetailBtn"), Qt::LeftButton);
+        },
+    };
+    for (const auto& open : openers) {
+        clearPrinterEvents();
+        open();
+        auto* sheet = shown<QDialog>("oPrinterDetailPanel");
+        ASSERT_TRUE(sheet);
+        EXPECT_GT(requestCount(*sim), 0u) << "the details were not read from the printer";
+        EXPECT_EQ(registry_->printerSerialNumber(id),
+                  sheet->findChild<QLineEdit*>("oSerialTxtField")->text());
+        EXPECT_EQ("Lmx T7200", sheet->findChild<QLineEdit*>("oDeviceNameTxtField")->text());
+        EXPECT_FALSE(controller_->allMenusStatus()) << "menus stay off under the sheet";
+        QTest::mouseClick(sheet->findChild<QPushButton*>("oCloseBtn"), Qt::LeftButton);
+        EXPECT_TRUE(orv::test::waitFor([&] { return !sheet->isVisible(); }));
+        controller_->deviceThreads()->waitForAll();
+        EXPECT_TRUE(controller_->allMenusStatus());
+    }
+
+    const std::function<void()> monitors[] = {
+        [&] { menuItem(118)->trigger(); },
+        [&] { QTest::mouseClick(window->findChild<QPushButton*>("oLaunchPMBtn"), Qt::LeftButton); },
+    };
+    size_t expected = 0;
+    for (const auto& monitor : monitors) {
+        defaults::remove(printmonitor::domain(), printmonitor::kCurrentPrinter);
+        monitor();
+        EXPECT_EQ(++expected, ui_.shown(orv::test::Shown::Kind::Deactivate).size());
+        const pl::Ref<pl::Object> current =
+            defaults::get(printmonitor::domain(), printmonitor::kCurrentPrinter);
+        const auto* name = pl::as<pl::String>(current.get());
+        ASSERT_NE(nullptr, name);
+        EXPECT_EQ(registry_->printerObjectName(id).toStdString(), name->value());
+    }
+}
+
+// Switching the mode shows the other view and lets it refresh the selected
+// printer: from what the registry holds when that is complete, else from
+// the printer through the device threads.
+TEST_F(Console, ModeSwitchRefreshesTheViewThroughTheDeviceThreads) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString id = controller_->selectedPrinterId();
+    ASSERT_FALSE(id.isEmpty());
+    printersim::SimPrinter* sim = simOf(id);
+    MainController* window = controller_->mainWindow();
+    QTabBar* modes = window->modeControl();
+    ASSERT_EQ(2, modes->count()) << "the printers have a unit: both modes are offered";
+    auto* box = window->findChild<QStackedWidget*>("oMainBoxView");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(controller_->managementView(), box->currentWidget());
+
+    struct Case {
+        const char* how;
+        int mode;
+        bool stored; // the registry holds all the view shows
+    };
+    const Case cases[] = {
+        {"menu 112", kMeasurementView, true},
+        {"click management", kManagementView, true},
+        {"click measurement", kMeasurementView, false},
+        {"menu 111", kManagementView, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (!c.stored && c.mode == kMeasurementView) {
+            registry_->setPrinterCalibrationSchedule({}, id);
+        } else if (!c.stored) {
+            registry_->setPrinterCalibrationInformations(std::nullopt, id);
+        }
+        clearPrinterEvents();
+        if (QString(c.how).startsWith("menu")) {
+            menuItem(c.mode == kMeasurementView ? 112 : 111)->trigger();
+        } else {
+            QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(c.mode).center());
+        }
+        controller_->deviceThreads()->waitForAll();
+        EXPECT_EQ(c.mode, controller_->mode());
+        QWidget* view = c.mode == kMeasurementView
+                            ? static_cast<QWidget*>(controller_->measurementView())
+                            : static_cast<QWidget*>(controller_->managementView());
+        EXPECT_EQ(view, box->currentWidget());
+        EXPECT_TRUE(view->isVisible());
+        if (c.mode == kMeasurementView && c.stored) {
+            const QString dir =
+                qEnvironmentVariable("ORVANE_BINARY_DIR") + "/artefacts/consolva_ui";
+            QDir().mkpath(dir);
+            window->grab().save(dir + "/console_measurement_mode.png");
+        }
+        if (c.stored) {
+            EXPECT_EQ(0u, requestCount(*sim)) << "nothing to ask the printer";
+        } else {
+            EXPECT_GT(requestCount(*sim), 0u) << "the printer was not asked";
+        }
+        EXPECT_FALSE(registry_->PrinterCalibrationSchedule(id).isEmpty());
+        EXPECT_TRUE(registry_->PrinterAllCalibrationInfoGetted(id));
+        // The tools menu follows the shown view.
+        EXPECT_EQ(c.mode == kMeasurementView, controller_->menus().action(301) != nullptr);
     }
 }
 

@@ -96,7 +96,8 @@ ConsoleMainController::~ConsoleMainController() {
     walk_.reset();
     procs_.reset(); // waits for its workers, whose callbacks reach the window
     registry_.setDVKProcObject(nullptr);
-    delete window_; // with the views in it
+    searchCon_.reset(); // its sheets live in the window while shown on it
+    delete window_;     // with the views and panels in it
     switcher_.reset();
 }
 
