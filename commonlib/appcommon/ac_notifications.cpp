@@ -2,6 +2,7 @@
 
 #include "ac_identifiers.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -10,6 +11,8 @@ namespace orv::app {
 namespace {
 
 constexpr const char* kMember = "notification";
+// The notification's full name, then its dictionary.
+constexpr const char* kSignature = "sa{sv}";
 
 } // namespace
 
@@ -43,33 +46,40 @@ bool postDistributedNotification(const std::string& name, const QVariantMap& inf
 DistributedNotificationListener::DistributedNotificationListener(QObject* parent)
     : QObject(parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    listening_ =
-        bus.isConnected() && bus.connect(QString(), notificationPath(), notificationInterface(),
-                                         kMember, this, SLOT(onNotification(QString, QVariantMap)));
+    // The whole message is taken and its signature checked here: any program
+    // on the bus may send a signal of this name, and one whose arguments are
+    // not a name and a dictionary must be dropped, not decoded as one.
+    listening_ = bus.isConnected() &&
+                 bus.connect(QString(), notificationPath(), notificationInterface(), kMember,
+                             QLatin1String(kSignature), this, SLOT(onNotification(QDBusMessage)));
 }
 
 DistributedNotificationListener::~DistributedNotificationListener() {
     if (listening_) {
-        QDBusConnection::sessionBus().disconnect(QString(), notificationPath(),
-                                                 notificationInterface(), kMember, this,
-                                                 SLOT(onNotification(QString, QVariantMap)));
+        QDBusConnection::sessionBus().disconnect(
+            QString(), notificationPath(), notificationInterface(), kMember,
+            QLatin1String(kSignature), this, SLOT(onNotification(QDBusMessage)));
     }
 }
 
-void DistributedNotificationListener::onNotification(const QString& name, const QVariantMap& info) {
+void DistributedNotificationListener::onNotification(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (message.signature() != QLatin1String(kSignature) || args.size() != 2) {
+        return;
+    }
+    const QString name = args.at(0).toString();
+    const QVariantMap info = qdbus_cast<QVariantMap>(args.at(1));
     qint64 pid = -1;
-    if (calledFromDBus()) {
-        const QString sender = message().service();
-        auto reply = connection().interface()->servicePid(sender);
-        if (reply.isValid()) {
-            pid = qint64(reply.value());
-            knownSenders_.insert(sender, pid);
-        } else {
-            // A program that posts on its way out may be gone from the bus
-            // before we ask; unique names are never reused, so what we
-            // learned from its earlier notifications still holds.
-            pid = knownSenders_.value(sender, -1);
-        }
+    const QString sender = message.service();
+    auto reply = QDBusConnection::sessionBus().interface()->servicePid(sender);
+    if (reply.isValid()) {
+        pid = qint64(reply.value());
+        knownSenders_.insert(sender, pid);
+    } else {
+        // A program that posts on its way out may be gone from the bus before
+        // we ask; unique names are never reused, so what we learned from its
+        // earlier notifications still holds.
+        pid = knownSenders_.value(sender, -1);
     }
     emit received(name, info, pid);
 }

@@ -4,7 +4,7 @@
 // the bus itself, never from the dictionary, so they can check who spoke.
 #pragma once
 
-#include <QDBusContext>
+#include <QDBusMessage>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -24,7 +24,7 @@ bool postDistributedNotification(const std::string& name, const QVariantMap& inf
 
 // Listens to the suite's notifications and hands each on with the process id
 // of its sender as the bus reports it (-1 when the bus cannot tell).
-class DistributedNotificationListener : public QObject, protected QDBusContext {
+class DistributedNotificationListener : public QObject {
     Q_OBJECT
 public:
     explicit DistributedNotificationListener(QObject* parent = nullptr);
@@ -36,7 +36,7 @@ signals:
     void received(const QString& name, const QVariantMap& info, qint64 senderPid);
 
 private slots:
-    void onNotification(const QString& name, const QVariantMap& info);
+    void onNotification(const QDBusMessage& message);
 
 private:
     bool listening_ = false;

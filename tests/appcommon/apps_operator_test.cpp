@@ -2,11 +2,14 @@
 // (the test poster) post to an AppsOperator playing the console.
 #include "ac_apps_operator.h"
 #include "ac_identifiers.h"
+#include "ac_notifications.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -147,6 +150,33 @@ TEST_F(AppsOperatorTest, ForgedSendersAreIgnored) {
     EXPECT_EQ("REAL", console->appsDicts()[0].value(AppsProcessPrinterId).toString());
     EXPECT_EQ((std::vector<std::string>{"measure", "history"}), events);
     release(*forger);
+    release(*genuine);
+}
+
+// Any program on the bus may send a signal of the notification's name; ones
+// whose arguments are not a name and a dictionary are dropped unread (taking
+// a dictionary of strings for one of variants crashed the listener).
+TEST_F(AppsOperatorTest, MalformedNotificationsAreDropped) {
+    const QString name = QString::fromStdString(kVendorPrefix) + ".SomeNotification";
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> strings{{"key", "value"}};
+    const std::vector<QVariantList> malformed = {
+        {name, QVariant::fromValue(strings)},                // a{ss}
+        {name},                                              // s
+        {42, QVariantMap{{"key", 1}}},                       // ia{sv}
+        {name, QVariantMap{{"key", 1}}, QStringLiteral("")}, // sa{sv}s
+        {QStringList{name}, QVariantMap{}},                  // asa{sv}
+    };
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    for (const QVariantList& args : malformed) {
+        QDBusMessage m = QDBusMessage::createSignal(notificationPath(), notificationInterface(),
+                                                    QStringLiteral("notification"));
+        m.setArguments(args);
+        ASSERT_TRUE(bus.send(m)) << m.signature().toStdString();
+    }
+    auto genuine = runPoster({"start", "0", "REAL", "hold"});
+    ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+    EXPECT_EQ((std::vector<std::string>{"measure"}), events);
     release(*genuine);
 }
 
