@@ -248,21 +248,27 @@ std::vector<WirePacket> changeMode(PrinterModel& model, const MethodCall& call) 
 
 // Records the end of a calibration or colour check in the printer's
 // calibration information and list.
+// 2026-12-17 as a packed date word: year from bit 20, month from bit 16,
+// day from bit 11.
+constexpr uint32_t kRunFinishedDate = (2026u << 20) | (12u << 16) | (17u << 11);
+
 void finishRun(ControlModelState& st) {
     uint32_t stamp = ++st.runsFinished;
     if (st.runKind == kColorCheckNormal || st.runKind == kColorCheckSafety) {
         st.info.colorCheckType = st.runKind;
-        st.info.colorCheckDate = 0x07EA0C11; // 2026-12-17
+        st.info.colorCheckDate = kRunFinishedDate;
         st.info.colorCheckTime = 0x0F000000 + stamp;
         st.info.colorCheckResult = 1;
         st.info.deltaEType = st.deltaEType;
     } else {
-        st.info.calibrationType = st.runKind;
-        st.info.calibrationDate = 0x07EA0C11;
+        const auto recorded = st.recordedCalibrationTypes.find(st.runKind);
+        st.info.calibrationType =
+            recorded != st.recordedCalibrationTypes.end() ? recorded->second : st.runKind;
+        st.info.calibrationDate = kRunFinishedDate;
         st.info.calibrationTime = 0x0F000000 + stamp;
         for (auto& e : st.calibrations) {
             e.calibrated = 1;
-            e.dateWord = 0x07EA0C11;
+            e.dateWord = kRunFinishedDate;
             e.timeWord = 0x0F000000 + stamp;
         }
     }

@@ -67,6 +67,8 @@ public:
     void addExpectedExecutable(const QString& executable);
     // Believes notifications from process `pid` (one the console launched).
     void addLaunchedProcess(qint64 pid);
+    // True when `pid` was handed to addLaunchedProcess.
+    bool isLaunchedProcess(qint64 pid) const { return launched_.contains(pid); }
 
     // Notification handlers, public so they can be driven directly.
     void receiveStartedAppInfo(const QVariantMap& info);
