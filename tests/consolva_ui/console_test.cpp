@@ -2,11 +2,14 @@
 // of the built suite, a managed file of three simulated printers on this
 // test's own loopback network, the walk after the launch (every printer
 // once, from the saved printer, never two sessions at once), the main
-// window as drawn, a refresh, and the quit with its work folder.
+// window as drawn, a refresh, the quit with its work folder, and the About
+// panel of the shipped console.
 #include "ac_bdl_loader.h"
 #include "ac_cdl_loader.h"
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
+#include "bundle/bd_bundle.h"
+#include "consolva_ui/cv_about.h"
 #include "consolva_ui/cv_main_controller.h"
 #include "consolva_ui/cv_main_shell.h"
 #include "consolva_ui/cv_main_split_view.h"
@@ -35,6 +38,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -580,6 +584,48 @@ TEST_F(Console, ModeSwitchRefreshesTheViewThroughTheDeviceThreads) {
         // The tools menu follows the shown view.
         EXPECT_EQ(c.mode == kMeasurementView, controller_->menus().action(301) != nullptr);
     }
+}
+
+// The About command shows the shipped console's name, versions and notice
+// in one panel: asked again while it is up, no second one appears.
+TEST_F(Console, AboutShowsTheShippedConsoleOnce) {
+    app::installStringTable({}); // the shipped texts (the next set-up puts the keys back)
+    c_printer_db db;
+    ASSERT_EQ(kPrnDBOk, db.prtdb_save_xml(PrinterDBAccessor::mainFilePath().c_str(), kTargetAll));
+    makeConsole();
+    ASSERT_TRUE(controller_->applicationDidFinishLaunching());
+    ASSERT_TRUE(waitForWalk());
+    const auto shownPanels = [] {
+        QList<AboutViewController*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* about = qobject_cast<AboutViewController*>(w); about && about->isVisible()) {
+                shown << about;
+            }
+        }
+        return shown;
+    };
+    controller_->showAboutView();
+    const QList<AboutViewController*> first = shownPanels();
+    ASSERT_EQ(1, first.size());
+    controller_->showAboutView();
+    EXPECT_EQ(first, shownPanels()) << "the panel that is up comes to the front";
+
+    const auto bundle = bundle::mainBundle();
+    ASSERT_TRUE(bundle);
+    const auto text = [&](const char* label) {
+        return first.front()->findChild<QLabel*>(label)->text();
+    };
+    EXPECT_EQ("Consolva", text("oApplicationNameLabel"));
+    EXPECT_EQ(QString("Version %1 (%2)")
+                  .arg(QString::fromStdString(bundle->version()),
+                       QString::fromStdString(bundle->shortVersion())),
+              text("oApplicationVersionLabel"));
+    EXPECT_FALSE(text("oCopyrightLabel").isEmpty()) << "the bundle's notice";
+
+    EXPECT_TRUE(first.front()->close());
+    EXPECT_TRUE(shownPanels().isEmpty());
+    controller_->showAboutView();
+    EXPECT_EQ(1, shownPanels().size()) << "asked again after it closed";
 }
 
 } // namespace

@@ -1,19 +1,28 @@
 // The console's small widgets: the split view's divider limits, resize rule
-// and stored layout, and the outline's arrow keys over spacer rows.
+// and stored layout, the outline's arrow keys over spacer rows, and the About
+// panel's texts and window.
+#include "ac_localized.h"
 #include "ac_param_manager.h"
+#include "consolva_ui/cv_about.h"
 #include "consolva_ui/cv_main_split_view.h"
 #include "consolva_ui/cv_outline_view.h"
+#include "plist/pl_codec.h"
 #include "plist/pl_value.h"
 #include "scripted_interaction.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSplitterHandle>
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <filesystem>
+#include <map>
 #include <vector>
 
 using namespace orv::consolva;
@@ -181,4 +190,94 @@ TEST(CustomOutlineView, ArrowKeysStepOverSpacers) {
         // The view never moves the selection itself: the console does.
         EXPECT_EQ(c.selected, view.rowForIndex(view.selectedIndex()));
     }
+}
+
+// A program bundle whose information dictionary holds `info`.
+std::string writeBundle(const std::map<std::string, std::string>& info) {
+    const std::string bundle = orv::test::makeTempDir("about") + "/Consolva.app";
+    std::filesystem::create_directories(bundle + "/Contents/MacOS");
+    auto dict = orv::pl::make<orv::pl::Dictionary>();
+    dict->set("CFBundleIdentifier", orv::pl::str("com.orvane.Consolva"));
+    for (const auto& [key, value] : info) {
+        dict->set(key, orv::pl::str(value));
+    }
+    EXPECT_TRUE(orv::pl::writeFile(bundle + "/Contents/Info.plist", *dict, orv::pl::Format::Xml));
+    return bundle;
+}
+
+// The About panel names the program, its build and short versions through
+// the localised "VersionString" format, and its notice, all from the bundle's
+// information; a bundle without a notice leaves that line empty.
+TEST(AboutPanel, TextsComeFromTheBundle) {
+    orv::test::uiTestApplication();
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> info;
+        QHash<QString, QString> texts; // the string table; empty: the shipped one
+        const char* name;
+        const char* version;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"shipped texts",
+         {{"CFBundleName", "Consolva"},
+          {"CFBundleVersion", "3.2.1.40"},
+          {"CFBundleShortVersionString", "3.2"},
+          {"NSHumanReadableCopyright", "Notice of the maker"}},
+         {},
+         "Consolva",
+         "Version 3.2.1.40 (3.2)",
+         "Notice of the maker"},
+        {"localised, no notice",
+         {{"CFBundleName", "Consolva"},
+          {"CFBundleVersion", "7"},
+          {"CFBundleShortVersionString", "2.1"}},
+         {{"VersionString", "v%@ [%@]"}, {"Consolva", "Console"}},
+         "Console",
+         "v7 [2.1]",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bundle = writeBundle(c.info);
+        orv::app::installStringTable(c.texts);
+        AboutViewController about(nullptr, QString::fromStdString(bundle));
+        orv::app::installStringTable({});
+        EXPECT_EQ("oAboutPanel", about.objectName());
+        EXPECT_EQ(c.name, about.findChild<QLabel*>("oApplicationNameLabel")->text());
+        EXPECT_EQ(c.version, about.findChild<QLabel*>("oApplicationVersionLabel")->text());
+        EXPECT_EQ(c.notice, about.findChild<QLabel*>("oCopyrightLabel")->text());
+        EXPECT_EQ(QSize(64, 64), about.findChild<QLabel*>("oIconImageView")->pixmap().size())
+            << "the console's icon";
+    }
+}
+
+// Asked while it is up, the panel only comes to the front (the console keeps
+// it); its close box closes it, and the next ask finds it gone.
+TEST(AboutPanel, ShownOnceClosedByItsWindow) {
+    orv::test::uiTestApplication();
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    AboutViewController about(
+        &window, QString::fromStdString(
+                     writeBundle({{"CFBundleName", "Consolva"},
+                                  {"CFBundleVersion", "1.0.0"},
+                                  {"CFBundleShortVersionString", "1.0.0"},
+                                  {"NSHumanReadableCopyright", "Copyright 2026 Orvane"}})));
+    EXPECT_FALSE(about.isAboutPanelShown());
+    EXPECT_FALSE(about.isVisible()) << "asking does not show it";
+    about.showAbout();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    EXPECT_TRUE(about.isAboutPanelShown());
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_TRUE(about.isWindow()) << "a panel of its own, not a part of the window";
+    const QPoint offCentre = about.frameGeometry().center() - window.frameGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 4) << "centred over the console's window";
+    const QString pictures = qEnvironmentVariable("ORVANE_BINARY_DIR") + "/artefacts/consolva_ui";
+    QDir().mkpath(pictures);
+    EXPECT_TRUE(about.grab().save(pictures + "/about_panel.png"));
+    EXPECT_TRUE(about.close()) << "the close box closes it";
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_FALSE(about.isAboutPanelShown());
 }

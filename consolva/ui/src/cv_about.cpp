@@ -4,6 +4,8 @@
 #include "bundle/bd_bundle.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
@@ -47,10 +49,19 @@ AboutViewController::AboutViewController(QWidget* parent, const QString& bundleP
         formatObjects(app::localizedString(QStringLiteral("VersionString")),
                       {info("CFBundleVersion"), info("CFBundleShortVersionString")}));
     noticeLabel_->setText(app::localizedString(info("NSHumanReadableCopyright")));
-    iconView_->setPixmap(windowIcon().pixmap(64, 64));
+    // The console's own icon (a shipped resource), whatever icon the
+    // windows of the process carry.
+    iconView_->setPixmap(QIcon(QStringLiteral(":/consolva/Consolva.png")).pixmap(64, 64));
+    QFont nameFont = nameLabel_->font();
+    nameFont.setBold(true);
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.3);
+    nameLabel_->setFont(nameFont);
+    noticeLabel_->setAlignment(Qt::AlignHCenter);
     setWindowTitle(nameLabel_->text());
+    setMinimumWidth(300);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
     layout->addWidget(iconView_, 0, Qt::AlignHCenter);
     layout->addWidget(nameLabel_, 0, Qt::AlignHCenter);
     layout->addWidget(versionLabel_, 0, Qt::AlignHCenter);
