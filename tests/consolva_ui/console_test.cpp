@@ -32,6 +32,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -626,6 +627,61 @@ TEST_F(Console, AboutShowsTheShippedConsoleOnce) {
     EXPECT_TRUE(shownPanels().isEmpty());
     controller_->showAboutView();
     EXPECT_EQ(1, shownPanels().size()) << "asked again after it closed";
+}
+
+// A launch that follows the print queues finds more printers than the
+// console may manage: "WID767", then the add panel runs on its own before
+// the window shows, and the console applies the choice made there (the
+// chosen queue kept, the others left out) before the first walk.
+TEST_F(Console, LaunchOverTheMaximumAppliesTheChoiceMadeInTheModalPanel) {
+    orv::test::uiTestApplication({"WID767"});
+    app::ExternalParamManager({bundle_, app::MainUIAppIdentifier})
+        .setSynchronizeWithSystemPrinter(true);
+    std::vector<Found> queues;
+    for (int i = 1; i <= 18; ++i) { // 3 managed + 18 queues > 20
+        const std::string name = "Queue_" + std::to_string(i);
+        queues.push_back({name, "System_Installed", "Lmx T7200", "lpd://127.0.0.1/" + name,
+                          "Q" + std::to_string(i)});
+    }
+    searchAnswer_ = archiveFound(queues);
+    makeConsole();
+
+    int rowsOffered = -1;
+    bool appModal = false;
+    bool windowShown = true;
+    QString chosen;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* panel = qobject_cast<PrinterSelectViewController*>(QApplication::activeModalWidget());
+        if (!panel) {
+            return;
+        }
+        answer.stop();
+        rowsOffered = panel->model()->rowCount();
+        appModal = panel->windowModality() == Qt::ApplicationModal;
+        windowShown = controller_->mainWindow()->isVisible();
+        PrinterSelectModel* rows = panel->model();
+        chosen = rows->rows().value(0).value(kPM_FriendlyNameKey).toString();
+        rows->setData(rows->index(0, PrinterSelectModel::kAction), Qt::Checked, Qt::CheckStateRole);
+        QTest::mouseClick(panel->findChild<QPushButton*>("oExecuteBtn"), Qt::LeftButton);
+    });
+    answer.start(10);
+    ASSERT_TRUE(controller_->applicationDidFinishLaunching());
+    ASSERT_TRUE(waitForWalk());
+    controller_->deviceThreads()->waitForAll();
+
+    EXPECT_EQ(QStringList{"WID767"}, ui_.alertTexts());
+    EXPECT_EQ(18, rowsOffered);
+    EXPECT_TRUE(appModal) << "no window to be a sheet of yet";
+    EXPECT_FALSE(windowShown);
+    ASSERT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(4, controller_->printers().size());
+    EXPECT_TRUE(controller_->printers().contains(chosen));
+    EXPECT_FALSE(registry_->synchronize()) << "following the queues is turned off";
+    EXPECT_TRUE(controller_->mainWindow()->isVisible());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(requestCount(*printers_[i]), 0u) << "printer " << i << " not walked";
+    }
 }
 
 } // namespace
