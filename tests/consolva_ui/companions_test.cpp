@@ -1,7 +1,9 @@
 // The views start the real companions' stand-ins: recording stubs (the
 // notification poster of the appcommon tests, copied to the companions'
 // places in a test bundle) write the argument vector they were started
-// with and post start and finish on this test's private session bus.
+// with and post start and finish on this test's private session bus. The
+// queue printer is a queue of the private print scheduler, listed by the
+// registry as the console lists the system's queues.
 // Checked: the exact argument vectors and the limit alerts, what a
 // running runner does to the buttons and the printer menu, how a finish
 // record reaches the media list, that a finish from a process the console
@@ -13,6 +15,7 @@
 #include "consolva_ui/cv_management_view.h"
 #include "consolva_ui/cv_measurement_view.h"
 #include "consolva_ui/cv_view_support.h"
+#include "standin_queue.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -87,9 +90,18 @@ protected:
         }
         setLimits(2, 20);
 
-        queuesReadable_ = true;
-        reg_ = makeRegistry();
-        queue_ = addPrinter(kPM_ConTypeNameSystem, "Q1", "queue-host");
+        // The queue printer is a queue of the private scheduler, which the
+        // registry lists as the console does.
+        ORV_REQUIRE_SERVICE("cupsd");
+        standinQueue_ =
+            std::make_unique<orv::test::StandinQueue>("cv_stub_" + std::to_string(getpid()));
+        ASSERT_TRUE(standinQueue_->ok()) << standinQueue_->error();
+        RegistryServices s = services();
+        s.queues = nullptr;
+        reg_ = std::make_unique<QVCAPrinterManager>(s);
+        queue_ = addPrinter(kPM_ConTypeNameSystem, standinQueue_->name().c_str(), "");
+        ASSERT_EQ(queue_.toStdString(), standinQueue_->name());
+        ASSERT_EQ(reg_->printerUri(queue_), "file:///dev/null") << "as the scheduler lists it";
         ipv4_ = addPrinter(kPM_ConTypeNameIPv4, "", "127.0.0.2");
         selected_ = ipv4_;
 
@@ -124,6 +136,8 @@ protected:
         management_.reset();
         measurement_.reset();
         apps_.reset();
+        reg_.reset();
+        standinQueue_.reset();
         ConsoleUiTest::TearDown();
     }
 
@@ -204,6 +218,7 @@ protected:
     }
 
     std::string argvDir_, wizard_, runner_;
+    std::unique_ptr<orv::test::StandinQueue> standinQueue_;
     std::unique_ptr<QVCAPrinterManager> reg_;
     QString queue_, ipv4_, selected_;
     bool standAlone_ = true;
