@@ -1,21 +1,25 @@
 // The measurement history's exports: the CSV of history rows against a
 // golden file (a comma in a name, absent keys), exactly the selected rows,
 // and the measured data of one task through its panel (a byte copy over an
-// existing file, delimited text, the proposed name, one alert per failure).
+// existing file, delimited text, the proposed name, one alert per failure),
+// and both reached from the measurement view for its selected runs.
 #include "ac_cdl_loader.h"
 #include "ac_error_dialog.h"
 #include "consolva_ui/cv_history_export.h"
+#include "consolva_ui/cv_measurement_view.h"
 #include "scripted_interaction.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -328,6 +332,66 @@ TEST_F(MeasuredData, CancelWritesNothing) {
     });
     EXPECT_EQ("", panel.showMeasureData(task));
     EXPECT_TRUE(ui.shown().empty());
+}
+
+// Reached from the measurement view, as a user does: the measured-data
+// button runs the panel for the one selected run (file chosen in the save
+// panel), and the CSV export writes the selected rows of the history table,
+// a gap in the selection left out, or every row.
+TEST_F(MeasuredData, ExportsFromTheMeasurementViewAreOfTheSelectedRuns) {
+    HistoryTask third = task;
+    third["kT_FriendlyName"] = QStringLiteral("Third");
+    third["kT_TaskStartDate"] = local(2025, 3, 5, 8, 0, 0);
+    MeasurementViewController view{ConsoleViewContext{}};
+    view.setTaskLists(QList<HistoryTask>{}, QList<HistoryTask>{third, sparseTask(), fullTask()});
+    view.reloadDatas(); // oldest run first
+    view.resize(760, 420);
+    view.show();
+    auto* table = view.findChild<QTableWidget*>("oHistoryTableView");
+    auto* measured = view.findChild<QPushButton*>("oMeasureDataBtn");
+    ASSERT_TRUE(table && measured);
+    ASSERT_EQ(3, table->rowCount());
+    const auto click = [&](int row, Qt::KeyboardModifiers keys) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, keys,
+                          table->visualItemRect(table->item(row, 1)).center());
+    };
+
+    click(2, Qt::NoModifier);
+    ASSERT_TRUE(measured->isEnabled()) << "one run selected";
+    const QString out = dir + "/measured.txt";
+    ui.answerPanels({{QDialog::Accepted, out}});
+    QTimer::singleShot(0, [] {
+        auto* panel = qobject_cast<MeasureDataPanel*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(panel);
+        panel->findChild<QPushButton*>("oOutputRefBtn")->click();
+        panel->findChild<QPushButton*>("oOutputOKBtn")->click();
+    });
+    QTest::mouseClick(measured, Qt::LeftButton);
+    EXPECT_EQ(std::string(kResult), readAll(out)) << "the third run's result, byte for byte";
+    EXPECT_EQ((QStringList{"WID623"}), ui.alertTexts());
+
+    click(0, Qt::ControlModifier); // rows 0 and 2, not 1
+    EXPECT_FALSE(measured->isEnabled()) << "two runs selected";
+    const struct {
+        bool all;
+        QStringList names; // kT_FriendlyName of each row written, in order
+    } cases[] = {{false, {"Lab printer", "Third"}},
+                 {true, {"Lab printer", "\"Lab, north\"", "Third"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.all ? "all rows" : "selected rows");
+        ui.clear();
+        const QString csv = dir + (c.all ? "/all.csv" : "/selected.csv");
+        ui.answerPanels({{QDialog::Accepted, csv}});
+        view.saveCsvdata(c.all);
+        EXPECT_EQ((QStringList{"WID630"}), ui.alertTexts());
+        QStringList lines = QString::fromStdString(readAll(csv)).split('\n');
+        ASSERT_EQ(c.names.size() + 2, lines.size()) << "header, rows, nothing after the last break";
+        EXPECT_EQ(csvHeader(), lines.takeFirst());
+        EXPECT_EQ("", lines.takeLast());
+        for (int i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(c.names[i], lines[i].section(',', 1, 1 + int(c.names[i].count(','))));
+        }
+    }
 }
 
 } // namespace
