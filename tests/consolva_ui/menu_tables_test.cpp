@@ -1,13 +1,27 @@
 // The console's pop-up tables with the built-in English texts: items in
 // ascending value order (values may skip), the default row selected, an
-// unknown table empty.
+// unknown table empty; and the calibration and measurement views, their
+// sheets and the measured-data panel show no text key for want of a text,
+// nor a made-up date for a missing one.
 #include "ac_localized.h"
+#include "consolva_ui/cv_calibration_detail_sheet.h"
+#include "consolva_ui/cv_history_export.h"
+#include "consolva_ui/cv_management_view.h"
+#include "consolva_ui/cv_measurement_view.h"
 #include "consolva_ui/cv_menu_tables.h"
+#include "consolva_ui/cv_schedule_sheet.h"
+#include "registry/rg_keys.h"
 #include "scripted_interaction.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTableWidget>
 
 #include <vector>
 
@@ -49,6 +63,63 @@ TEST(ConsoleMenuTables, ItemsInValueOrderWithTheDefaultSelected) {
             EXPECT_EQ(orv::app::localizedString(c.selectedKey), popup.currentText());
         } else {
             EXPECT_EQ(-1, orv::app::selectedMenuId(&popup));
+        }
+    }
+}
+
+// The texts a window shows: its title, labels, fields, buttons, boxes,
+// table headers and pop-up items.
+static QStringList shownTexts(QWidget* window) {
+    QStringList texts{window->windowTitle()};
+    for (auto* w : window->findChildren<QLabel*>()) {
+        texts << w->text();
+    }
+    for (auto* w : window->findChildren<QLineEdit*>()) {
+        texts << w->text();
+    }
+    for (auto* w : window->findChildren<QAbstractButton*>()) {
+        texts << w->text();
+    }
+    for (auto* w : window->findChildren<QGroupBox*>()) {
+        texts << w->title();
+    }
+    for (auto* w : window->findChildren<QTableWidget*>()) {
+        for (int c = 0; c < w->columnCount(); ++c) {
+            if (auto* h = w->horizontalHeaderItem(c)) {
+                texts << h->text();
+            }
+        }
+    }
+    for (auto* w : window->findChildren<QComboBox*>()) {
+        for (int i = 0; i < w->count(); ++i) {
+            texts << w->itemText(i);
+        }
+    }
+    return texts;
+}
+
+TEST(ConsoleViewTexts, EveryTextShownHasItsEnglishText) {
+    orv::test::uiTestApplication();
+    orv::app::installStringTable({}); // the built-in texts
+    const ConsoleViewContext context;
+    ManagementViewController management(context);
+    MeasurementViewController measurement(context);
+    // A medium calibrated and checked, its record without dates.
+    CalibrationDetailViewController detail(context);
+    detail.setViewItems({{kPM_CiPaperKindKey, "Glossy"},
+                         {kPM_CiCalibTypeKey, 1},
+                         {kPM_CiCchkTypeKey, 1},
+                         {kPM_CiCchkResultKey, 0}},
+                        QString());
+    ScheduleViewController schedule(context);
+    schedule.setViewItems({{kPM_CcshTimingKey, 3}});
+    MeasureDataPanel panel;
+    const QRegularExpression wrong(QStringLiteral("\\bWID\\d{3}\\b|-1"));
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{&management, &measurement, &detail, &schedule, &panel}) {
+        SCOPED_TRACE(window->metaObject()->className());
+        for (const QString& text : shownTexts(window)) {
+            EXPECT_FALSE(wrong.match(text).hasMatch()) << text.toStdString();
         }
     }
 }

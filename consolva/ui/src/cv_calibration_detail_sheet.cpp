@@ -149,7 +149,7 @@ void CalibrationDetailViewController::setCalibrationInfoFromDictionary(
         calibMedia_->clear();
         break;
     }
-    calibDate_->setText(app::ResultDateString(calibration.value(kPM_CiCalibDateKey).toDateTime()));
+    calibDate_->setText(dateText(calibration.value(kPM_CiCalibDateKey)));
     const int dots = calibration.value(kPM_CiDotCountValueKey).toInt();
     oCalibTimeLevel_->setValue(std::clamp(100 - dots, 0, 100));
 }
@@ -170,7 +170,7 @@ void CalibrationDetailViewController::setColorCheckFromDictionary(const QVariant
     if (!checked) {
         return;
     }
-    cchkDate_->setText(app::ResultDateString(calibration.value(kPM_CiCchkDateKey).toDateTime()));
+    cchkDate_->setText(dateText(calibration.value(kPM_CiCchkDateKey)));
     const int result = calibration.value(kPM_CiCchkResultKey).toInt();
     switch (result) {
     case 0:

@@ -6,7 +6,6 @@
 #include "ac_identifiers.h"
 #include "ac_localized.h"
 #include "ac_param_manager.h"
-#include "ac_string_utils.h"
 #include "ac_user_interaction.h"
 #include "consolva_ui/cv_calibration_detail_sheet.h"
 #include "consolva_ui/cv_companion_launch.h"
@@ -335,11 +334,10 @@ void ManagementViewController::fillTable() {
         oCalibrationTblView_->setItem(
             r, 2,
             tableCell(calibrationStatusText(row.value(kPM_CiTblStatusSortKey).toInt(), common)));
-        oCalibrationTblView_->setItem(
-            r, 3,
-            tableCell(row.value(kPM_CiIsCalibratedKey).toBool()
-                          ? app::ResultDateString(row.value(kPM_CiCalibDateKey).toDateTime())
-                          : QString()));
+        oCalibrationTblView_->setItem(r, 3,
+                                      tableCell(row.value(kPM_CiIsCalibratedKey).toBool()
+                                                    ? dateText(row.value(kPM_CiCalibDateKey))
+                                                    : QString()));
     }
 }
 

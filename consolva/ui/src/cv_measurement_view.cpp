@@ -6,7 +6,6 @@
 #include "ac_identifiers.h"
 #include "ac_localized.h"
 #include "ac_param_manager.h"
-#include "ac_string_utils.h"
 #include "ac_user_interaction.h"
 #include "consolva_ui/cv_companion_launch.h"
 #include "consolva_ui/cv_history_export.h"
@@ -220,8 +219,7 @@ void MeasurementViewController::fillTable() {
         oHistoryTableView_->setItem(r, 1, tableCell(t.value("kT_PaperTypeStr").toString()));
         oHistoryTableView_->setItem(r, 2, tableCell(t.value("kT_RollWidthStr").toString()));
         oHistoryTableView_->setItem(r, 3, tableCell(resultText(t.value("kT_TestResult"))));
-        oHistoryTableView_->setItem(
-            r, 4, tableCell(app::ResultDateString(t.value("kT_TaskStartDate").toDateTime())));
+        oHistoryTableView_->setItem(r, 4, tableCell(dateText(t.value("kT_TaskStartDate"))));
         oHistoryTableView_->setItem(r, 5, tableCell(t.value("kT_SpendingTime").toString()));
         oHistoryTableView_->setItem(r, 6, tableCell(t.value("kT_TaskName").toString()));
     }

@@ -3,6 +3,7 @@
 #include "ac_dvk_operator.h"
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
+#include "ac_string_utils.h"
 #include "consolva_ui/cv_view_context.h"
 #include "registry/rg_dvk_thread_procs.h"
 #include "registry/rg_keys.h"
@@ -34,6 +35,11 @@ QString formattedText(const char* key, const QString& value) {
 
 QString formattedText(const char* key, int value) {
     return formattedText(key, QString::number(value));
+}
+
+QString dateText(const QVariant& date) {
+    const QDateTime when = date.toDateTime();
+    return when.isValid() ? app::ResultDateString(when) : QString();
 }
 
 taskstore::StoreOutcome

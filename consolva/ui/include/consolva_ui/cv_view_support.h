@@ -23,6 +23,9 @@ QString widText(const char* key);
 // The text of `key` with `value` in its placeholder (when it has one).
 QString formattedText(const char* key, const QString& value);
 QString formattedText(const char* key, int value);
+// A stored date as the views show it (date, then hour and minute); empty
+// for a missing or unreadable date rather than a made-up one.
+QString dateText(const QVariant& date);
 
 // The mark of a table row whose paper is the loaded one; such a cell also
 // carries kCurrentPaperRole = true.
