@@ -342,12 +342,15 @@ TEST_F(Console, LaunchWalksEveryPrinterOnceFromTheSavedOne) {
         EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << name << " cut";
     }
 
-    // A refresh reads every printer again (under new ids), from the selection.
+    // The update button reads every printer again (under new ids), from the
+    // selection.
     const QString savedName = registry_->displayPrinterName(ids[1]);
     for (auto& p : printers_) {
         p->clearEvents();
     }
-    controller_->startPrinterInfomationUpdate();
+    auto* update = window->findChild<QPushButton*>("oPrinterListUpdateBtn");
+    ASSERT_TRUE(update && update->isEnabled());
+    QTest::mouseClick(update, Qt::LeftButton);
     ASSERT_TRUE(waitForWalk());
     for (const auto& s : sessions()) {
         EXPECT_NE(Clock::time_point{}, s.first);

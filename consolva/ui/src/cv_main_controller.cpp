@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QMenuBar>
 #include <QTabBar>
 
@@ -65,6 +66,8 @@ ConsoleMainController::ConsoleMainController(QVCAPrinterManager& registry, Optio
     switcher_ = std::make_unique<SwitchViewMainController>(registry_);
     window_ = new MainController(registry_, *procs_, *switcher_);
     window_->windowShouldClose = [this] { return applicationShouldTerminate(); };
+    connect(window_, &MainController::printerListUpdateRequested, this,
+            &ConsoleMainController::startPrinterInfomationUpdate);
     window_->splitView()->loadLayout(app::ExternalParamManager());
 
     menus_ = new ConsoleMenus(window_->menuBar(), registry_, *this);
@@ -79,6 +82,10 @@ ConsoleMainController::ConsoleMainController(QVCAPrinterManager& registry, Optio
             &ConsoleMenus::validateMenus);
     connect(switcher_.get(), &SwitchViewMainController::menuInitialize, menus_,
             &ConsoleMenus::menuInitialize);
+    // Items that depend on the selected printer follow the outline at once
+    // (their key equivalents work without a menu being opened).
+    connect(window_->outlineView()->selectionModel(), &QItemSelectionModel::selectionChanged,
+            menus_, &ConsoleMenus::validateMenus);
     // A stored run may change what the printer can do.
     connect(&switcher_->appsObject(), &app::AppsOperator::changeHistory, menus_,
             &ConsoleMenus::forgetHistory);

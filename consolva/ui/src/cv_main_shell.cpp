@@ -142,6 +142,7 @@ void MainController::buildWindow() {
     connect(detailBtn_, &QPushButton::clicked, this, &MainController::printerDetailInformations);
     connect(monitorBtn_, &QPushButton::clicked, this, &MainController::launchPM);
     connect(help, &QPushButton::clicked, this, &MainController::openHelp);
+    connect(updateBtn_, &QPushButton::clicked, this, &MainController::printerListUpdateRequested);
     connect(&StatusManager::sharedManager(), &StatusManager::statusChanged, this,
             &MainController::setPrinterListUpdateBtnState);
 

@@ -94,6 +94,10 @@ public:
     // just closes.
     std::function<bool()> windowShouldClose;
 
+signals:
+    // The update-printer-list button was pressed: the program reloads.
+    void printerListUpdateRequested();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
