@@ -117,6 +117,19 @@ protected:
         registry_->setPrinterListState(0, ids_.value("Q"));
     }
 
+    // A stand-alone network printer of one model (its serial is its address)
+    // in `listState`.
+    QString addNetworkPrinter(const char* address, int32_t listState) {
+        const QString id =
+            registry_->appendManagementPrinter({{kPM_ConnectionTypeKey, "IPv4"},
+                                                {kPM_ModelNameKey, "Lmx T7200"},
+                                                {kPM_SerialNumberKey, address},
+                                                {kPM_ConnectionAddressKey, address}});
+        registry_->setPrinterListState(listState, id);
+        ids_.insert(address, id);
+        return id;
+    }
+
     // The rows as shown: group titles, "_" for spacers, printers by address.
     QStringList rows() const {
         QStringList out;
@@ -224,15 +237,10 @@ TEST_F(Outline, PrinterRowsShowTheirIcons) {
          "PaperCalibration.png"},
     };
     for (const Kind& k : kinds) {
-        const QString id =
-            registry_->appendManagementPrinter({{kPM_ConnectionTypeKey, "IPv4"},
-                                                {kPM_ModelNameKey, "Lmx T7200"},
-                                                {kPM_SerialNumberKey, k.address},
-                                                {kPM_ConnectionAddressKey, k.address}});
+        const QString id = addNetworkPrinter(k.address, 0);
         registry_->setPrinterBasicInformation(
             {{kPM_PbModelKey, "Lmx T7200"}, {kPM_PbSerialKey, k.address}, {kPM_PbUnitKey, k.unit}},
             id);
-        registry_->setPrinterListState(0, id);
         registry_->setPrinterLoadedMediaTypeEx(41, id);
         if (!k.calibration.isEmpty()) {
             QVariantMap c = k.calibration;
@@ -240,7 +248,6 @@ TEST_F(Outline, PrinterRowsShowTheirIcons) {
             c.insert(kPM_CiMediaGUIDKey, QByteArray(k.address));
             registry_->setPrinterCalibrationInformations(QVariantList{c}, id);
         }
-        ids_.insert(k.address, id);
     }
     main_->updateOutlineDataSource();
     ASSERT_EQ((QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}), rows());
@@ -263,6 +270,50 @@ TEST_F(Outline, PrinterRowsShowTheirIcons) {
         EXPECT_GT(opaque, 64) << "an image, not an empty square";
         EXPECT_FALSE(drawn.contains(image)) << "looks like another kind";
         drawn << image;
+    }
+}
+
+// A printer whose list state is not "read" is drawn in grey; one that is
+// another device (3) or lacks its IPv6 interface (5) also keeps the detail
+// and print monitor buttons off when selected.
+TEST_F(Outline, UnreadPrintersAreGreyAndUnusableOnesKeepTheirButtonsOff) {
+    struct Kind {
+        const char* address;
+        int32_t listState;
+        bool grey;
+        bool buttons;
+    };
+    const Kind kinds[] = {
+        {"10.0.0.1", 0, false, true}, // selected by the refresh
+        {"10.0.0.2", 0, false, true}, {"10.0.0.3", 1, true, true},
+        {"10.0.0.4", 3, true, false}, {"10.0.0.5", 5, true, false},
+    };
+    for (const Kind& k : kinds) {
+        addNetworkPrinter(k.address, k.listState);
+    }
+    main_->updateOutlineDataSource();
+    ASSERT_EQ(0, selectedRow());
+    CustomOutlineView* view = main_->outlineView();
+    const QImage drawn = view->viewport()->grab().toImage();
+    for (int row = 0; row < int(std::size(kinds)); ++row) {
+        const Kind& k = kinds[row];
+        SCOPED_TRACE(k.address);
+        ASSERT_EQ(k.address, rows()[row]);
+        // The darkest ink of the row's text: black text, or grey (never
+        // darker than mid grey); the selected row's text is white.
+        const QRect r = view->visualRect(view->indexForRow(row));
+        int darkest = 255;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left() + 20; x <= r.right(); ++x) {
+                darkest = std::min(darkest, qGray(drawn.pixel(x, y)));
+            }
+        }
+        if (row > 0) {
+            EXPECT_EQ(k.grey, darkest > 100) << "darkest " << darkest;
+        }
+        click(row);
+        EXPECT_EQ(k.address, selectedName());
+        EXPECT_EQ(k.buttons, printerButtons());
     }
 }
 
