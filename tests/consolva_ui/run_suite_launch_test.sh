@@ -23,7 +23,14 @@ if [ -n "$user" ]; then
              env HOME="$own" USER="$user")
 fi
 run=$build/run-suite
-fail() { echo "FAIL: $*"; [ -f "$run/printersim.log" ] && tail -5 "$run/printersim.log"; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    [ -f "$run/printersim.log" ] && tail -5 "$run/printersim.log"
+    # What the command and the console said, and the windows there were.
+    [ -f "$build/run-suite-launch.log" ] && tail -20 "$build/run-suite-launch.log"
+    xwininfo -root -tree 2>/dev/null | grep -i consolva
+    exit 1
+}
 # Waits up to 40 s for a condition, checking every tenth of a second.
 wait_for() { for _ in $(seq 400); do eval "$1" && return 0; sleep 0.1; done; return 1; }
 
