@@ -214,6 +214,26 @@ TEST_F(Outline, SpacersRefusedAndGroupRowsClearThePrinter) {
     }
 }
 
+// A click or a double click below the last row leaves the printer selected
+// (the double click selects the last selected row again) and reads nothing.
+TEST_F(Outline, ClicksBelowTheRowsKeepTheSelectedPrinter) {
+    addPrinters();
+    main_->updateOutlineDataSource();
+    click(rowOf("10.0.0.3"));
+    ASSERT_EQ("10.0.0.3", selectedName());
+    CustomOutlineView* view = main_->outlineView();
+    const QRect last = view->visualRect(view->indexForRow(view->numberOfRows() - 1));
+    const QPoint below(last.center().x(), last.bottom() + 20);
+    ASSERT_LT(below.y(), view->viewport()->height());
+    ASSERT_FALSE(view->indexAt(below).isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ("10.0.0.3", selectedName());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ("10.0.0.3", selectedName());
+    EXPECT_EQ(rowOf("10.0.0.3"), selectedRow());
+    EXPECT_FALSE(registry_->DVKUsing());
+}
+
 // Every icon the registry names for a printer row (with or without a
 // measuring unit, with or without a calibration warning) is shipped: the row
 // shows a drawn 16 x 16 image, and the four differ.
