@@ -60,6 +60,9 @@ window() { xwininfo -root -tree 2>/dev/null | awk '/"Consolva[^"]*": \("Consolva
 wait_for '[ -n "$(window)" ]' || fail "no main window titled Consolva"
 wait_for 'xwininfo -root -tree 2>/dev/null | grep -q "\"Consolva Lmx T7200"' ||
     fail "the main window's title does not name the selected printer"
+# The window carries the console's drawn icon for title bars and switchers.
+xprop -id "$(window)" _NET_WM_ICON 2>/dev/null | grep -q "Icon (64 x 64)" ||
+    fail "the main window has no icon"
 shot=$artefacts/run_suite_window${user:+_$user}.xwd
 mkdir -p "$(dirname "$shot")"
 # The window is drawn once the walk has read the printer; capture it then.

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QIcon>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -16,6 +17,9 @@ namespace orv::consolva {
 int consoleMain(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // The drawn console icon for the window manager's title bars and task
+    // switcher (the About panel shows the same one).
+    app.setWindowIcon(QIcon(QStringLiteral(":/consolva/Consolva.png")));
     ConsoleMainController controller(QVCAPrinterManager::sharedManager(), {});
 
     // SIGTERM and the session's end take the way a quit from the menu takes.
