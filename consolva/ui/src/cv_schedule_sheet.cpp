@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -127,6 +128,11 @@ ScheduleViewController::ScheduleViewController(const ConsoleViewContext& context
         stepper->setRange(0, max);
         stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         stepper->setFixedWidth(22);
+        // Only its arrows: the value is the field's, and a 22-point wide
+        // text area would show a clipped digit.
+        if (auto* edit = stepper->findChild<QLineEdit*>()) {
+            edit->hide();
+        }
         field->setSynchronizeStepper(stepper);
         timeRow->addWidget(field);
         timeRow->addWidget(stepper);
