@@ -4,9 +4,12 @@
 // and the measurement segment offered and withdrawn with the printer.
 #include "console_ui_fixture.h"
 #include "consolva_ui/cv_app_state.h"
+#include "consolva_ui/cv_local_notifications.h"
 #include "consolva_ui/cv_main_shell.h"
+#include "consolva_ui/cv_measurement_view.h"
 #include "consolva_ui/cv_outline_view.h"
 #include "consolva_ui/cv_printer_outline.h"
+#include "consolva_ui/cv_view_roles.h"
 #include "consolva_ui/cv_view_switcher.h"
 
 #include "ac_sleep_clock.h"
@@ -16,10 +19,14 @@
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace orv::consolva::test {
@@ -115,6 +122,37 @@ protected:
                               {kPM_SerialNumberKey, "QS1"},
                               {kPM_ConnectionAddressKey, "lpd://127.0.0.1/Queue_Q"}}));
         registry_->setPrinterListState(0, ids_.value("Q"));
+    }
+
+    // Into `store`: two favourites of the model the network printer
+    // "10.0.0.5" and the queue "Q" share, and one run of each printer.
+    void keepTasks(taskstore::HistoryAccessor& store) {
+        store.facade().setLockWait(std::chrono::milliseconds(0));
+        const auto workRoot = store.createWorkRootDirectory("/work");
+        ASSERT_TRUE(workRoot);
+        std::string work;
+        ASSERT_TRUE(store.WorkDirectory(*workRoot, &work));
+        ASSERT_TRUE(store.createTmpWorkDirectory(work, true));
+        const auto keep = [&](const QString& printer, const QString& name, bool history) {
+            const taskstore::TaskDict task{
+                {"kT_FriendlyName", printer},
+                {"kT_ModelName", registry_->printerDeviceName(printer)},
+                {"kT_TaskName", name},
+                {"kT_ExecMode", 0u},
+                {"kT_TaskStartDate", QDateTime(QDate(2026, 3, 1), QTime(10, 0))},
+                {"kT_TaskEndDate", QDateTime(QDate(2026, 3, 1), QTime(10, 20))},
+                {"kT_InternalResult", "resultchart.txt"},
+                {"kT_LogPath", QString::fromStdString(work + "/tasks.xml")}};
+            ASSERT_TRUE(store.saveTaskXML(task));
+            ASSERT_TRUE(store.addTaskFromTemp(task, history, false));
+            ASSERT_TRUE(history ? store.saveHistory() : store.saveRegisterd());
+        };
+        const QString network = ids_.value("10.0.0.5");
+        const QString queue = ids_.value("Q");
+        ASSERT_NO_FATAL_FAILURE(keep(network, "Favourite A", false));
+        ASSERT_NO_FATAL_FAILURE(keep(network, "Favourite B", false));
+        ASSERT_NO_FATAL_FAILURE(keep(network, "Run of the network printer", true));
+        ASSERT_NO_FATAL_FAILURE(keep(queue, "Run of the queue", true));
     }
 
     // A stand-alone network printer of one model (its serial is its address)
@@ -460,30 +498,7 @@ TEST_F(Outline, NetworkPrintersHaveNoTaskLists) {
     ASSERT_EQ(registry_->printerDeviceName(queue), registry_->printerDeviceName(network));
 
     taskstore::HistoryAccessor store(root_ + "/store/LmxQVCA", 100);
-    store.facade().setLockWait(std::chrono::milliseconds(0));
-    const auto workRoot = store.createWorkRootDirectory("/work");
-    ASSERT_TRUE(workRoot);
-    std::string work;
-    ASSERT_TRUE(store.WorkDirectory(*workRoot, &work));
-    ASSERT_TRUE(store.createTmpWorkDirectory(work, true));
-    const auto keep = [&](const QString& printer, const QString& name, bool history) {
-        const taskstore::TaskDict task{
-            {"kT_FriendlyName", printer},
-            {"kT_ModelName", registry_->printerDeviceName(printer)},
-            {"kT_TaskName", name},
-            {"kT_ExecMode", 0u},
-            {"kT_TaskStartDate", QDateTime(QDate(2026, 3, 1), QTime(10, 0))},
-            {"kT_TaskEndDate", QDateTime(QDate(2026, 3, 1), QTime(10, 20))},
-            {"kT_InternalResult", "resultchart.txt"},
-            {"kT_LogPath", QString::fromStdString(work + "/tasks.xml")}};
-        ASSERT_TRUE(store.saveTaskXML(task));
-        ASSERT_TRUE(store.addTaskFromTemp(task, history, false));
-        ASSERT_TRUE(history ? store.saveHistory() : store.saveRegisterd());
-    };
-    ASSERT_NO_FATAL_FAILURE(keep(network, "Favourite A", false));
-    ASSERT_NO_FATAL_FAILURE(keep(network, "Favourite B", false));
-    ASSERT_NO_FATAL_FAILURE(keep(network, "Run of the network printer", true));
-    ASSERT_NO_FATAL_FAILURE(keep(queue, "Run of the queue", true));
+    ASSERT_NO_FATAL_FAILURE(keepTasks(store));
     switcher_->setHistoryObject(&store);
     main_->updateOutlineDataSource();
 
@@ -516,6 +531,87 @@ TEST_F(Outline, NetworkPrintersHaveNoTaskLists) {
         EXPECT_EQ(c.history, names(switcher_->historyArray()));
     }
     switcher_->setHistoryObject(nullptr);
+}
+
+// A task stored by a companion, or stored or removed by the console's own
+// sheets, rebuilds the measurement view's lists once, through the switcher
+// (the view wired to the switcher's companion list as in the console): the
+// queue's lists, and none for a network printer.
+TEST_F(Outline, HistoryNoticesRebuildTheMeasurementListsOnce) {
+    addPrinters();
+    taskstore::HistoryAccessor store(root_ + "/store/LmxQVCA", 100);
+    ASSERT_NO_FATAL_FAILURE(keepTasks(store));
+    SwitchViewMainController switcher(*registry_);
+    switcher.setHistoryObject(&store);
+    ConsoleViewContext context;
+    context.registry = registry_.get();
+    context.apps = &switcher.appsObject();
+    context.history = &store;
+    context.selectedPrinterId = [] { return TaskManager::sharedManager().PrinterId(); };
+    auto* view = new MeasurementViewController(context); // the switcher's container owns it
+    struct CountingRole : MeasurementViewRole {
+        explicit CountingRole(MeasurementViewController* v) : real(v) {}
+        QWidget* view() override { return real.view(); }
+        void setTaskLists(const QList<QVariantMap>& f, const QList<QVariantMap>& h) override {
+            ++lists;
+            real.setTaskLists(f, h);
+        }
+        void reloadDatas() override {
+            ++reloads;
+            real.reloadDatas();
+        }
+        MeasurementViewAdapter real;
+        int lists = 0;
+        int reloads = 0;
+    } role(view);
+    switcher.setViews(nullptr, &role);
+
+    auto* table = child<QTableWidget>(view, "oHistoryTableView");
+    ASSERT_NE(table, nullptr);
+    int nameColumn = -1;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (table->horizontalHeaderItem(c)->text() == app::localizedString("WID220")) {
+            nameColumn = c;
+        }
+    }
+    ASSERT_GE(nameColumn, 0);
+    QSignalSpy written(table->model(), &QAbstractItemModel::dataChanged);
+
+    const std::function<void()> fromCompanion = [&] { emit switcher.appsObject().changeHistory(); };
+    const std::function<void()> fromConsole = [] {
+        LocalNotificationCenter::defaultCenter().post(kChangeHistoryNotification, nullptr);
+    };
+    struct Case {
+        const char* notice;
+        const std::function<void()>& post;
+        const char* printer;
+        int favorites;
+        int history;
+    };
+    const Case cases[] = {
+        {"companion", fromCompanion, "Q", 2, 1},
+        {"companion", fromCompanion, "10.0.0.5", 0, 0},
+        {"console", fromConsole, "Q", 2, 1},
+        {"console", fromConsole, "10.0.0.5", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.notice) + " " + c.printer);
+        TaskManager::sharedManager().setPrinterId(ids_.value(c.printer));
+        role.lists = role.reloads = 0;
+        written.clear();
+        c.post();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(1, role.lists);
+        EXPECT_EQ(1, role.reloads);
+        EXPECT_EQ(c.favorites, view->favoriteList().size());
+        EXPECT_EQ(c.history, view->HistoryAllCount());
+        EXPECT_EQ(c.history, table->rowCount());
+        const auto nameCellsWritten =
+            std::count_if(written.begin(), written.end(), [&](const QList<QVariant>& args) {
+                return args.at(0).toModelIndex().column() == nameColumn;
+            });
+        EXPECT_EQ(c.history, nameCellsWritten) << "each run's row is filled once";
+    }
 }
 
 TEST_F(Outline, WindowTitleNamesThePrinterAndItsLocation) {

@@ -1,4 +1,5 @@
 #include "consolva_ui/cv_console_menus.h"
+#include "consolva_ui/cv_view_switcher.h"
 
 #include "ac_localized.h"
 #include "ac_param_manager.h"
@@ -347,7 +348,7 @@ bool ConsoleMenus::printerHasMeasurementHistory() {
     if (historyCache_ && historyCache_->first != id) {
         historyCache_.reset(); // another selection
     }
-    if (id.isEmpty() || registry_.connectionType(id) != QLatin1String(kPM_ConTypeNameSystem)) {
+    if (!printerHasTaskLists(registry_, id)) {
         return false;
     }
     if (!historyCache_) {

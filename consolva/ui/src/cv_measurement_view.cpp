@@ -9,7 +9,6 @@
 #include "ac_user_interaction.h"
 #include "consolva_ui/cv_companion_launch.h"
 #include "consolva_ui/cv_history_export.h"
-#include "consolva_ui/cv_local_notifications.h"
 #include "consolva_ui/cv_management_view.h"
 #include "consolva_ui/cv_schedule_sheet.h"
 #include "consolva_ui/cv_task_detail.h"
@@ -143,16 +142,9 @@ MeasurementViewController::MeasurementViewController(const ConsoleViewContext& c
     if (context_.apps) {
         connect(context_.apps, &app::AppsOperator::changeMeasureResource, this,
                 &MeasurementViewController::changeResourceForProcessApp);
-        // A companion stored a run: the history is read again.
-        connect(context_.apps, &app::AppsOperator::changeHistory, this,
-                &MeasurementViewController::reloadTaskListsFromStore);
     }
-    connect(&LocalNotificationCenter::defaultCenter(), &LocalNotificationCenter::posted, this,
-            [this](const QString& name, QObject*, const QVariantMap&) {
-                if (name == QLatin1String(kChangeHistoryNotification)) {
-                    reloadTaskListsFromStore();
-                }
-            });
+    // A stored or removed task reaches this view's lists through the view
+    // switcher, which alone decides which printers have lists.
     setTabOrder(oColorVerifyBtn_, oChartMeasureBtn_);
     setTabOrder(oChartMeasureBtn_, oExecColorCheckBtn_);
     setTabOrder(oExecColorCheckBtn_, oHistoryTableView_);
@@ -283,35 +275,6 @@ void MeasurementViewController::setMeasurementBtnState() {
 void MeasurementViewController::refreshFromRegistry() {
     setMeasurementBtnState();
     setSchedulingIcon();
-}
-
-void MeasurementViewController::reloadTaskListsFromStore() {
-    const QString id = context_.printerId();
-    if (id.isEmpty() || !context_.history || !context_.registry) {
-        setTaskLists(std::nullopt, std::nullopt);
-        reloadDatas();
-        return;
-    }
-    // Runs are listed under the printer id the wizard was given, favourites
-    // under the printer's model.
-    const std::string printer = id.toStdString();
-    const std::string model = context_.registry->printerDeviceName(id).toStdString();
-    QList<QVariantMap> history, favorites;
-    using taskstore::HistoryManager;
-    if (storeRequest(context_, *context_.history, [&](HistoryManager& f) {
-            return f.reloadPrinter(printer, true);
-        }) == taskstore::StoreOutcome::Done) {
-        storeRequest(context_, *context_.history,
-                     [&](HistoryManager& f) { return f.Tasks(printer, 0, true, &history); });
-    }
-    if (storeRequest(context_, *context_.history, [&](HistoryManager& f) {
-            return f.reloadPrinter(model, false);
-        }) == taskstore::StoreOutcome::Done) {
-        storeRequest(context_, *context_.history,
-                     [&](HistoryManager& f) { return f.Tasks(model, 0, false, &favorites); });
-    }
-    setTaskLists(favorites, history);
-    reloadDatas();
 }
 
 void MeasurementViewController::changeResourceForProcessApp() {

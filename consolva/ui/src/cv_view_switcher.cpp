@@ -1,6 +1,7 @@
 #include "consolva_ui/cv_view_switcher.h"
 
 #include "consolva_ui/cv_app_state.h"
+#include "consolva_ui/cv_local_notifications.h"
 
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
@@ -28,7 +29,13 @@ SwitchViewMainController::SwitchViewMainController(QVCAPrinterManager& registry,
                 }
             });
     connect(appsObj_.get(), &app::AppsOperator::changeHistory, this,
-            &SwitchViewMainController::reloadDatas);
+            &SwitchViewMainController::changeHistory);
+    connect(&LocalNotificationCenter::defaultCenter(), &LocalNotificationCenter::posted, this,
+            [this](const QString& name, QObject*, const QVariantMap&) {
+                if (name == QLatin1String(kChangeHistoryNotification)) {
+                    changeHistory();
+                }
+            });
 }
 
 SwitchViewMainController::~SwitchViewMainController() {
@@ -66,12 +73,16 @@ void SwitchViewMainController::selectViewController(int viewId) {
     emit menuInitialize();
 }
 
+bool printerHasTaskLists(const QVCAPrinterManager& registry, const QString& printerId) {
+    return !printerId.isEmpty() &&
+           registry.connectionType(printerId) == QLatin1String(kPM_ConTypeNameSystem);
+}
+
 void SwitchViewMainController::initialTaskLists() {
     historyArray_.clear();
     favoriteArray_.clear();
     const QString id = TaskManager::sharedManager().PrinterId();
-    if (!id.isEmpty() && historyObj_ &&
-        registry_.connectionType(id) == QLatin1String(kPM_ConTypeNameSystem)) {
+    if (historyObj_ && printerHasTaskLists(registry_, id)) {
         // History belongs to a printer id, favourites to a model name.
         const std::string printer = id.toStdString();
         const std::string model = registry_.printerDeviceName(id).toStdString();

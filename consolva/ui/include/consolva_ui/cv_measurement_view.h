@@ -47,9 +47,6 @@ public:
     // Shows what the registry holds for the selected printer, without
     // asking the printer.
     void refreshFromRegistry();
-    // Reads the selected printer's history and its model's favourites from
-    // the task store and shows them.
-    void reloadTaskListsFromStore();
     void executeChartMeasure() { selectExecMode(true); }
     void selectExecMode(bool chartMeasurement);
     void executeColorCheck();

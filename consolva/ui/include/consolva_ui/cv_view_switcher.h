@@ -72,6 +72,11 @@ public:
 
 enum ConsoleViewId { kManagementView = 0, kMeasurementView = 1 };
 
+// Whether printer `printerId` has task lists (a history under its id,
+// favourites under its model): only a print queue of this computer has;
+// a printer reached over the network, or none, has neither.
+bool printerHasTaskLists(const QVCAPrinterManager& registry, const QString& printerId);
+
 class SwitchViewMainController : public QObject {
     Q_OBJECT
 public:
@@ -90,7 +95,7 @@ public:
     int selectViewId() const { return currentView_; }
 
     // Rebuilds the measurement view's lists: the printer's history and its
-    // model's favourites, only for a print-queue printer.
+    // model's favourites, only for a printer that has lists.
     void initialTaskLists();
     void reloadDatas();
     const QList<QVariantMap>& historyArray() const { return historyArray_; }
@@ -125,7 +130,8 @@ public:
     int HistoryAllCount() const;
 
 public slots:
-    // The console's own "a history task was created" post.
+    // A task was stored or removed, by a companion or by the console's own
+    // sheets: the one place the measurement view's lists are rebuilt from.
     void changeHistory() { reloadDatas(); }
 
 signals:
