@@ -430,6 +430,7 @@ const struct {
     // ("%@" is the name of the medium whose calibration is shared).
     {"WID026", "Status"},
     {"WID093", "Loaded media:"},
+    {"WID097", "Schedule date:"},
     {"WID116", "Colour Check Schedule..."},
     {"WID139", "Calibration date"},
     {"WID406", "Details..."},

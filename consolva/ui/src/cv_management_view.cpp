@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace orv::consolva {
 
@@ -161,6 +162,17 @@ ManagementViewController::ManagementViewController(const ConsoleViewContext& con
     actions->addWidget(oSetScheduleBtn_);
     actions->addStretch();
     layout->addLayout(actions);
+
+    auto* scheduleTitles = new QHBoxLayout;
+    for (const auto& [name, key] :
+         {std::pair{"oScheduleDateLabel", "WID097"}, std::pair{"oAutoCalibrationLabel", "WID076"},
+          std::pair{"oPatchSizeLabel", "WID130"}}) {
+        auto* label = new QLabel(widText(key), this);
+        label->setObjectName(QString::fromLatin1(name));
+        scheduleTitles->addWidget(label);
+    }
+    scheduleTitles->addStretch();
+    layout->addLayout(scheduleTitles);
 
     auto* listBar = new QHBoxLayout;
     oPaperListFilterPopup_ = new QComboBox(this);
