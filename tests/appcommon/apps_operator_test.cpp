@@ -3,6 +3,7 @@
 #include "ac_apps_operator.h"
 #include "ac_identifiers.h"
 #include "ac_notifications.h"
+#include "qt_test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <csignal>
@@ -31,18 +31,7 @@ QCoreApplication& qtApp() {
     return *app;
 }
 
-// Runs the event loop until `done` holds or a generous deadline passes.
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using orv::test::waitFor;
 
 // One running test companion.
 std::unique_ptr<QProcess> runPoster(const QStringList& args) {

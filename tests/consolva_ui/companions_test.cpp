@@ -15,11 +15,11 @@
 #include "consolva_ui/cv_management_view.h"
 #include "consolva_ui/cv_measurement_view.h"
 #include "consolva_ui/cv_view_support.h"
+#include "qt_test_wait.h"
 #include "standin_queue.h"
 
 #include <QDBusConnection>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -39,18 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the event loop until `done` holds or a generous deadline passes.
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using orv::test::waitFor;
 
 // A runner's finish record for `mediaType` ("Glossy", calibrated) with the
 // printer's list state at byte 384.

@@ -5,9 +5,9 @@
 #include "console_ui_fixture.h"
 #include "consolva_ui/cv_app_state.h"
 #include "consolva_ui/cv_view_switcher.h"
+#include "qt_test_wait.h"
 
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QProcess>
 
 namespace orv::consolva::test {
@@ -21,17 +21,7 @@ struct CountingView : MeasurementViewRole {
     int reloads = 0;
 };
 
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using orv::test::waitFor;
 
 class HistoryBus : public ConsoleUiTest {};
 

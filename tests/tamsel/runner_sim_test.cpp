@@ -11,6 +11,7 @@
 #include "ac_notifications.h"
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
+#include "qt_test_wait.h"
 #include "scripted_interaction.h"
 #include "simControlModel.h"
 #include "simPrinter.h"
@@ -57,12 +58,7 @@ QStringList argv(const QString& type, const QString& name, const QString& mode,
             "sa",      "-paper", paper};
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    for (int i = 0; i < ms / 10 && !done(); ++i) {
-        QTest::qWait(10);
-    }
-    return done();
-}
+using orv::test::waitFor;
 
 // Catches the finish notifications this process posts.
 struct FinishCatcher {

@@ -4,6 +4,7 @@
 // the rows the check panel hides.
 #include "ac_localized.h"
 #include "ac_param_manager.h"
+#include "qt_test_wait.h"
 #include "scripted_interaction.h"
 #include "suite_bundle.h"
 #include "tamsel/tm_calib_codes.h"
@@ -153,12 +154,7 @@ struct GatedRun {
     }
 };
 
-bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-        QTest::qWait(10);
-    }
-    return done();
-}
+using orv::test::waitFor;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "ac_localized.h"
 #include "ac_notifications.h"
 #include "ac_param_manager.h"
+#include "qt_test_wait.h"
 #include "run_data_managers.h"
 #include "run_printer_data.h"
 #include "scripted_interaction.h"
@@ -49,12 +50,7 @@ orv::wizmora::StatusDataManager& status() {
     return orv::wizmora::StatusDataManager::sharedDataManager();
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-    for (int i = 0; i < ms / 10 && !done(); ++i) {
-        QTest::qWait(10);
-    }
-    return done();
-}
+using orv::test::waitFor;
 
 std::unique_ptr<orv::wizmora::PrinterDataManager> oneQueue(const std::string& id) {
     orv::wizmora::PrintQueueEntry entry{"Big Roll", "Orvane Lmx T7200 (CUPS)", "lpd://127.0.0.1/",
