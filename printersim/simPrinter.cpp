@@ -585,6 +585,14 @@ size_t SimPrinter::executed(uint16_t opcode) const {
     }));
 }
 
+// How many requests with `opcode` arrived, fresh or resent.
+size_t SimPrinter::received(uint16_t opcode) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return size_t(std::count_if(events_.begin(), events_.end(), [&](const SimEvent& e) {
+        return e.kind == SimEvent::Kind::Request && e.opcode == opcode;
+    }));
+}
+
 // Adds a fault rule.
 void SimPrinter::addFault(const FaultRule& fault) {
     std::lock_guard<std::mutex> lock(mutex_);

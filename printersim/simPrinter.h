@@ -97,6 +97,11 @@ public:
     // How many requests with `opcode` the model has answered (resends that
     // were served from the cache do not count).
     size_t executed(uint16_t opcode) const;
+    // How many requests with `opcode` arrived. Counts what a client asked:
+    // a new session's first request carries sequence 1 again, and when its
+    // socket happens to get a port used within the reply cache's lifetime
+    // the answer comes from the cache and is not counted by executed().
+    size_t received(uint16_t opcode) const;
 
     // The raw job port: whether it listens now, every byte it has received
     // (over all connections, in arrival order), and how many job

@@ -384,13 +384,13 @@ TEST_F(SimulatedPrinter, EveryStatusCallRunsWithItsOwnSessionOrTheCallersOne) {
     }
     // openflag YES: a session of its own, opened at the printer and closed again.
     for (const StatusCall& c : statusCalls()) {
-        const size_t opened = printer_->executed(printersim::kOpEcho);
+        const size_t opened = printer_->received(printersim::kOpEcho);
         Outputs o;
         const PrinterResultCode rc = c.call(handle_, o, 1);
         EXPECT_NE(rc, kPrinterResultBadArgument) << c.name;
         EXPECT_NE(rc, kPrinterResultException) << c.name;
         EXPECT_NE(rc, kPrinterResultNoPrinter) << c.name;
-        EXPECT_GT(printer_->executed(printersim::kOpEcho), opened) << c.name;
+        EXPECT_GT(printer_->received(printersim::kOpEcho), opened) << c.name;
         EXPECT_FALSE(sessionOpen(handle_)) << c.name;
     }
     // A series between admin_open and admin_close; an openflag YES call in
@@ -542,7 +542,7 @@ TEST_F(DescribedPrinter, ColorimetryResourceIsFetchedOnceAndKept) {
     ASSERT_EQ(p.get_colorimetry_data_size(handle_, &size, 1), 0);
     ASSERT_EQ(size, 3000);
     const void* data = nullptr;
-    const size_t fetches = printer_->executed(printersim::kOpAcquireResource);
+    const size_t fetches = printer_->received(printersim::kOpAcquireResource);
     ASSERT_GT(fetches, 0u);
     ASSERT_EQ(p.get_colorimetry_data(handle_, &data, 1), 0);
     ASSERT_NE(data, nullptr);
@@ -551,10 +551,10 @@ TEST_F(DescribedPrinter, ColorimetryResourceIsFetchedOnceAndKept) {
         EXPECT_EQ(bytes[i], uint8_t(i * 7)) << i;
     }
     // Cached: the second question fetched nothing new; after deleting, it is fetched again.
-    EXPECT_EQ(printer_->executed(printersim::kOpAcquireResource), fetches);
+    EXPECT_EQ(printer_->received(printersim::kOpAcquireResource), fetches);
     p.delete_colorimetry_data(handle_);
     ASSERT_EQ(p.get_colorimetry_data_size(handle_, &size, 1), 0);
-    EXPECT_GT(printer_->executed(printersim::kOpAcquireResource), fetches);
+    EXPECT_GT(printer_->received(printersim::kOpAcquireResource), fetches);
 }
 
 // The text under `key` of a search result entry, or "<none>".

@@ -629,7 +629,7 @@ TEST_F(ColorVerifyChecks, AbortCancelsTheRunsJobOnThePrinter) {
         }
         EXPECT_EQ(cancelled, c.cancelled);
         EXPECT_EQ(clock->pauseCount(milliseconds(5000)), c.fiveSecondPauses);
-        EXPECT_EQ(printer->executed(printersim::kOpListObjects2), c.listings);
+        EXPECT_EQ(printer->received(printersim::kOpListObjects2), c.listings);
         EXPECT_TRUE(alerts().empty()) << "an abort shows nothing";
         TearDown();
         StatusDataManager::sharedDataManager().setProceeding(true);

@@ -282,7 +282,7 @@ TEST_F(RunSteps, ExecuteSendsEveryJobAndWritesTheMeasuredResult) {
     ASSERT_EQ(verify->mode_on(), 0);
     statuses.clear();
     jobNumbers.clear();
-    const size_t fetchesBefore = printer->executed(printersim::kOpAcquireResource);
+    const size_t fetchesBefore = printer->received(printersim::kOpAcquireResource);
     EXPECT_EQ(verify->execute(), 0) << (alerts().empty() ? "" : alerts().front());
     clock.setHook({});
     EXPECT_EQ(statuses, (std::vector<int>{3, 4, 5, 3, 4, 5, 6}));
@@ -297,7 +297,7 @@ TEST_F(RunSteps, ExecuteSendsEveryJobAndWritesTheMeasuredResult) {
     EXPECT_EQ(names, (std::vector<std::string>{"Lmx P Job 0", "Lmx S Job 0", "Lmx P Job 1",
                                                "Lmx S Job 1"}));
     EXPECT_EQ(handles.size(), 4u);
-    EXPECT_EQ(printer->executed(printersim::kOpAcquireResource) - fetchesBefore, 2u);
+    EXPECT_EQ(printer->received(printersim::kOpAcquireResource) - fetchesBefore, 2u);
     ASSERT_TRUE(verify->spectra());
     EXPECT_TRUE(std::filesystem::exists(task.SavedCgatsPath()));
     // The printed greys' flat spectra, paired with the chart's RGB by position.
