@@ -175,9 +175,15 @@ TEST_F(UsbHandOver, ReadTimeOutKeepsTheWorker) {
     uint8_t buf[8];
     uint64_t len = sizeof buf;
     EXPECT_EQ(USBThreadRead(ctx.get(), buf, &len, 3), kUsbResultTimeout);
-    // Collect the timed-out transfer, whatever came first.
-    len = sizeof buf;
-    USBThreadRead(ctx.get(), buf, &len, 50);
+    // The caller's wait and the transfer's own time-out end together: when the
+    // caller's came first the transfer is still pending, and the next read
+    // collects its time-out. A read made when nothing is pending would start
+    // a transfer of its own, which could time out before the byte below.
+    if (ctx->readPending) {
+        len = sizeof buf;
+        EXPECT_EQ(USBThreadRead(ctx.get(), buf, &len, 50), kUsbResultTimeout);
+        EXPECT_FALSE(ctx->readPending);
+    }
     pipe->push({42});
     len = sizeof buf;
     EXPECT_EQ(USBThreadRead(ctx.get(), buf, &len, 50), kUsbResultOK);
