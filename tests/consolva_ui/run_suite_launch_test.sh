@@ -33,6 +33,14 @@ fail() {
 }
 # Waits up to 40 s for a condition, checking every tenth of a second.
 wait_for() { for _ in $(seq 400); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+# Whether what a command prints holds a text. The whole output is read first:
+# under pipefail, a `| grep -q` that stops reading at the match fails the
+# pipeline whenever the command still had output to write.
+prints() {
+    local out
+    out=$("${@:2}" 2>/dev/null)
+    [[ $out == *"$1"* ]]
+}
 
 unset DISPLAY WAYLAND_DISPLAY
 rm -f "$run/run.env"
@@ -48,8 +56,9 @@ set +a
 
 owner() {
     # A session bus answers only its own user.
-    "${as_user[@]}" dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:com.orvane.Consolva 2>/dev/null | grep -q true
+    prints "boolean true" "${as_user[@]}" dbus-send --session --print-reply \
+        --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:com.orvane.Consolva
 }
 wait_for owner || fail "the console's bus name is not owned"
 wait_for 'grep -q "answered [1-9]" "$run/printersim.log"' || fail "the printer was never read"
@@ -58,10 +67,10 @@ wait_for 'grep -q "answered [1-9]" "$run/printersim.log"' || fail "the printer w
 # and location once a printer is selected.
 window() { xwininfo -root -tree 2>/dev/null | awk '/"Consolva[^"]*": \("Consolva"/ {print $1; exit}'; }
 wait_for '[ -n "$(window)" ]' || fail "no main window titled Consolva"
-wait_for 'xwininfo -root -tree 2>/dev/null | grep -q "\"Consolva Lmx T7200"' ||
+wait_for 'prints "\"Consolva Lmx T7200" xwininfo -root -tree' ||
     fail "the main window's title does not name the selected printer"
 # The window carries the console's drawn icon for title bars and switchers.
-xprop -id "$(window)" _NET_WM_ICON 2>/dev/null | grep -q "Icon (64 x 64)" ||
+prints "Icon (64 x 64)" xprop -id "$(window)" _NET_WM_ICON ||
     fail "the main window has no icon"
 shot=$artefacts/run_suite_window${user:+_$user}.xwd
 mkdir -p "$(dirname "$shot")"
