@@ -35,8 +35,6 @@ struct UsbQueueOnTheSim : ::testing::Test {
         printersim::PrinterConfig c;
         c.address = orv::test::loopbackAddress(2);
         sim = std::make_unique<printersim::SimPrinter>(c);
-        std::string err;
-        ASSERT_TRUE(sim->start(&err)) << err;
         address = CLibPrinterAddress::initWithConnectionType(kConnectionUSB, "Model A",
                                                              dvktest::kUsbDeviceUri);
     }
@@ -52,6 +50,13 @@ struct UsbQueueOnTheSim : ::testing::Test {
         EXPECT_EQ(processState().sharedInfo.load(), nullptr);
     }
 
+    // Started by each test, after any fork: the printer answers on a thread
+    // of its own, which a forked child must not inherit mid-allocation.
+    void startPrinter() {
+        std::string err;
+        ASSERT_TRUE(sim->start(&err)) << err;
+    }
+
     std::unique_ptr<printersim::SimPrinter> sim;
     CLibPrinterAddress* address = nullptr;
 };
@@ -61,6 +66,7 @@ struct UsbQueueOnTheSim : ::testing::Test {
 // A's last close B takes the queue over with a printer of its own.
 TEST_F(UsbQueueOnTheSim, SecondProcessIsServedByTheOwnersWorker) {
     Child owner([&](Child& self) {
+        self.await(); // the printer answers
         UsbPrinter usb(sim->address());
         usbfake::BackendScope scope(&usb.backend);
         CLibContext* c = nullptr;
@@ -73,6 +79,8 @@ TEST_F(UsbQueueOnTheSim, SecondProcessIsServedByTheOwnersWorker) {
         self.tell('c');
         return rc == 0 ? 0 : 2;
     });
+    ASSERT_NO_FATAL_FAILURE(startPrinter());
+    owner.send('s');
     ASSERT_EQ(owner.hear(), 'o');
 
     usbfake::Backend nothingAttached;
@@ -106,6 +114,7 @@ namespace {
 // Measurement mode over USB names a channel; the job travels on it while
 // the job holds the printer's queue, and mode off is asked afterwards.
 TEST_F(UsbQueueOnTheSim, JobOnTheChannelMeasurementModeNames) {
+    ASSERT_NO_FATAL_FAILURE(startPrinter());
     UsbPrinter usb(sim->address());
     usbfake::BackendScope scope(&usb.backend);
     CLibContext* admin = nullptr;
