@@ -535,16 +535,20 @@ bool SimPrinter::waitJobConnectionsEnded(size_t count, int timeoutMs) const {
     return true;
 }
 
-// Sends one datagram or stream write.
+// Sends one datagram or stream write. Logged before it leaves: a client
+// that has its answer then finds the reply in the log, and a test that
+// empties the log after an exchange never sees that exchange's reply.
 void SimPrinter::sendNow(const Outgoing& out) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log({SimEvent::Kind::Reply, out.opcode, out.sequence, out.peer.empty(), out.bytes});
+    }
     if (out.peer.empty()) {
         writeAll(out.fd, out.bytes);
     } else {
         ::sendto(out.fd, out.bytes.data(), out.bytes.size(), 0,
                  reinterpret_cast<const sockaddr*>(out.peer.data()), socklen_t(out.peer.size()));
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    log({SimEvent::Kind::Reply, out.opcode, out.sequence, out.peer.empty(), out.bytes});
 }
 
 // Appends to the event log (the caller holds the lock).

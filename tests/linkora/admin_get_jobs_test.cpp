@@ -133,7 +133,7 @@ TEST_F(AdminGetJobs, JobListsFetchedAndFromTheChainHeld) {
     ASSERT_EQ(AdminGetInfo(session_, again, answer), 0);
     EXPECT_EQ(elements(nested(answer, ADMIN_KEY("JobListNotComm")), ADMIN_KEY("JobHandle")),
               (std::vector<std::string>{"4097", "4098"}));
-    EXPECT_TRUE(printer_->events().empty());
+    EXPECT_TRUE(linkora_test::nothingExecuted(*printer_));
 }
 
 TEST_F(AdminGetJobs, FileBoxesAndTheFilesOfALockedBox) {

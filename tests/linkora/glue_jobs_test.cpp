@@ -159,7 +159,7 @@ TEST_F(GlueJobs, JobListWithDocumentsFromThePrinter) {
     uint64_t bytes = 8;
     ASSERT_EQ(glue_hrmpGetJobListToBuf_NotComm(session_, handles_.data(), &bytes, &count), 0);
     EXPECT_EQ(count, 2);
-    EXPECT_TRUE(printer_->events().empty());
+    EXPECT_TRUE(linkora_test::nothingExecuted(*printer_));
     bytes = 4; // too small for two handles: the chain goes
     EXPECT_EQ(glue_hrmpGetJobListToBuf_NotComm(session_, handles_.data(), &bytes, &count), 15851);
     EXPECT_EQ(session_->jobList, nullptr);

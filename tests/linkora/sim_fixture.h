@@ -15,6 +15,19 @@
 
 namespace linkora_test {
 
+// Whether the printer executed no request since its log was emptied. With
+// reads of 10 cs a loaded machine may make the client resend, and that late
+// copy of an exchange already answered arrives afterwards: it is answered
+// from the reply cache and is not a question of its own.
+inline ::testing::AssertionResult nothingExecuted(const printersim::SimPrinter& printer) {
+    for (const auto& e : printer.events()) {
+        if (e.kind == printersim::SimEvent::Kind::Executed) {
+            return ::testing::AssertionFailure() << "the printer executed opcode " << e.opcode;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // 60 cs budget, 10 cs per read and write.
 inline HrmpTiming fastTiming() {
     HrmpTiming t;
