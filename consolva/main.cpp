@@ -2,6 +2,11 @@
 // and the calibration runner for them.
 #include "consolva_ui/cv_console_main.h"
 
+#include "leakcheck/lc_leak_check.h"
+
 int main(int argc, char** argv) {
-    return orv::consolva::consoleMain(argc, argv);
+    const int rc = orv::consolva::consoleMain(argc, argv);
+    // The program's objects are gone; Qt's bus thread still stands.
+    orv::leakcheck::checkLeaksBeforeExit();
+    return rc;
 }

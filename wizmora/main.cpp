@@ -2,6 +2,11 @@
 // started by the console with "-f" <printer id> "-m" "m" "-l" <location>.
 #include "wizmora_ui/wz_main_controller.h"
 
+#include "leakcheck/lc_leak_check.h"
+
 int main(int argc, char** argv) {
-    return orv::wizard::wizardMain(argc, argv);
+    const int rc = orv::wizard::wizardMain(argc, argv);
+    // The program's objects are gone; Qt's bus thread still stands.
+    orv::leakcheck::checkLeaksBeforeExit();
+    return rc;
 }

@@ -5,6 +5,7 @@
 // the environment that the private-service fixtures wrote (D-Bus address,
 // CUPS server, ...).
 
+#include "leakcheck/lc_leak_check.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -225,17 +226,6 @@ bool ensureCupsBackend(const std::string& scheme) {
 
 } // namespace orv::test
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORV_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORV_LEAK_CHECK 1
-#endif
-#endif
-#ifdef ORV_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
-
 int main(int argc, char** argv) {
     orv::test::setUpPrivateRoot();
     std::string services = orv::test::envOr("ORVANE_SERVICES_ENV", "");
@@ -251,14 +241,11 @@ int main(int argc, char** argv) {
         std::error_code ec;
         fs::remove_all(orv::test::g_root, ec);
     }
-#ifdef ORV_LEAK_CHECK
-    // Leaks are looked for here, once every test's objects are gone and the
-    // ones kept for the whole run (the application object, Qt's bus thread)
-    // still stand, rather than at exit: there static destructors take Qt's
-    // bus connection down while other test programs on the same bus may
-    // still be sending to it, and what that teardown drops halfway is no leak
-    // of ours. Leaks found end the process with the sanitizer's exit code.
-    __lsan_do_leak_check();
-#endif
+    // Leaks are looked for once every test's objects are gone and the ones
+    // kept for the whole run (the application object, Qt's bus thread) still
+    // stand: at exit static destructors take Qt's bus connection down while
+    // other test programs on the same bus may still be sending to it, and
+    // what that teardown drops halfway is no leak of ours.
+    orv::leakcheck::checkLeaksBeforeExit();
     return rc;
 }
