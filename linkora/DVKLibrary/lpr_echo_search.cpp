@@ -1,10 +1,9 @@
 // UDP echo discovery.
 //
-// Two departures from the original procedure, both because it reported
-// wrong results: a broadcast collection waits only for the time left until
-// its deadline (a wait that began just before it used to run for another
-// whole time-out), and a printer that answers the broadcast twice is
-// confirmed and listed once.
+// A broadcast collection waits only for the time left until its deadline,
+// so a wait that begins just before it does not run for another whole
+// time-out; a printer that answers the broadcast twice is confirmed and
+// listed once.
 
 #include "DVKLibrary/lpr_echo_search.h"
 #include "bytes/by_bytes.h"
