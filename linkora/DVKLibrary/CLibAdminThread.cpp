@@ -29,7 +29,13 @@ std::string uriOf(CLibDeviceInfo* deviceInfo) {
     return deviceInfo->identifier();
 }
 
+std::atomic<void (*)()> workerAllocationHook{nullptr};
+
 } // namespace
+
+void setWorkerAllocationHookForTesting(void (*hook)()) {
+    workerAllocationHook = hook;
+}
 
 std::unique_ptr<CLibAdminThread>
 CLibAdminThread::initWithDeviceInfo(const CLibDeviceInfo* deviceInfo,
@@ -37,6 +43,9 @@ CLibAdminThread::initWithDeviceInfo(const CLibDeviceInfo* deviceInfo,
                                     std::atomic<CLibSharedInfo*>* mapping) {
     if (!deviceInfo || !printerAddress || !mapping) {
         return nullptr;
+    }
+    if (auto hook = workerAllocationHook.load()) {
+        hook();
     }
     std::unique_ptr<CLibAdminThread> t(new CLibAdminThread);
     t->deviceInfo_ = deviceInfo->clone(); // lock objects of its own
@@ -280,6 +289,18 @@ int32_t LocalStartQueuing(CLibDeviceInfo* deviceInfo, CLibPrinterAddress* addres
         }
     }
     return kDVKSuccess; // a previous, stopped worker is released here
+}
+
+ScopedQueueUse::~ScopedQueueUse() {
+    if (started_ != kDVKSuccess || !deviceInfo_) {
+        return;
+    }
+    try {
+        LocalStopQueuing(deviceInfo_, address_);
+    } catch (...) {
+        // Memory ran out again: the use stays counted, as when the stop
+        // fails, rather than ending the process.
+    }
 }
 
 int32_t LocalStopQueuing(CLibDeviceInfo* deviceInfo, CLibPrinterAddress* address) {

@@ -67,6 +67,34 @@ private:
 int32_t LocalStartQueuing(CLibDeviceInfo* deviceInfo, CLibPrinterAddress* address, bool useFlag);
 // Gives back one use; the owning process's last use stops its worker. DVK code.
 int32_t LocalStopQueuing(CLibDeviceInfo* deviceInfo, CLibPrinterAddress* address);
+// A new use of a device's queue while a session is set up: started (counted)
+// on construction with the record's body lock held, and given back on every
+// way out of the scope (early returns and exceptions included) unless the
+// session keeps it.
+class [[nodiscard]] ScopedQueueUse {
+public:
+    ScopedQueueUse(CLibDeviceInfo* deviceInfo, CLibPrinterAddress* address)
+        : deviceInfo_(deviceInfo), address_(address),
+          started_(LocalStartQueuing(deviceInfo, address, true)) {}
+    ~ScopedQueueUse();
+    ScopedQueueUse(const ScopedQueueUse&) = delete;
+    ScopedQueueUse& operator=(const ScopedQueueUse&) = delete;
+
+    int32_t result() const { return started_; }
+    // Leaves the use to the session.
+    void keep() noexcept { deviceInfo_ = nullptr; }
+
+private:
+    CLibDeviceInfo* deviceInfo_;
+    CLibPrinterAddress* address_;
+    int32_t started_;
+};
+
+// Runs where a queue's worker is about to be made, before anything is
+// allocated for it: tests make it throw std::bad_alloc to stand for memory
+// running out there. Null (the default) runs nothing.
+void setWorkerAllocationHookForTesting(void (*hook)());
+
 // Enqueues an operation; DVK code.
 int32_t LocalEnqueue(int32_t type, CLibDeviceInfo* deviceInfo, TktLibTicket* request,
                      TktLibTicket* response, double* identifier);

@@ -27,33 +27,30 @@ int32_t adminOpen(CLibContext** out, CLibPrinterAddress* address) {
         return kDVKNoDeviceURI;
     }
     auto context = std::make_unique<CLibContext>();
-    int32_t rc = LocalAcquireState();
-    if (rc != kDVKSuccess) {
-        return rc;
+    ScopedCallState state;
+    if (state.result() != kDVKSuccess) {
+        return state.result();
     }
-    std::unique_ptr<CLibDeviceInfo> device;
-    rc = LocalAttachDevice(address, &device);
-    if (rc != kDVKSuccess) {
-        LocalReleaseState(0);
-        return rc;
+    ScopedAttachment attachment(address);
+    if (attachment.result() != kDVKSuccess) {
+        return attachment.result();
     }
     CoreContextRef core = nullptr;
-    if (device->shouldUseQueue()) {
-        rc = LocalStartQueuing(device.get(), address, true);
-        device->unlock();
+    int32_t rc = kDVKSuccess;
+    if (attachment.device()->shouldUseQueue()) {
+        rc = LocalStartQueuing(attachment.device(), address, true);
+        attachment.unlockBody();
     } else {
-        device->unlock();
+        attachment.unlockBody();
         rc = LibConnectorAdminOpen(&core, address);
     }
     if (rc != kDVKSuccess) {
-        LocalDetachDevice(device.get());
-        LocalReleaseState(0);
         return rc;
     }
-    context->bind(kAdminContext, std::move(device), address);
+    context->bind(kAdminContext, attachment.release(), address);
     context->coreContext = core;
     *out = context.release();
-    LocalReleaseState(1);
+    state.opened();
     return kDVKSuccess;
 }
 

@@ -74,4 +74,29 @@ void LocalDetachDevice(CLibDeviceInfo* device) {
     LocalUnlockTableAndDevice(device);
 }
 
+ScopedAttachment::~ScopedAttachment() {
+    if (!device_) {
+        return;
+    }
+    unlockBody();
+    try {
+        LocalDetachDevice(device_.get());
+    } catch (...) {
+        // Memory ran out again while the locks were taken: the attachment
+        // stays, as when they time out, rather than ending the process.
+    }
+}
+
+void ScopedAttachment::unlockBody() noexcept {
+    if (bodyLocked_) {
+        device_->unlock();
+        bodyLocked_ = false;
+    }
+}
+
+std::unique_ptr<CLibDeviceInfo> ScopedAttachment::release() noexcept {
+    unlockBody();
+    return std::move(device_);
+}
+
 } // namespace dvk

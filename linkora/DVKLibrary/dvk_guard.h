@@ -1,9 +1,9 @@
 // The one guard at the device-service interface. Its callers are C: no
 // exception may cross a DVK_ function. Each export runs its body through
 // one of these; an exception ends the call with the memory code when memory
-// ran out and the internal code otherwise. The bodies take their shared
-// table and record locks through scoped guards and allocate what a session
-// needs before it attaches, so an exception leaves the table as it was.
+// ran out and the internal code otherwise. The bodies hold their shared
+// table and record locks, an open's record attachment, queue use and call
+// count through scoped guards, so an exception leaves the table as it was.
 #pragma once
 
 #include "linkora/DVKResultCodes.h"

@@ -145,65 +145,59 @@ int32_t offLineSubCode(CLibDeviceInfo* device, CLibPrinterAddress* address, uint
 int32_t LocalJobOpen(CLibContext** out, CLibPrinterAddress* address, Ticket* options,
                      uint32_t* subCode, uint32_t port, uint8_t flag) {
     auto context = std::make_unique<CLibContext>();
-    int32_t rc = LocalAcquireState();
-    if (rc != kDVKSuccess) {
-        return rc;
+    ScopedCallState state;
+    if (state.result() != kDVKSuccess) {
+        return state.result();
     }
     if (!out || !address) {
-        LocalReleaseState(0);
         return kDVKBadParameter;
     }
     *out = nullptr;
     if (!address->deviceURI()) {
-        LocalReleaseState(0);
         return kDVKNoDeviceURI;
     }
-    std::unique_ptr<CLibDeviceInfo> device;
-    rc = LocalAttachDevice(address, &device);
-    if (rc != kDVKSuccess) {
-        LocalReleaseState(0);
-        return rc;
+    ScopedAttachment attachment(address);
+    if (attachment.result() != kDVKSuccess) {
+        return attachment.result();
     }
+    CLibDeviceInfo* device = attachment.device();
     CoreContextRef core = nullptr;
     TktLibTicket* opts = toTkt(options);
+    int32_t rc = kDVKSuccess;
     if (!device->shouldUseQueue()) {
-        device->unlock();
-        rc = LocalShouldJobOpenConsideringOffline(opts, device.get(), address, subCode);
+        attachment.unlockBody();
+        rc = LocalShouldJobOpenConsideringOffline(opts, device, address, subCode);
         if (rc == kDVKSuccess) {
             rc = LibConnectorJobOpen(&core, address, port, flag);
             if (rc != kDVKSuccess) {
-                rc = LocalGetStatusSubCodeAtJobOpen(rc, device.get(), address, subCode);
+                rc = LocalGetStatusSubCodeAtJobOpen(rc, device, address, subCode);
             }
         }
+    } else if (device->queueOwnerExists()) {
+        rc = kDVKBusy;
     } else {
-        if (device->queueOwnerExists()) {
-            rc = kDVKBusy;
-        } else {
-            rc = LocalStartQueuing(device.get(), address, true);
+        ScopedQueueUse queue(device, address);
+        rc = queue.result();
+        if (rc == kDVKSuccess) {
+            rc = LocalShouldJobOpenConsideringOffline(opts, device, address, subCode);
             if (rc == kDVKSuccess) {
-                rc = LocalShouldJobOpenConsideringOffline(opts, device.get(), address, subCode);
-                if (rc == kDVKSuccess) {
-                    rc = LibConnectorJobOpen(&core, address, port, flag);
-                    if (rc != kDVKSuccess) {
-                        rc = LocalGetStatusSubCodeAtJobOpen(rc, device.get(), address, subCode);
-                    }
-                }
+                rc = LibConnectorJobOpen(&core, address, port, flag);
                 if (rc != kDVKSuccess) {
-                    LocalStopQueuing(device.get(), address);
+                    rc = LocalGetStatusSubCodeAtJobOpen(rc, device, address, subCode);
                 }
             }
         }
-        device->unlock();
+        if (rc == kDVKSuccess) {
+            queue.keep();
+        }
     }
     if (rc != kDVKSuccess) {
-        LocalDetachDevice(device.get());
-        LocalReleaseState(0);
         return rc;
     }
-    context->bind(kJobContext, std::move(device), address);
+    context->bind(kJobContext, attachment.release(), address);
     context->coreContext = core;
     *out = context.release();
-    LocalReleaseState(1);
+    state.opened();
     return kDVKSuccess;
 }
 

@@ -95,4 +95,53 @@ int32_t LocalLockTableAndDevice(CLibDeviceInfo* device);
 // Releases both.
 void LocalUnlockTableAndDevice(CLibDeviceInfo* device);
 
+// One open call's hold on this process's state: set up when needed and
+// counted on construction, given back on every way out of the call (early
+// returns and exceptions included); `opened()` counts the context the call
+// made as staying open.
+class [[nodiscard]] ScopedCallState {
+public:
+    ScopedCallState() : result_(LocalAcquireState()) {}
+    ~ScopedCallState() {
+        if (result_ == kDVKSuccess) {
+            LocalReleaseState(opened_ ? 1 : 0);
+        }
+    }
+    ScopedCallState(const ScopedCallState&) = delete;
+    ScopedCallState& operator=(const ScopedCallState&) = delete;
+
+    int32_t result() const { return result_; }
+    void opened() noexcept { opened_ = true; }
+
+private:
+    int32_t result_;
+    bool opened_ = false;
+};
+
+// An open call's attachment to its printer's record while the session is
+// set up. Made by LocalAttachDevice, with the record's body lock held; on
+// every way out that does not hand the record to a context (early returns
+// and exceptions included) it gives the body lock back and detaches, so an
+// open that fails, however it fails, leaves no attachment in the table.
+class [[nodiscard]] ScopedAttachment {
+public:
+    explicit ScopedAttachment(CLibPrinterAddress* address)
+        : result_(LocalAttachDevice(address, &device_)), bodyLocked_(result_ == kDVKSuccess) {}
+    ~ScopedAttachment();
+    ScopedAttachment(const ScopedAttachment&) = delete;
+    ScopedAttachment& operator=(const ScopedAttachment&) = delete;
+
+    int32_t result() const { return result_; }
+    CLibDeviceInfo* device() const { return device_.get(); }
+    // Gives the body lock back; the attachment stays.
+    void unlockBody() noexcept;
+    // Hands the attached record, body lock given back, to the session.
+    std::unique_ptr<CLibDeviceInfo> release() noexcept;
+
+private:
+    std::unique_ptr<CLibDeviceInfo> device_;
+    int32_t result_;
+    bool bodyLocked_;
+};
+
 } // namespace dvk

@@ -1,6 +1,7 @@
 // The DVK_ administration and job interface over a scripted printer, with
 // real processes made by fork() for the shared USB queue.
 
+#include "DVKLibrary/CLibAdminThread.h"
 #include "DVKLibrary/CLibSharedInfo.h"
 #include "DVKLibrary/dvk_address.h"
 #include "DVKLibrary/dvk_process.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <new>
 #include <unistd.h>
 
 using namespace dvk;
@@ -399,6 +401,59 @@ TEST_F(Interface, UsbJobPausesTheWorkerAndGivesTheQueueBack) {
     EXPECT_EQ(sub, 1001u);
     EXPECT_EQ(p.openSessions, 0);
     a->release();
+}
+
+// Memory that runs out while an open sets its session up, after the session
+// attached to its printer's record, ends the open with the memory code and
+// leaves nothing behind: no attachment, no queue use, no session, no call
+// keeping the state up. The next open of the same printer is the only one
+// attached to the record.
+TEST_F(Interface, OpenThatRunsOutOfMemoryLeavesNoAttachment) {
+    enum Where { kCoreContext, kQueueWorker };
+    struct Case {
+        const char* what;
+        bool job;
+        bool usbPrinter;
+        Where where;
+    } cases[] = {
+        {"network administration, core session", false, false, kCoreContext},
+        {"network job, status session", true, false, kCoreContext},
+        {"USB administration, queue worker", false, true, kQueueWorker},
+        {"USB job, queue worker", true, true, kQueueWorker},
+        {"USB job, job session after the queue started", true, true, kCoreContext},
+    };
+    auto open = [](bool job, CLibPrinterAddress* a, CLibContext** c) {
+        return job ? DVK_JobOpen(c, a, nullptr, nullptr) : DVK_AdminOpen(c, a);
+    };
+    int n = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* a = c.usbPrinter ? usb(++n) : lpr(++n);
+        CLibContext* context = reinterpret_cast<CLibContext*>(1);
+        if (c.where == kCoreContext) {
+            dvktest::failContextAllocationsOnThisThread(true);
+        } else {
+            setWorkerAllocationHookForTesting([] { throw std::bad_alloc(); });
+        }
+        EXPECT_EQ(open(c.job, a, &context), kDVKNoMemory);
+        dvktest::failContextAllocationsOnThisThread(false);
+        setWorkerAllocationHookForTesting(nullptr);
+        EXPECT_EQ(context, nullptr);
+        EXPECT_EQ(processState().callsInProgress, 0u);
+        EXPECT_EQ(processState().sharedInfo.load(), nullptr); // detached, torn down
+        EXPECT_TRUE(processState().multiDeviceControlInfo.empty());
+        EXPECT_EQ(dvktest::stubPrinter().openSessions, 0);
+        EXPECT_EQ(dvktest::stubPrinter().openJobs, 0);
+
+        ASSERT_EQ(open(c.job, a, &context), 0);
+        EXPECT_EQ(context->deviceInfo->record()->attachCount, 1u);
+        if (c.usbPrinter) {
+            EXPECT_EQ(context->deviceInfo->record()->queueOwner, int32_t(getpid()));
+        }
+        EXPECT_EQ(c.job ? DVK_JobClose(context, 0, nullptr) : DVK_AdminClose(context), 0);
+        EXPECT_EQ(processState().sharedInfo.load(), nullptr);
+        a->release();
+    }
 }
 
 } // namespace

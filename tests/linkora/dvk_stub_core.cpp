@@ -3,12 +3,15 @@
 #include "DVKTicketLibrary/TktLib.h"
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 namespace dvktest {
 namespace {
+
+thread_local bool contextAllocationFails = false;
 
 struct StubContext {
     std::string uri;
@@ -64,6 +67,10 @@ int32_t operate(dvk::CoreContextRef c, uint32_t kind, TktLibTicket* request,
 
 } // namespace
 
+void failContextAllocationsOnThisThread(bool fail) {
+    contextAllocationFails = fail;
+}
+
 StubPrinter& stubPrinter() {
     static StubPrinter p;
     return p;
@@ -80,8 +87,12 @@ void installStubCore() {
     p.bytesWritten = 0;
     p.sessionsStarted = 0;
     p.operationDelayMs = 0;
+    contextAllocationFails = false;
     auto& core = dvk::coreInterface();
     core.createContext = [](const char* uri) -> dvk::CoreContextRef {
+        if (contextAllocationFails) {
+            throw std::bad_alloc();
+        }
         if (!uri || std::string(uri).find("://") == std::string::npos) {
             return nullptr;
         }

@@ -29,6 +29,11 @@ struct StubPrinter {
 // The scripted printer of this process.
 StubPrinter& stubPrinter();
 
+// While set, making a core context on the calling thread throws
+// std::bad_alloc, as when memory runs out there; other threads (a queue's
+// worker) are served as usual.
+void failContextAllocationsOnThisThread(bool fail);
+
 // Puts the scripted printer behind the bridge and resets its script. A get
 // answers, for the keys asked, "ComponentModel" ("StubModel") and "ServedBy"
 // (the pid of the process that ran it), and under the vendor prefix
