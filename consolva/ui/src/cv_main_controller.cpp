@@ -200,9 +200,9 @@ void ConsoleMainController::showMainWindow(bool noWalk) {
     }
     // A Bonjour printer is resolved before it is read: its addresses become
     // the printer's address and the worker learns the outcome.
-    auto bonjourService = [this](app::DVKOperator&, const QString& id) {
+    auto bonjourService = [this](app::DVKOperator& op, const QString& id) {
         return netServices_->makeService(
-            id, [this](int32_t state, const QString& name, const QStringList& ipv4) {
+            op, id, [this](int32_t state, const QString& name, const QStringList& ipv4) {
                 if (!walk_) {
                     return;
                 }

@@ -86,14 +86,10 @@ void PrinterWalk::finish() {
     }
 }
 
-int PrinterWalk::printerConnectType(int index) const {
-    if (index < 0 || index >= printers_.size()) {
-        return kConnectOther;
-    }
-    const QString id = printers_.at(index);
-    QString type = registry_.connectionType(id);
+int printerConnectKind(const QVCAPrinterManager& registry, const QString& printerId) {
+    QString type = registry.connectionType(printerId);
     if (type == QLatin1String(kPM_ConTypeNameSystem)) {
-        type = registry_.connectionName(id);
+        type = registry.connectionName(printerId);
         if (type.isEmpty()) {
             return kConnectOther;
         }
@@ -105,6 +101,13 @@ int PrinterWalk::printerConnectType(int index) const {
         return kConnectBonjour;
     }
     return kConnectOther;
+}
+
+int PrinterWalk::printerConnectType(int index) const {
+    if (index < 0 || index >= printers_.size()) {
+        return kConnectOther;
+    }
+    return printerConnectKind(registry_, printers_.at(index));
 }
 
 void PrinterWalk::netServiceDidResolveAddress(const QString& serviceName, const QStringList& ipv4) {

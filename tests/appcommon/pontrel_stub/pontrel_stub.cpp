@@ -314,6 +314,9 @@ uint8_t exist_check_use_IPAddress(PrinterObjectHandle h, int16_t v4, int16_t v6)
 
 void bonjour_printer_info(PrinterObjectHandle h, s_bonjour* out) {
     forwarded("bonjour_printer_info", h, {out}, {}, -1);
+    if (control.hasBonjour && out) {
+        *out = control.bonjour;
+    }
 }
 
 uint8_t exist_check_bonjour_WithIP(PrinterObjectHandle, const char* address, int16_t v4,

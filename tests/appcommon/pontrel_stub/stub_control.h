@@ -69,6 +69,12 @@ struct StubControl {
     int calibrationCalls;
     int calibrationFailFrom;
     PrinterResultCode calibrationLateAnswer;
+
+    // bonjour_printer_info copies this record when `hasBonjour` is set and
+    // leaves the caller's record alone otherwise (the plug-in without a
+    // printer entry).
+    uint8_t hasBonjour;
+    s_bonjour bonjour;
 };
 
 extern "C" {

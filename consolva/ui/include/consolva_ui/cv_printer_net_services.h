@@ -1,6 +1,7 @@
 // The network services of the managed printers reached over Bonjour: a
-// resolver per read of such a printer, named by its registry entry, whose
-// outcome the device threads wait for before they talk to the printer.
+// resolver per read of such a printer, for the service record the printer
+// controller gives for the printer's address, whose outcome the device
+// threads wait for before they talk to the printer.
 #pragma once
 
 #include "registry/rg_bonjour_service.h"
@@ -11,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+namespace orv::app {
+class DVKOperator;
+}
 namespace orv::dnssd {
 class DNSSDSource;
 }
@@ -19,10 +23,6 @@ namespace orv::consolva {
 
 class DVKThreadProcs;
 class QVCAPrinterManager;
-
-// The service type and domain of the printers' Bonjour services.
-inline constexpr char kPrinterServiceType[] = "_printer._tcp.";
-inline constexpr char kPrinterServiceDomain[] = "local.";
 
 class PrinterNetServices {
 public:
@@ -36,10 +36,12 @@ public:
                        dnssd::DNSSDSource* source = nullptr);
     ~PrinterNetServices();
 
-    // A service for printer `printerId`; null for a printer that is not
-    // reached over Bonjour or has no service name. Without `outcome` the
-    // device threads are told the state directly.
-    std::unique_ptr<BonjourService> makeService(const QString& printerId, Outcome outcome = {});
+    // A service for printer `printerId`, whose address `op` holds, with the
+    // name, type and domain of the operator's Bonjour record; null for a
+    // printer that is not reached over Bonjour or a record without a service
+    // name. Without `outcome` the device threads are told the state directly.
+    std::unique_ptr<BonjourService> makeService(app::DVKOperator& op, const QString& printerId,
+                                                Outcome outcome = {});
 
 private:
     QVCAPrinterManager& registry_;

@@ -21,6 +21,10 @@ class QVCAPrinterManager;
 // Connection kinds of printerConnectType.
 enum PrinterConnectKind { kConnectUSB = 0, kConnectBonjour = 1, kConnectOther = 2 };
 
+// How printer `printerId` is reached: a print queue by the queue's own
+// connection, any other printer by its connection type.
+int printerConnectKind(const QVCAPrinterManager& registry, const QString& printerId);
+
 class PrinterWalk : public DVKThreadSender {
 public:
     struct Hooks {
