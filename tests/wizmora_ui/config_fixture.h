@@ -130,6 +130,12 @@ inline void installKeyTable() {
     app::installStringTable(table);
 }
 
+// A page that only has a view, for the shell's other pages.
+struct BlankPage : WizardPage {
+    QWidget page;
+    QWidget* view() override { return &page; }
+};
+
 struct ConfigPages : ::testing::Test {
     static void SetUpTestSuite() {
         resources = new std::string(makeWizardBundle());
@@ -166,6 +172,9 @@ struct ConfigPages : ::testing::Test {
                                         const std::string& prefix, bool isPrint,
                                         wizmora::ChartCreateManager* c) {
             ++chartImagesMade;
+            if (whileMakingChartImages) {
+                whileMakingChartImages();
+            }
             orv::jobs::JobOperator jobs(*cups, orv::jobs::runFoldersOfWorkFolder("/var/cache"),
                                         "English");
             return jobs.makeChartTiffFromCGATS(cgats, folder, prefix, isPrint, c);
@@ -180,6 +189,8 @@ struct ConfigPages : ::testing::Test {
     std::unique_ptr<wizmora::ChartCreateManager> chart;
     std::unique_ptr<orv::jobs::CupsSeam> cups = orv::jobs::makeLibCupsSeam();
     int chartImagesMade = 0;
+    // Run as the preview's chart images are made, in the midst of a rebuild.
+    std::function<void()> whileMakingChartImages;
 };
 
 } // namespace orv::wizard::test

@@ -1,13 +1,15 @@
 // The configuration host and its preview: the zoom steps with the fit stop,
 // the preview fitted at first and grey when empty, the print-size texts in
 // both units and under a comma-decimal locale, the zoom buttons, the
-// favourite button on the summary page only, and a grab of the print
+// favourite button on the summary page only, the zoom buttons' icons, the
+// preview's busy indicator during a rebuild, and a grab of the print
 // settings page showing the chosen chart's patches.
 #include "comma_locale.h"
 #include "config_fixture.h"
 #include "run_image_manager.h"
 #include "wizmora_ui/wz_config_check.h"
 #include "wizmora_ui/wz_image_view.h"
+#include "wizmora_ui/wz_page_navigation.h"
 #include "wizmora_ui/wz_print_config.h"
 
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -297,4 +300,78 @@ TEST_F(ConfigPages, ScreenshotShowsTheChartOnTheGreyGround) {
               host->view()->findChild<QLabel*>("oWUnitLabel")->text().toStdString());
     EXPECT_TRUE(host->view()->findChild<QLabel*>("oHUnitLabel")->text().startsWith("WID172 "));
     EXPECT_FALSE(host->view()->findChild<QLabel*>("oHUnitLabel")->text().startsWith("WID172 0.0 "));
+}
+
+// The zoom buttons show their shipped pictures: a dark mark on clear ground,
+// different for in and out.
+TEST_F(ConfigPages, ZoomButtonsShowTheirIcons) {
+    auto host = makeHost();
+    QImage pictures[2];
+    int i = 0;
+    for (const char* name : {"oZoomInBtn", "oZoomOutBtn"}) {
+        auto* button = host->view()->findChild<QPushButton*>(name);
+        ASSERT_TRUE(button) << name;
+        ASSERT_FALSE(button->icon().isNull()) << name;
+        const QImage picture = button->icon().pixmap(QSize(16, 16)).toImage();
+        ASSERT_EQ(QSize(16, 16), picture.size()) << name;
+        int opaque = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                opaque += qAlpha(picture.pixel(x, y)) > 128;
+            }
+        }
+        EXPECT_GT(opaque, 30) << name;
+        EXPECT_LT(opaque, 200) << name << ": clear ground around the mark";
+        pictures[i++] = picture;
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+}
+
+// The main window's busy indicator, handed on by the shell with the main
+// window's buttons, shows while the preview is rebuilt and is hidden before
+// and after.
+TEST_F(ConfigPages, PreviewBusyIndicatorShowsOnlyDuringARebuild) {
+    orv::wizard::test::BlankPage intro, tasks;
+    auto host = makeHost();
+    QWidget window;
+    auto* box = new QStackedWidget(&window);
+    QProgressBar* busy = makePrevProgressIndicator(&window);
+    auto* bottom = new QWidget(&window);
+    const PageControls controls = makePageControls(bottom);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(box, 1);
+    layout->addWidget(busy, 0, Qt::AlignRight);
+    layout->addWidget(bottom);
+    busy->show();
+    SwitchViewMainController shell(box, &intro, &tasks, host.get(), busy);
+    EXPECT_TRUE(busy->isHidden()) << "stopped at load";
+    EXPECT_EQ(nullptr, host->prevProgressObj());
+    PageNavigator navigator(controls, &shell);
+    EXPECT_EQ(busy, host->prevProgressObj());
+    window.resize(1000, 700);
+    window.show();
+    ImageDataManager::sharedDataManager().setRollWidth(1500);
+    shell.selectViewController(kConfigurationPage, SwitchConfigViewController::kPrintSettings);
+    EXPECT_FALSE(busy->isVisible());
+
+    bool shownDuring = false;
+    QImage during;
+    whileMakingChartImages = [&] {
+        shownDuring = busy->isVisible();
+        during = window.grab().toImage();
+    };
+    auto* popup = host->printPage()->view()->findChild<QComboBox*>("oChartPopupBtn");
+    host->printPage()->selectChart(popup->findText("Chart3.txt"));
+    ASSERT_EQ(1, chartImagesMade);
+    EXPECT_TRUE(shownDuring);
+    EXPECT_FALSE(busy->isVisible());
+    ASSERT_FALSE(host->imageView()->renderedImage().isNull());
+    const QImage after = window.grab().toImage();
+    keepPicture(during, "preview-rebuilding");
+    keepPicture(after, "preview-rebuilt");
+    // The bar is drawn in its place during the rebuild only: the layout
+    // keeps that place while the bar is hidden.
+    const QRect place(busy->mapTo(&window, QPoint()), busy->size());
+    ASSERT_TRUE(!place.isEmpty() && window.rect().contains(place));
+    EXPECT_NE(during.copy(place), after.copy(place));
 }

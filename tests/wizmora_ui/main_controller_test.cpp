@@ -31,6 +31,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -295,6 +296,12 @@ TEST_F(WizardStarted, OpensOnTaskSelectionWithTheStoredRuns) {
     QTest::mouseClick(window->findChild<QPushButton*>("oNextBtn"), Qt::LeftButton);
     EXPECT_EQ(box->currentWidget()->objectName(), "oConfigHostView");
     EXPECT_EQ(c.configHost()->currentSubPage(), 0);
+    // The preview's busy indicator is the main window's, handed to the host
+    // and stopped once the preview stands.
+    auto* busy = window->findChild<QProgressBar*>("oPrevProgressIndicator");
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(c.configHost()->prevProgressObj(), busy);
+    EXPECT_FALSE(busy->isVisible());
     EXPECT_EQ(task.OldTaskDict().value("kT_PaperTypeStr").toString(),
               history->model()->index(selected, 1).data().toString());
 

@@ -71,10 +71,7 @@ TEST_F(ConfigPages, RunFromTheSummaryReachesTheProgressWindow) {
         return std::make_unique<RecordingRun>();
     });
 
-    struct Blank : WizardPage {
-        QWidget page;
-        QWidget* view() override { return &page; }
-    } intro, tasks;
+    orv::wizard::test::BlankPage intro, tasks;
     auto host = makeHost();
     QWidget main;
     auto* box = new QStackedWidget(&main);

@@ -100,9 +100,10 @@ void SwitchConfigViewController::buildView() {
     heightLabel_->setObjectName("oHUnitLabel");
     grid->addWidget(widthLabel_, 1, 1);
     grid->addWidget(heightLabel_, 2, 1);
-    zoomInBtn_ = new QPushButton(QIcon(":/ZoomIn.png"), "+", view_);
+    // The icons ship as the library's resources.
+    zoomInBtn_ = new QPushButton(QIcon(QStringLiteral(":/ZoomIn.png")), QString(), view_);
     zoomInBtn_->setObjectName("oZoomInBtn");
-    zoomOutBtn_ = new QPushButton(QIcon(":/ZoomOut.png"), "-", view_);
+    zoomOutBtn_ = new QPushButton(QIcon(QStringLiteral(":/ZoomOut.png")), QString(), view_);
     zoomOutBtn_->setObjectName("oZoomOutBtn");
     grid->addWidget(zoomInBtn_, 1, 2);
     grid->addWidget(zoomOutBtn_, 2, 2);
@@ -237,9 +238,15 @@ void SwitchConfigViewController::changeSavePaperStatus() {
 }
 
 void SwitchConfigViewController::setStatusImageProgress(bool busy) {
-    if (prevProgress_) {
-        prevProgress_->setVisible(busy);
-        prevProgress_->setRange(0, busy ? 0 : 1);
+    if (!prevProgress_) {
+        return;
+    }
+    prevProgress_->setVisible(busy);
+    prevProgress_->setRange(0, busy ? 0 : 1);
+    if (busy) {
+        // The rebuild that follows holds the event loop: paint the
+        // indicator now, or the user would never see it.
+        prevProgress_->repaint();
     }
 }
 

@@ -111,8 +111,10 @@ void MainController::buildMainWindow() {
     mainBox_->setObjectName("oMainBoxView");
     auto* bottom = new QWidget(mainWindow_.get());
     controls_ = std::make_unique<PageControls>(makePageControls(bottom));
+    prevProgress_ = makePrevProgressIndicator(mainWindow_.get());
     auto* layout = new QVBoxLayout(mainWindow_.get());
     layout->addWidget(mainBox_, 1);
+    layout->addWidget(prevProgress_, 0, Qt::AlignRight);
     layout->addWidget(bottom);
     app::installMainMenu(
         mainWindow_.get(), [this] { quitAppFromMenu(); },
@@ -151,8 +153,8 @@ bool MainController::buildPages() {
                                languages.empty() ? std::string("English") : languages.front());
         return jobs.makeChartTiffFromCGATS(cgats, folder, prefix, isPrint, chart);
     });
-    shell_ = std::make_unique<SwitchViewMainController>(mainBox_, intro_.get(),
-                                                        taskSelection_.get(), configHost_.get());
+    shell_ = std::make_unique<SwitchViewMainController>(
+        mainBox_, intro_.get(), taskSelection_.get(), configHost_.get(), prevProgress_);
     shell_->setProgressController(progress_.get());
     connect(shell_.get(), &SwitchViewMainController::willChangeTitle, this,
             &MainController::setTaskTitle);

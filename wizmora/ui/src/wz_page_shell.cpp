@@ -4,15 +4,35 @@
 #include "run_data_managers.h"
 #include "wizmora_ui/wz_progress_view.h"
 
+#include <QProgressBar>
 #include <QStackedWidget>
 
 namespace orv::wizard {
 
+QProgressBar* makePrevProgressIndicator(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName("oPrevProgressIndicator");
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(120, 12);
+    QSizePolicy keep = bar->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(keep);
+    bar->hide();
+    return bar;
+}
+
 SwitchViewMainController::SwitchViewMainController(QStackedWidget* mainBox, WizardPage* intro,
                                                    WizardPage* taskSelection,
-                                                   WizardPage* configHost, QObject* parent)
+                                                   WizardPage* configHost,
+                                                   QProgressBar* prevProgress, QObject* parent)
     : QObject(parent), mainBox_(mainBox), intro_(intro), taskSelection_(taskSelection),
-      configHost_(configHost) {}
+      configHost_(configHost), prevProgress_(prevProgress) {
+    // Stopped until a preview is rebuilt.
+    if (prevProgress_) {
+        prevProgress_->hide();
+    }
+}
 
 void SwitchViewMainController::showView(QWidget* view) {
     if (currentView_ && currentView_ != view) {
@@ -77,6 +97,7 @@ void SwitchViewMainController::setMainWindowBtns(const QList<QAbstractButton*>& 
     for (WizardPage* page : {intro_, taskSelection_, configHost_}) {
         page->setMainWindowBtns(buttons);
     }
+    configHost_->setPrevProgressObj(prevProgress_);
 }
 
 void SwitchViewMainController::setNextBtnResponder() {

@@ -16,8 +16,9 @@
 #include <memory>
 #include <string>
 
-class QLabel;
 #include <QProgressBar>
+
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -105,7 +106,9 @@ public:
     void setHistoryObject(taskstore::HistoryAccessor* history);
     void setChartObject(wizmora::ChartCreateManager* chart);
     void setChartImageMaker(ChartImageMaker maker) { makeChartImages_ = std::move(maker); }
-    void setPrevProgressObj(QProgressBar* progress) { prevProgress_ = progress; }
+    // The main window's busy indicator of the preview (not owned).
+    void setPrevProgressObj(QProgressBar* progress) override { prevProgress_ = progress; }
+    QProgressBar* prevProgressObj() const { return prevProgress_; }
     // The summary page's OK starts the run through this.
     void setRunStarter(std::function<void()> start);
 
@@ -119,6 +122,7 @@ public:
     bool createImage(wizmora::ChartCreateManager* chart);
     // Lays the charts out for the screen and draws them.
     void preview();
+    // Shows the preview's busy indicator (`busy`) or hides it.
     void setStatusImageProgress(bool busy);
     // The zoom buttons.
     void zoomInPreview();

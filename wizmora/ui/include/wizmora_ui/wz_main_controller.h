@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+class QProgressBar;
 class QStackedWidget;
 class QWidget;
 
@@ -141,6 +142,7 @@ private:
 
     std::unique_ptr<QWidget> mainWindow_;
     QStackedWidget* mainBox_ = nullptr;
+    QProgressBar* prevProgress_ = nullptr;
     std::unique_ptr<PageControls> controls_;
     std::unique_ptr<OrderInfoMeasureViewController> intro_;
     std::unique_ptr<TaskSelectionViewController> taskSelection_;

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QProgressBar;
 class QStackedWidget;
 class QWidget;
 
@@ -47,6 +48,9 @@ public:
     virtual void setHistoryObject(taskstore::HistoryAccessor* history) { (void)history; }
     virtual void setChartObject(wizmora::ChartCreateManager* chart) { (void)chart; }
     virtual void setDVKObject(app::DVKOperator* dvk) { (void)dvk; }
+    // The main window's busy indicator of the preview (the configuration
+    // host shows it while the preview is rebuilt).
+    virtual void setPrevProgressObj(QProgressBar* progress) { (void)progress; }
     // Called each time the shell puts the page on show (the task selection
     // page reloads its lists and selects the new task then).
     virtual void willShow() {}
@@ -54,13 +58,21 @@ public:
 
 enum PageId { kIntroPage = 0, kTaskSelectionPage = 1, kConfigurationPage = 2 };
 
+// The main window's busy indicator of the preview ("oPrevProgressIndicator"):
+// a small bar without an end, hidden while stopped, keeping its place in the
+// layout so that showing it moves nothing.
+QProgressBar* makePrevProgressIndicator(QWidget* parent);
+
 class SwitchViewMainController : public QObject {
     Q_OBJECT
 public:
-    // `mainBox` is the content box (objectName "oMainBoxView"); the pages
-    // are not owned.
+    // `mainBox` is the content box (objectName "oMainBoxView");
+    // `prevProgress` the preview's busy indicator, hidden here and handed to
+    // the configuration host with the main window's buttons. Neither they
+    // nor the pages are owned.
     SwitchViewMainController(QStackedWidget* mainBox, WizardPage* intro, WizardPage* taskSelection,
-                             WizardPage* configHost, QObject* parent = nullptr);
+                             WizardPage* configHost, QProgressBar* prevProgress = nullptr,
+                             QObject* parent = nullptr);
 
     // Shows page `page` (0-2); on the configuration page `subViewId`, already
     // mapped to a sub-page. Any other page does nothing.
@@ -71,6 +83,8 @@ public:
     void backAction();
     void helpAction();
     void favoriteAction();
+    // Hands the buttons to the pages, and the preview's busy indicator to the
+    // configuration host.
     void setMainWindowBtns(const QList<QAbstractButton*>& buttons);
     void setNextBtnResponder();
     // Asks the application controller to retitle the window with `title`.
@@ -115,6 +129,7 @@ private:
     WizardPage* intro_;
     WizardPage* taskSelection_;
     WizardPage* configHost_;
+    QProgressBar* prevProgress_;
     WizardPage* current_ = nullptr;
     QWidget* currentView_ = nullptr;
     ProgressViewController* progress_ = nullptr;
