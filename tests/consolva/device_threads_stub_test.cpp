@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace orv;
@@ -122,6 +123,37 @@ TEST_F(DeviceThreadsStub, CalibrationPassEndedByALostConnection) {
         EXPECT_EQ(m.calibrationHistory(false), c.answer);
         EXPECT_EQ(reg_->PrinterCalibrationInformations(id_).size(), c.entries);
         EXPECT_EQ(reg_->PrinterAllCalibrationInfoGetted(id_), c.complete);
+    }
+}
+
+// A read that fails with something the mediator has no name for answers 2,
+// a printer error, never 0: nothing was read.
+TEST_F(DeviceThreadsStub, UnexpectedThrowIsAPrinterError) {
+    // One medium, so the calibration pass reaches its per-medium read.
+    control_->mitMediaCount = 1;
+    control_->mitMedia[0].mediaType = 0x11;
+    std::strcpy(control_->mitMedia[0].lcdName, "Glossy");
+    struct Case {
+        const char* throwingExport;
+        std::function<int32_t(DVKMediator&)> read;
+    } cases[] = {
+        {"admin_open", [](DVKMediator& m) { return m.openAdminPort(); }},
+        {"get_component_info", [](DVKMediator& m) { return m.printerStatus(false); }},
+        {"get_calibration_info", [](DVKMediator& m) { return m.calibrationHistory(false); }},
+        {"get_cchk_schedule_info", [](DVKMediator& m) { return m.colorCheckSchedule(false); }},
+        {"get_cchk_deltae_info", [](DVKMediator& m) { return m.deltaESetting(false); }},
+        {"get_sensor_info", [](DVKMediator& m) { return m.sensorInfo(false); }},
+        // Last: its empty answer makes the printer another device for good.
+        {"get_printer_basic_info", [](DVKMediator& m) { return m.printerBasicInfo(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.throwingExport);
+        auto op = addressedOperator();
+        DVKMediator m(op.get(), id_, *reg_);
+        std::strcpy(control_->throwIn, c.throwingExport);
+        EXPECT_EQ(c.read(m), kMediatorPrinterError);
+        control_->throwIn[0] = '\0';
+        EXPECT_EQ(c.read(m), kMediatorOk) << "the same read without the fault";
     }
 }
 

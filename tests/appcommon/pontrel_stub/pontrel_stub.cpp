@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <stdexcept>
 
 namespace {
 
@@ -33,6 +34,9 @@ PrinterResultCode forwarded(const char* name, PrinterObjectHandle handle,
     std::copy(pointers.begin(), pointers.end(), control.lastPointers);
     std::copy(numbers.begin(), numbers.end(), control.lastNumbers);
     control.lastOpenFlag = openflag;
+    if (std::strncmp(control.throwIn, name, sizeof control.throwIn) == 0) {
+        throw std::runtime_error(name);
+    }
     return control.answer;
 }
 

@@ -75,6 +75,10 @@ struct StubControl {
     // printer entry).
     uint8_t hasBonjour;
     s_bonjour bonjour;
+
+    // The forwarding export named here throws instead of answering, as a
+    // fault the callers have no name for (empty: none throws).
+    char throwIn[64];
 };
 
 extern "C" {
