@@ -90,6 +90,9 @@ bool HistoryAccessor::updateTask(const TaskDict& task, bool isHistory) {
 bool HistoryAccessor::removeTaskFolder(const TaskDict& task) {
     return historyMgr_->removeTaskFolder(task) == 0;
 }
+int HistoryAccessor::openResultFile(const TaskDict& task) const {
+    return historyMgr_ ? historyMgr_->openResultFile(task) : -1;
+}
 bool HistoryAccessor::TaskCountByExecutionMode(const std::string& name, uint16_t mode,
                                                bool isHistory, uint32_t* outCount) {
     return historyMgr_->TaskCountByExecutionMode(name, mode, isHistory, outCount) == 0;

@@ -50,6 +50,10 @@ public:
     // Deletes the task's folder when it is a task folder of this store (see
     // HistoryManager::removeTaskFolder); no when refused or busy.
     bool removeTaskFolder(const TaskDict& task);
+    // The task's result file opened for reading when it lies in the task's
+    // own folder of this store (see HistoryManager::openResultFile); -1
+    // otherwise. The caller closes the descriptor.
+    int openResultFile(const TaskDict& task) const;
     bool TaskCountByExecutionMode(const std::string& name, uint16_t mode, bool isHistory,
                                   uint32_t* outCount);
     // `name` null answers no; target 0 for all tasks or execution mode + 1.

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::taskstore {
 namespace {
@@ -293,6 +295,75 @@ int HistoryManager::removeTaskFolder(const TaskDict& task) {
         fs::remove_all(*folder, ec);
         return ec ? int(xml::kNotWritable) : int(xml::kDone);
     });
+}
+
+namespace {
+
+// One file name: no folder part, not "." or "..", no byte a C path would cut.
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+// `name` opened in the folder `dir` without following a link.
+int openBelow(int dir, const char* name, int flags) {
+    return ::openat(dir, name, flags | O_NOFOLLOW | O_CLOEXEC);
+}
+
+} // namespace
+
+int HistoryManager::openTaskFolderFile(const TaskDict& task, const std::string& name) const {
+    namespace fs = std::filesystem;
+    const auto folder = confinedTaskFolder(root_, {historyDir_, registeredDir_},
+                                           task.value(kT_LogPath).toString().toStdString());
+    if (!folder || !isPlainFileName(name)) {
+        return -1;
+    }
+    // The root itself may lie behind a link (a moved home folder); below it
+    // each step is opened from the one before, so a link swapped in at any
+    // level fails the open instead of leading out of the store.
+    const fs::path base = fs::path(root_).lexically_normal();
+    int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const fs::path& part : folder->lexically_relative(base)) {
+        if (dir < 0) {
+            return -1;
+        }
+        const int next = openBelow(dir, part.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(dir);
+        dir = next;
+    }
+    if (dir < 0) {
+        return -1;
+    }
+    // Non-blocking, so that a pipe of that name cannot hold the caller; only
+    // a regular file is handed out.
+    const int fd = openBelow(dir, name.c_str(), O_RDONLY | O_NONBLOCK);
+    ::close(dir);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int HistoryManager::openResultFile(const TaskDict& task) const {
+    namespace fs = std::filesystem;
+    const std::string stored = task.value(kRowKeys[kInternalResult]).toString().toStdString();
+    const fs::path path(stored);
+    if (!path.is_absolute()) {
+        return openTaskFolderFile(task, stored);
+    }
+    // A stored path counts only when its folder is the task's own.
+    const fs::path log(task.value(kT_LogPath).toString().toStdString());
+    const fs::path file = path.lexically_normal();
+    if (file.parent_path() != log.lexically_normal().parent_path()) {
+        return -1;
+    }
+    return openTaskFolderFile(task, file.filename().string());
 }
 
 void HistoryManager::setTaskDict(const TaskDict& task, c_measure_task_operator* out) {

@@ -90,6 +90,16 @@ public:
     // reached without a symbolic link below the root. kDone when deleted
     // or already gone, kNotWritable when refused or not deleted.
     int removeTaskFolder(const TaskDict& task);
+    // Opens for reading the file `name` in the task folder of `task`: the
+    // folder must be one removeTaskFolder would accept, `name` one plain file
+    // name, and every level below the root a real folder and the file a
+    // regular one, none reached through a link. The descriptor (the caller
+    // closes it), or -1 when refused or not there.
+    int openTaskFolderFile(const TaskDict& task, const std::string& name) const;
+    // Opens the result file of `task` (its kT_InternalResult) as above. The
+    // store names the file by its path in the task folder, an older record
+    // by its bare name; a value naming any other place is refused.
+    int openResultFile(const TaskDict& task) const;
 
     // Conversions.
     static void setTaskDict(const TaskDict& task, c_measure_task_operator* out);

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -379,4 +380,80 @@ TEST(HistoryFacade, TaskFolderDeleteStaysInsideTheStore) {
     }
     EXPECT_TRUE(fs::exists(outside + "/keep.xml"));
     EXPECT_TRUE(fs::is_symlink(root + "/registerd/linked/task")) << "a refused link stays";
+}
+
+// A record's result file is read only from its own task folder in the store,
+// reached without a link: the record comes from files other programs write.
+TEST(HistoryFacade, ResultFileOpensOnlyInItsTaskFolder) {
+    const std::string base = orv::test::makeTempDir("result");
+    const std::string root = base + "/LmxQVCA";
+    Program s = launch(root);
+    std::ofstream(s.work + "/resultchart.txt") << "the result";
+    ASSERT_TRUE(s.accessor->addTaskFromTemp(runDict(s, "P", 6), true, false));
+    ASSERT_TRUE(s.accessor->saveHistory());
+    const std::string printer = "P";
+    QList<TaskDict> tasks;
+    ASSERT_TRUE(s.accessor->Tasks(&printer, 0, true, &tasks));
+    ASSERT_EQ(1, tasks.size());
+    const TaskDict stored = tasks[0];
+    const std::string log = stored.value("kT_LogPath").toString().toStdString();
+    const std::string folder = fs::path(log).parent_path().string();
+
+    // Files a crafted record could point at.
+    fs::create_directories(base + "/elsewhere");
+    std::ofstream(base + "/elsewhere/resultchart.txt") << "secret";
+    std::ofstream(base + "/elsewhere/t.xml") << "x";
+    std::ofstream(fs::path(folder).parent_path() / "x") << "beside";
+    fs::create_directories(root + "/history/P/9999");
+    std::ofstream(root + "/history/P/9999/resultchart.txt") << "another run";
+    fs::create_symlink(base + "/elsewhere/resultchart.txt", folder + "/linked.txt");
+    fs::create_directory_symlink(base + "/elsewhere", root + "/history/P/linked");
+    ASSERT_EQ(0, mkfifo((folder + "/pipe.txt").c_str(), 0600));
+    fs::create_directory(folder + "/sub");
+
+    struct Case {
+        const char* name;
+        std::string logPath; // empty: no kT_LogPath
+        std::string result;  // kT_InternalResult
+        const char* bytes;   // nullptr: refused
+    };
+    const Case cases[] = {
+        {"as stored", log, stored.value("kT_InternalResult").toString().toStdString(),
+         "the result"},
+        {"a bare name", log, "resultchart.txt", "the result"},
+        {"up a level", log, "../x", nullptr},
+        {"a folder part", log, "sub/resultchart.txt", nullptr},
+        {"the task folder", log, ".", nullptr},
+        {"empty", log, "", nullptr},
+        {"absolute outside the store", log, base + "/elsewhere/resultchart.txt", nullptr},
+        {"another run's folder", log, root + "/history/P/9999/resultchart.txt", nullptr},
+        {"a link to a file outside", log, "linked.txt", nullptr},
+        {"a link as task folder", root + "/history/P/linked/t.xml", "resultchart.txt", nullptr},
+        {"a task file outside", base + "/elsewhere/t.xml", "resultchart.txt", nullptr},
+        {"no task file", "", folder + "/resultchart.txt", nullptr},
+        {"a pipe", log, "pipe.txt", nullptr},
+        {"a folder", log, "sub", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskDict task = stored;
+        task.remove("kT_LogPath");
+        if (!c.logPath.empty()) {
+            task.insert("kT_LogPath", QString::fromStdString(c.logPath));
+        }
+        task.insert("kT_InternalResult", QString::fromStdString(c.result));
+        const int fd = s.accessor->openResultFile(task);
+        if (!c.bytes) {
+            EXPECT_EQ(-1, fd);
+            if (fd >= 0) {
+                close(fd);
+            }
+            continue;
+        }
+        ASSERT_GE(fd, 0);
+        char buf[64] = {};
+        const ssize_t n = read(fd, buf, sizeof buf);
+        close(fd);
+        EXPECT_EQ(std::string(c.bytes), std::string(buf, size_t(std::max<ssize_t>(n, 0))));
+    }
 }
