@@ -9,6 +9,7 @@
 #include "consolva_ui/cv_measurement_view.h"
 #include "scripted_interaction.h"
 #include "test_support.h"
+#include "ts_history_accessor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -28,6 +30,7 @@
 #include <sstream>
 
 using namespace orv::consolva;
+using orv::taskstore::HistoryAccessor;
 using orv::test::ScriptedInteraction;
 using orv::test::Shown;
 
@@ -209,23 +212,34 @@ TEST_F(HistoryExport, ProposedNamesAndExtensions) {
     }
 }
 
-TEST_F(HistoryExport, ResultFileLiesInItsTaskFolder) {
-    EXPECT_EQ("/store/0001/resultchart.txt",
-              resultFilePath({{"kT_InternalResult", "../../elsewhere/resultchart.txt"},
-                              {"kT_LogPath", "/store/0001/0001.xml"}}));
-    EXPECT_EQ("/tmp/r.txt", resultFilePath({{"kT_InternalResult", "/tmp/r.txt"}}));
-}
-
+// The measured-data export of a run the store holds, stored as the wizard
+// stores a finished run: its result file is copied into the run's task folder.
 struct MeasuredData : HistoryExport {
     void SetUp() override {
         HistoryExport::SetUp();
         ASSERT_TRUE(LMXCDLWRAP_initProcAddressFromCLDPlugin(ORVANE_TEST_BRISOL));
-        const std::string folder = dir.toStdString() + "/0001";
-        std::filesystem::create_directories(folder);
-        result = QString::fromStdString(folder + "/resultchart.txt");
-        writeFile(result.toStdString(), kResult);
-        task = {{"kT_InternalResult", "resultchart.txt"},
-                {"kT_LogPath", QString::fromStdString(folder + "/0001.xml")}};
+        store = std::make_unique<HistoryAccessor>(dir.toStdString() + "/LmxQVCA", 10);
+        const auto workRoot = store->createWorkRootDirectory("/work");
+        ASSERT_TRUE(workRoot);
+        std::string work;
+        ASSERT_TRUE(store->WorkDirectory(*workRoot, &work));
+        ASSERT_TRUE(store->createTmpWorkDirectory(work, true));
+        writeFile(work + "/resultchart.txt", kResult);
+        const HistoryTask run{{"kT_LogPath", QString::fromStdString(work + "/tasks.xml")},
+                              {"kT_FriendlyName", "P"},
+                              {"kT_TaskName", "Run"},
+                              {"kT_TaskStartDate", local(2025, 3, 3, 9, 5, 0)},
+                              {"kT_InternalResult", "resultchart.txt"}};
+        ASSERT_TRUE(store->addTaskFromTemp(run, true, false));
+        ASSERT_TRUE(store->saveHistory());
+        const std::string printer = "P";
+        QList<HistoryTask> tasks;
+        ASSERT_TRUE(store->Tasks(&printer, 0, true, &tasks));
+        ASSERT_EQ(1, tasks.size());
+        task = tasks[0];
+        result = task.value("kT_InternalResult").toString();
+        ASSERT_EQ(QFileInfo(task.value("kT_LogPath").toString()).absolutePath(),
+                  QFileInfo(result).absolutePath());
     }
     void TearDown() override { LMXCDLWRAP_disposeProcAddressFromCLDPlugin(); }
 
@@ -235,12 +249,13 @@ struct MeasuredData : HistoryExport {
             fill(panel);
             panel.findChild<QPushButton*>("oOutputOKBtn")->click();
         });
-        return panel.showMeasureData(task);
+        return panel.showMeasureData(task, store.get());
     }
 
     static constexpr const char* kResult =
         "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
         "END_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n1 50.5 1.25 -2\n2 60 3 4\nEND_DATA\n";
+    std::unique_ptr<HistoryAccessor> store;
     QString result;
     HistoryTask task;
 };
@@ -330,8 +345,47 @@ TEST_F(MeasuredData, CancelWritesNothing) {
         panel.findChild<QLineEdit*>("oOutputFileTxtField")->setText("/tmp/never.txt");
         panel.findChild<QPushButton*>("oOutputCancelBtn")->click();
     });
-    EXPECT_EQ("", panel.showMeasureData(task));
+    EXPECT_EQ("", panel.showMeasureData(task, store.get()));
     EXPECT_TRUE(ui.shown().empty());
+}
+
+// A record naming a file outside its task folder, or reaching one through a
+// link, exports nothing: the record comes from files other programs write.
+TEST_F(MeasuredData, ResultFileOutsideItsTaskFolderIsRefused) {
+    const std::string folder = QFileInfo(result).absolutePath().toStdString();
+    const std::string outside = dir.toStdString() + "/outside";
+    std::filesystem::create_directories(outside);
+    // Valid result files, so that only where they lie refuses them.
+    writeFile(outside + "/secret.txt", kResult);
+    writeFile(folder + "/../x", kResult);
+    std::filesystem::create_symlink(outside + "/secret.txt", folder + "/linked.txt");
+    const struct {
+        const char* name;
+        QString stored;
+    } cases[] = {
+        {"up a level", QStringLiteral("../x")},
+        {"absolute outside the store", QString::fromStdString(outside + "/secret.txt")},
+        {"a link to a file outside", QStringLiteral("linked.txt")},
+    };
+    const QString out = dir + "/crafted.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        HistoryTask crafted = task;
+        crafted["kT_InternalResult"] = c.stored;
+        MeasureDataPanel panel;
+        QTimer::singleShot(0, &panel, [&panel, out] {
+            panel.findChild<QLineEdit*>("oOutputFileTxtField")->setText(out);
+            panel.findChild<QPushButton*>("oOutputOKBtn")->click();
+        });
+        EXPECT_EQ("WID620", panel.showMeasureData(crafted, store.get()));
+        EXPECT_EQ((QStringList{"WID620"}), ui.alertTexts());
+        EXPECT_FALSE(QFile::exists(out)) << "nothing copied";
+    }
+    // Without the store no result file is read at all.
+    ui.clear();
+    EXPECT_EQ("WID620", exportMeasuredData(task, nullptr, out, kMeasuredCopy));
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 // Reached from the measurement view, as a user does: the measured-data
@@ -342,7 +396,9 @@ TEST_F(MeasuredData, ExportsFromTheMeasurementViewAreOfTheSelectedRuns) {
     HistoryTask third = task;
     third["kT_FriendlyName"] = QStringLiteral("Third");
     third["kT_TaskStartDate"] = local(2025, 3, 5, 8, 0, 0);
-    MeasurementViewController view{ConsoleViewContext{}};
+    ConsoleViewContext context;
+    context.history = store.get();
+    MeasurementViewController view{context};
     view.setTaskLists(QList<HistoryTask>{}, QList<HistoryTask>{third, sparseTask(), fullTask()});
     view.reloadDatas(); // oldest run first
     view.resize(760, 420);

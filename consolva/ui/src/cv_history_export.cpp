@@ -7,6 +7,7 @@
 #include "ac_string_utils.h"
 #include "ac_text_fields.h"
 #include "consolva_ui/cv_menu_tables.h"
+#include "ts_history_accessor.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,6 +24,9 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <optional>
+
+#include <unistd.h>
 
 namespace orv::consolva {
 namespace {
@@ -86,14 +90,34 @@ bool writeWhole(const QString& path, const QByteArray& bytes) {
     return out.commit();
 }
 
-// Type 0: the result file byte for byte, replacing a file the user chose to
-// overwrite in the save panel.
-bool copyResultFile(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+// The bytes of the task's result file, read only where the store hands it
+// out: the path comes from store files other programs write.
+std::optional<QByteArray> readResultFile(const HistoryTask& task,
+                                         const taskstore::HistoryAccessor* store) {
+    const int fd = store ? store->openResultFile(task) : -1;
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The colour data library reads files by path, so it reads a private copy
+// of the bytes: what it checks is what a copy exports.
+bool readCgats(CGATSDataManager& data, const QByteArray& bytes) {
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
         return false;
     }
-    return writeWhole(target, in.readAll());
+    return data.readFile(copy.fileName()) == 0;
 }
 
 // Types 1 and 2: the colour data library writes a scratch file beside the
@@ -149,23 +173,15 @@ QString withMeasuredDataExtension(const QString& text, int type) {
     return stem + QLatin1Char('.') + measuredDataExtension(type);
 }
 
-QString resultFilePath(const HistoryTask& task) {
-    const QString stored = task.value(QStringLiteral("kT_InternalResult")).toString();
-    const QString taskFile = task.value(QStringLiteral("kT_LogPath")).toString();
-    if (stored.isEmpty() || taskFile.isEmpty()) {
-        return stored;
-    }
-    return QFileInfo(taskFile).absolutePath() + QLatin1Char('/') + QFileInfo(stored).fileName();
-}
-
-QString exportMeasuredData(const HistoryTask& task, const QString& outputPath, int type) {
-    const QString result = resultFilePath(task);
-    if (result.isEmpty() || !QFileInfo(result).isFile()) {
+QString exportMeasuredData(const HistoryTask& task, const taskstore::HistoryAccessor* store,
+                           const QString& outputPath, int type) {
+    const std::optional<QByteArray> result = readResultFile(task, store);
+    if (!result) {
         alert("WID620", 1);
         return QStringLiteral("WID620");
     }
     std::unique_ptr<CGATSDataManager> data = CGATSDataManager::create();
-    if (!data || data->readFile(result) != 0) {
+    if (!data || !readCgats(*data, *result)) {
         alert("WID621", 2);
         return QStringLiteral("WID621");
     }
@@ -173,8 +189,10 @@ QString exportMeasuredData(const HistoryTask& task, const QString& outputPath, i
         alert("WID612", 1);
         return QStringLiteral("WID612");
     }
+    // Type 0: the result file byte for byte, replacing a file the user chose
+    // to overwrite in the save panel.
     const bool written = type == kMeasuredCopy
-                             ? copyResultFile(result, outputPath)
+                             ? writeWhole(outputPath, *result)
                              : writeDelimitedText(*data, outputPath, type == kMeasuredTab);
     if (!written) {
         alert("WID622", 2);
@@ -335,14 +353,15 @@ MeasureDataPanel::MeasureDataPanel(QWidget* parent)
     connect(cancelBtn_, &QPushButton::clicked, this, &MeasureDataPanel::pushCancelOutputMeasure);
 }
 
-QString MeasureDataPanel::showMeasureData(const HistoryTask& task) {
+QString MeasureDataPanel::showMeasureData(const HistoryTask& task,
+                                          const taskstore::HistoryAccessor* store) {
     outputField_->clear();
     typePopup_->setCurrentIndex(0);
     outputField_->setFocus();
     if (exec() != QDialog::Accepted) {
         return {};
     }
-    return exportMeasuredData(task, outputField_->text(), app::selectedMenuId(typePopup_));
+    return exportMeasuredData(task, store, outputField_->text(), app::selectedMenuId(typePopup_));
 }
 
 void MeasureDataPanel::saveRefOutputfile() {

@@ -390,7 +390,7 @@ void MeasurementViewController::showMeasureData() {
         return;
     }
     MeasureDataPanel panel(mainWindow_);
-    panel.showMeasureData(historyList_[row]);
+    panel.showMeasureData(historyList_[row], context_.history);
 }
 
 void MeasurementViewController::saveCsvdata(bool all) {

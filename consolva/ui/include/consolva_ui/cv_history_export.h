@@ -19,6 +19,10 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+namespace orv::taskstore {
+class HistoryAccessor;
+}
+
 namespace orv::consolva {
 
 using HistoryTask = QVariantMap;
@@ -33,15 +37,13 @@ QString measuredDataFileName(const QDateTime& now, int type);
 // `text` with its extension replaced by the type's default; empty stays empty.
 QString withMeasuredDataExtension(const QString& text, int type);
 
-// Where the task's result file lies: a task read from the store names it
-// inside its own task folder, so only the file name of the stored value
-// counts there; a task without a task file keeps the path as stored.
-QString resultFilePath(const HistoryTask& task);
-
 // Writes the measured data of `task` to `outputPath` as `type` says, with
 // the alerts of each outcome; the text key of the alert shown ("WID623" on
-// success).
-QString exportMeasuredData(const HistoryTask& task, const QString& outputPath, int type);
+// success). The result file is read only from the task's own folder in
+// `store` (see HistoryAccessor::openResultFile); a task naming any other
+// place, or none, is "WID620" like a missing file, and nothing is written.
+QString exportMeasuredData(const HistoryTask& task, const taskstore::HistoryAccessor* store,
+                           const QString& outputPath, int type);
 
 // One CSV field, quoted when it holds a comma, a quote or a line break.
 QString csvField(const QString& text);
@@ -64,9 +66,10 @@ class MeasureDataPanel : public QDialog {
 public:
     explicit MeasureDataPanel(QWidget* parent = nullptr);
 
-    // Runs the panel modally for `task`; on OK the export is done (and its
-    // alert shown). Returns the alert key of the export, empty when cancelled.
-    QString showMeasureData(const HistoryTask& task);
+    // Runs the panel modally for `task` of `store`; on OK the export is done
+    // (and its alert shown). Returns the alert key of the export, empty when
+    // cancelled.
+    QString showMeasureData(const HistoryTask& task, const taskstore::HistoryAccessor* store);
 
     // The clock of the proposed file name (tests fix it).
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
