@@ -148,6 +148,7 @@ const struct {
     {"WID472", "Done."},
     {"WZHistoryBusy", "The measurement could not be stored in the history: another program kept the task store busy."},
     {"WZHistoryNotStored", "The measurement could not be stored in the history."},
+    {"WZTaskListsBusy", "The stored tasks could not be read: another program kept the task store busy. Only a new task is offered."},
     // Pop-up items of the calibration runner: pattern size and kind.
     {"WID114", "Normal"},
     {"WID115", "Large (safety margin)"},

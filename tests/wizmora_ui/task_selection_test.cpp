@@ -1,14 +1,17 @@
 // The task selection page offscreen, behind the real page shell and Next /
-// Back: lists from a temporary task store (merged history rows, a busy
-// store), the new-task row pinned through sorting, the summary boxes and the
-// detail outline, and what Next hands to the task data and the
-// configuration pages in each situation.
+// Back: lists from a temporary task store (merged history rows, a store
+// kept busy by another program), the new-task row pinned through sorting,
+// the summary boxes and the detail outline, and what Next hands to the task
+// data and the configuration pages in each situation.
+#include "ac_localized.h"
+#include "ac_sleep_clock.h"
 #include "ac_string_utils.h"
 #include "lockfile/lk_lockfile.h"
 #include "run_data_managers.h"
 #include "scripted_interaction.h"
 #include "test_support.h"
 #include "ts_history_accessor.h"
+#include "ts_store_retry.h"
 #include "tsm_summary_boxes.h"
 #include "wizmora_ui/wz_page_navigation.h"
 #include "wizmora_ui/wz_page_shell.h"
@@ -200,16 +203,48 @@ TEST_F(TaskSelection, EmptyStoreShowsOnlyTheNewTask) {
     EXPECT_EQ(taskData().OldTaskDict().value("kT_TaskName").toString(), "");
 }
 
-TEST_F(TaskSelection, BusyStoreGivesTheNewTaskAndNoHistory) {
-    Store store;
-    store.addRun(task("Weekly", "Glossy", 1));
-    store.addFavorite(task("Fav", "Matte", 2));
-    orv::lockfile::LockFile holder(store.accessor->facade().lockPath());
-    ASSERT_EQ(orv::lockfile::Result::Acquired, holder.tryLock());
-    Wizard w(store.accessor.get());
-    w.nav->start(false);
-    EXPECT_EQ(w.favorites()->model()->rowCount(), 1);
-    EXPECT_EQ(w.history()->model()->rowCount(), 0);
+// Another program holds the store while the page reads its lists: held
+// throughout, the page waits the whole retry time, then offers the new task
+// only and says why; released during the wait, the lists are read in full.
+TEST_F(TaskSelection, BusyStoreIsWaitedForThenGivesTheNewTaskOnly) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        size_t releaseAtPause; // 0: never released
+        int favoriteRows, historyRows;
+        bool alert;
+    };
+    for (const Case c :
+         {Case{"busy throughout", 0, 1, 0, true}, Case{"busy then free", 3, 2, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        Store store;
+        store.addRun(task("Weekly", "Glossy", 1));
+        store.addFavorite(task("Fav", "Matte", 2));
+        orv::lockfile::LockFile holder(store.accessor->facade().lockPath());
+        ASSERT_EQ(orv::lockfile::Result::Acquired, holder.tryLock());
+        orv::app::VirtualSleepClock clock;
+        clock.setHook([&](size_t pause, orv::app::SleepClock::Duration) {
+            if (pause == c.releaseAtPause) {
+                holder.unlock();
+            }
+        });
+        orv::test::ScriptedInteraction ui;
+        Wizard w(store.accessor.get());
+        orv::taskstore::StoreRetryPolicy policy;
+        policy.clock = &clock;
+        w.page.setStoreRetryPolicy(policy);
+        w.nav->start(false);
+        EXPECT_EQ(w.favorites()->model()->rowCount(), c.favoriteRows);
+        EXPECT_EQ(w.history()->model()->rowCount(), c.historyRows);
+        EXPECT_EQ(w.cell(w.favorites(), 0), "WID169");
+        if (c.alert) {
+            EXPECT_EQ(clock.slept(), milliseconds(10000)) << "one request waited, not each";
+            EXPECT_EQ(ui.alertTexts(), QStringList{orv::app::localizedString("WZTaskListsBusy")});
+        } else {
+            EXPECT_EQ(clock.pauseCount(milliseconds(500)), c.releaseAtPause);
+            EXPECT_TRUE(ui.alertTexts().isEmpty()) << ui.alertTexts().join(",").toStdString();
+        }
+    }
 }
 
 TEST_F(TaskSelection, MergedHistoryRowsAndTheirOutline) {

@@ -4,7 +4,9 @@
 #include "ac_localized.h"
 #include "run_data_managers.h"
 #include "ts_history_accessor.h"
+#include "ts_store_retry.h"
 #include "tsm_summary_boxes.h"
+#include "wz_page_helpers.h"
 #include "wz_task_list_model.h"
 
 #include <QAbstractButton>
@@ -23,6 +25,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
 
 namespace orv::wizard {
@@ -34,6 +37,8 @@ using tasksummary::Section;
 const QString kName = QStringLiteral("kT_TaskName");
 const QString kComment = QStringLiteral("kT_TaskComment");
 const QString kChartPath = QStringLiteral("kT_ChartPath");
+// Shown when the store stayed busy while the lists were read.
+constexpr const char* kListsBusyKey = "WZTaskListsBusy";
 
 wizmora::StatusDataManager& status() {
     return wizmora::StatusDataManager::sharedDataManager();
@@ -76,7 +81,8 @@ QLineEdit* makeCommentField(QWidget* parent, const char* outlet) {
 } // namespace
 
 TaskSelectionViewController::TaskSelectionViewController(QObject* parent)
-    : QObject(parent), outline_(std::make_unique<QStandardItemModel>()) {
+    : QObject(parent), outline_(std::make_unique<QStandardItemModel>()),
+      retry_(std::make_unique<taskstore::StoreRetryPolicy>()) {
     favoritesModel_ = new TaskListModel(TaskListModel::Kind::Favorites, this);
     historyModel_ = new TaskListModel(TaskListModel::Kind::History, this);
     favoritesModel_->setTasks({newTaskEntry()});
@@ -164,6 +170,10 @@ void TaskSelectionViewController::buildView() {
     connect(detailBtn_, &QPushButton::clicked, this, &TaskSelectionViewController::showDetailPanel);
 }
 
+void TaskSelectionViewController::setStoreRetryPolicy(const taskstore::StoreRetryPolicy& policy) {
+    *retry_ = policy;
+}
+
 const QList<QVariantMap>& TaskSelectionViewController::favoriteList() const {
     return favoritesModel_->tasks();
 }
@@ -204,17 +214,36 @@ void TaskSelectionViewController::initialTaskLists() {
     }
     const std::string printerId = taskData().PrinterId();
     const std::string model = taskData().PrinterModel();
-    // A request the store does not answer (its lock held elsewhere) is
-    // skipped: the lists then hold what could be read, possibly nothing.
-    historyObject_->reloadPrinter(printerId, true);
-    historyObject_->reloadPrinter(model, false);
+    using taskstore::HistoryManager;
+    using taskstore::StoreOutcome;
+    // Each request waits out another program's hold on the store. A failed
+    // one only empties its list: a printer or model with nothing stored yet
+    // has no list file. Once a request stays busy the rest are not tried.
+    bool busy = false;
+    auto ask = [&](const std::function<int(HistoryManager&)>& request) {
+        if (busy) {
+            return false;
+        }
+        const StoreOutcome outcome = taskstore::storeWithRetry(*historyObject_, request, *retry_);
+        busy = outcome == StoreOutcome::Busy;
+        return outcome == StoreOutcome::Done;
+    };
     QList<QVariantMap> history;
     QList<QVariantMap> favorites;
-    if (!historyObject_->Tasks(&printerId, 1, true, &history)) {
+    ask([&](HistoryManager& f) { return f.reloadPrinter(printerId, true); });
+    ask([&](HistoryManager& f) { return f.reloadPrinter(model, false); });
+    if (!ask([&](HistoryManager& f) { return f.Tasks(printerId, 1, true, &history); })) {
         history.clear();
     }
-    if (!historyObject_->Tasks(&model, 1, false, &favorites)) {
+    if (!ask([&](HistoryManager& f) { return f.Tasks(model, 1, false, &favorites); })) {
         favorites.clear();
+    }
+    if (busy) {
+        // Half a read would pass for the whole store: offer a new task only,
+        // and say why the stored ones are missing.
+        setTaskLists({}, {});
+        alertWithKey(QString::fromLatin1(kListsBusyKey), kAlertWarning);
+        return;
     }
     setTaskLists(favorites, taskstore::HistoryAccessor::HistoryFilterList(history).value_or(
                                 QList<QVariantMap>{}));

@@ -29,7 +29,8 @@ class QTableView;
 
 namespace orv::taskstore {
 class HistoryAccessor;
-}
+struct StoreRetryPolicy;
+} // namespace orv::taskstore
 namespace orv::tasksummary {
 class TaskSummaryBoxes;
 }
@@ -62,10 +63,14 @@ public:
     // The task store the lists come from; not owned. Without one the lists
     // stay as last set.
     void setHistoryObject(taskstore::HistoryAccessor* history) { historyObject_ = history; }
+    // How long a store held by another program is waited for (tests hand
+    // in their own clock).
+    void setStoreRetryPolicy(const taskstore::StoreRetryPolicy& policy);
 
     // Re-reads the printer's history (merged rows) and its model's
-    // favourites of chart measurement; a request the store cannot answer
-    // (busy or failed) gives an empty list.
+    // favourites of chart measurement. A list the store has not (nothing
+    // stored yet) or cannot read is empty; a store that stays busy through
+    // the retries leaves only the new-task entry, with an alert saying so.
     void initialTaskLists();
     // The stored favourites (the new-task entry is put before them) and the
     // history rows.
@@ -125,6 +130,7 @@ private:
     std::unique_ptr<QStandardItemModel> outline_;
     QDialog* detailPanel_ = nullptr;
     taskstore::HistoryAccessor* historyObject_ = nullptr;
+    std::unique_ptr<taskstore::StoreRetryPolicy> retry_;
 
     int favoriteTblSelRow_ = 0;
     int historyTblSelRow_ = 0;
