@@ -1,8 +1,11 @@
 // The summary page: the output panel's type and extensions, the write test
 // of the result folder, the confirmation and the run start, and the
 // favourite registration against a real task store.
+#include "ac_sleep_clock.h"
 #include "config_fixture.h"
+#include "lockfile/lk_lockfile.h"
 #include "ts_history_accessor.h"
+#include "ts_store_retry.h"
 #include "wizmora_ui/wz_config_check.h"
 
 #include <QComboBox>
@@ -253,6 +256,32 @@ TEST_F(ConfigPages, FavouriteLimitAndOverwrite) {
     EXPECT_EQ("replaced", orv::taskstore::HistoryManager::TaskDictWithLogPath(found)
                               .value("kT_TaskComment")
                               .toString());
+}
+
+// Another program holds the store for the whole retry time: "WID790", the
+// name is given back and no favourite is stored.
+TEST_F(ConfigPages, FavouriteOnABusyStoreIsRetriedThenRefused) {
+    Store store(orv::test::makeTempDir("store") + "/LmxQVCA");
+    TaskDataManager& task = TaskDataManager::sharedDataManager();
+    task.setCurrentWorkDirectory(store.work);
+    task.setPrinterModel("Lmx T7200");
+    ConfigCheckMainViewController page;
+    page.setHistoryObject(&store.accessor);
+    orv::app::VirtualSleepClock clock;
+    orv::taskstore::StoreRetryPolicy policy;
+    policy.clock = &clock;
+    page.setStoreRetryPolicy(policy);
+    orv::lockfile::LockFile holder(store.accessor.facade().lockPath());
+    ASSERT_EQ(orv::lockfile::Result::Acquired, holder.tryLock());
+    ScriptedInteraction ui;
+    registerFavourite(page, "Fav", "c");
+    EXPECT_EQ(QStringList{"WID790"}, ui.alertTexts());
+    EXPECT_EQ(std::chrono::milliseconds(10000), clock.slept());
+    EXPECT_EQ("", task.TaskName());
+    holder.unlock();
+    orv::taskstore::TaskDict probe{{"kT_TaskName", "Fav"}, {"kT_ModelName", "Lmx T7200"}};
+    std::string found;
+    EXPECT_EQ(std::optional<bool>(false), store.accessor.existTask(probe, false, &found));
 }
 
 TEST_F(ConfigPages, CancelledFavouriteOfANewTaskHasNoName) {
