@@ -1,15 +1,19 @@
 // The task detail sheets and the outline panel over a task store of the
 // test's own: registering a run as a favourite (name clash, per-model
 // limit), deleting a favourite with its folder (and only a folder of the
-// store), and the outline panel's name and comment edits.
+// store), and the outline panel's name and comment edits, also while
+// another program holds the store.
 
 #include "ac_error_dialog.h"
+#include "ac_sleep_clock.h"
 #include "ac_text_fields.h"
 #include "console_ui_fixture.h"
 #include "consolva_ui/cv_local_notifications.h"
 #include "consolva_ui/cv_task_detail.h"
 #include "consolva_ui/cv_task_outline.h"
+#include "lockfile/lk_lockfile.h"
 #include "ts_history_accessor.h"
+#include "ts_store_retry.h"
 #include "tsm_summary_boxes.h"
 
 #include <QLabel>
@@ -109,6 +113,18 @@ protected:
         auto* sheet = new TaskDetailViewController(ctx_);
         sheet->showFavoriteDetailPanel(favorites(), store_.get());
         return sheet;
+    }
+    // Selects the favourite `name` on the sheet and opens its outline panel.
+    static TaskOutlineViewController* openOutline(TaskDetailViewController* sheet,
+                                                  const QString& name) {
+        auto* table = child<QTableWidget>(sheet, "oFavoriteTblView");
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (table->item(r, 0)->text() == name) {
+                table->selectRow(r);
+            }
+        }
+        QTest::mouseClick(child<QPushButton>(sheet, "oAllInfoDetailBtn"), Qt::LeftButton);
+        return sheet->outlinePanel();
     }
     bool postedChangeFavorite(bool* value) const {
         for (const Posted& p : posted_) {
@@ -327,13 +343,7 @@ TEST_F(TaskPanels, OutlineEditsOfFavourites) {
         }
         auto* sheet = favoriteSheet();
         auto* table = child<QTableWidget>(sheet, "oFavoriteTblView");
-        for (int r = 0; r < table->rowCount(); ++r) {
-            if (table->item(r, 0)->text() == "A") {
-                table->selectRow(r);
-            }
-        }
-        QTest::mouseClick(child<QPushButton>(sheet, "oAllInfoDetailBtn"), Qt::LeftButton);
-        TaskOutlineViewController* outline = sheet->outlinePanel();
+        TaskOutlineViewController* outline = openOutline(sheet, "A");
         ASSERT_NE(outline, nullptr);
         ASSERT_TRUE(outline->isVisible());
         EXPECT_FALSE(child<QPushButton>(sheet, "oDetailOKBtn")->isEnabled());
@@ -379,6 +389,70 @@ TEST_F(TaskPanels, OutlineEditsOfFavourites) {
         EXPECT_TRUE(child<QPushButton>(sheet, "oDetailOKBtn")->isEnabled());
         QTest::mouseClick(child<QPushButton>(sheet, "oDetailOKBtn"), Qt::LeftButton);
     }
+}
+
+// Renaming a favourite onto another while a second program holds the store
+// from the update until the removal of the renamed favourite's record has
+// given up ("WID790"), and lets go just after: the record is still stored,
+// so its folder must stay.
+TEST_F(TaskPanels, RenameOntoAnotherKeepsTheFolderOfARecordStillStored) {
+    // A virtual clock that reports each reading of the time: the retry loop
+    // reads it once as each store request starts and once after each busy
+    // answer.
+    struct WatchedClock : app::VirtualSleepClock {
+        std::function<void()> onNow;
+        TimePoint now() const override {
+            if (onNow) {
+                onNow();
+            }
+            return VirtualSleepClock::now();
+        }
+    };
+    WatchedClock clock;
+    taskstore::StoreRetryPolicy policy;
+    policy.clock = &clock;
+    ctx_.storeRetry = &policy;
+    addFavorite("A", 1, "comment A");
+    addFavorite("B", 0, "comment B");
+    std::string folderA;
+    for (const TaskDict& f : favorites()) {
+        if (f.value("kT_TaskName") == "A") {
+            folderA = folderOf(f);
+        }
+    }
+    ASSERT_TRUE(fs::is_directory(folderA));
+    auto* sheet = favoriteSheet();
+    TaskOutlineViewController* outline = openOutline(sheet, "A");
+    ASSERT_NE(outline, nullptr);
+    auto* field = child<QLineEdit>(outline, "oTaskNameTxtField");
+    field->selectAll();
+    QTest::keyClicks(field, "B");
+
+    // Taken as the third request (after the name lookup and the update)
+    // starts; given back once the retry time is used up.
+    lockfile::LockFile other(store_->facade().lockPath());
+    int readings = 0;
+    clock.onNow = [&] {
+        if (++readings == 3) {
+            EXPECT_EQ(lockfile::Result::Acquired, other.tryLock());
+        } else if (other.held() && clock.slept() >= policy.total) {
+            other.unlock();
+        }
+    };
+    ui_.answerAlerts({app::kAlertFirstButtonReturn});
+    QTest::mouseClick(child<QPushButton>(outline, "oTaskInfoOKBtn"), Qt::LeftButton);
+    clock.onNow = nullptr;
+    ASSERT_FALSE(other.held()) << "the retry time was used up";
+
+    EXPECT_EQ(ui_.alertTexts(), (QStringList{"WID310", "WID790"}));
+    QStringList names;
+    for (const TaskDict& f : favorites()) {
+        names << f.value("kT_TaskName").toString();
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"A", "B"})) << "A's record was not removed";
+    EXPECT_TRUE(fs::is_directory(folderA)) << "so its folder stays";
+    QTest::mouseClick(child<QPushButton>(sheet, "oDetailOKBtn"), Qt::LeftButton);
 }
 
 TEST_F(TaskPanels, OutlineEditOfAHistoryRun) {

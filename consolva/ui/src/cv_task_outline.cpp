@@ -187,10 +187,13 @@ void TaskOutlineViewController::changeInfo(int, bool isFavorite) {
             const QString oldName = taskDict_.value(kTaskName).toString();
             if (exists && name != oldName) {
                 // The edited favourite takes the place of the one that had
-                // the name: it goes, with its folder.
-                storeRequest(context_, *historyObj_,
-                             [&](HistoryManager& f) { return f.removeTask(taskDict_, false); });
-                historyObj_->removeTaskFolder(taskDict_);
+                // the name: it goes, with its folder. A record still stored
+                // keeps its folder, or it would name files that are gone.
+                if (storeRequest(context_, *historyObj_, [&](HistoryManager& f) {
+                        return f.removeTask(taskDict_, false);
+                    }) == StoreOutcome::Done) {
+                    historyObj_->removeTaskFolder(taskDict_);
+                }
             }
             copy.insert(kChangeFavoriteKey, true);
         }
