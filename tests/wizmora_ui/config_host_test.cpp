@@ -335,12 +335,12 @@ TEST_F(ConfigPages, PreviewBusyIndicatorShowsOnlyDuringARebuild) {
     auto host = makeHost();
     QWidget window;
     auto* box = new QStackedWidget(&window);
-    QProgressBar* busy = makePrevProgressIndicator(&window);
     auto* bottom = new QWidget(&window);
     const PageControls controls = makePageControls(bottom);
+    QProgressBar* busy = makePrevProgressIndicator(bottom);
+    static_cast<QBoxLayout*>(bottom->layout())->insertWidget(0, busy, 0, Qt::AlignRight);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(box, 1);
-    layout->addWidget(busy, 0, Qt::AlignRight);
     layout->addWidget(bottom);
     busy->show();
     SwitchViewMainController shell(box, &intro, &tasks, host.get(), busy);

@@ -111,10 +111,11 @@ void MainController::buildMainWindow() {
     mainBox_->setObjectName("oMainBoxView");
     auto* bottom = new QWidget(mainWindow_.get());
     controls_ = std::make_unique<PageControls>(makePageControls(bottom));
-    prevProgress_ = makePrevProgressIndicator(mainWindow_.get());
+    // The busy bar heads the bottom rows, so its right edge is the buttons'.
+    prevProgress_ = makePrevProgressIndicator(bottom);
+    static_cast<QBoxLayout*>(bottom->layout())->insertWidget(0, prevProgress_, 0, Qt::AlignRight);
     auto* layout = new QVBoxLayout(mainWindow_.get());
     layout->addWidget(mainBox_, 1);
-    layout->addWidget(prevProgress_, 0, Qt::AlignRight);
     layout->addWidget(bottom);
     app::installMainMenu(
         mainWindow_.get(), [this] { quitAppFromMenu(); },
