@@ -5,6 +5,7 @@
 // never slept.
 #include "ac_bdl_loader.h"
 #include "ac_dvk_operator.h"
+#include "demo_printers.h"
 #include "simControlModel.h"
 #include "simPrinter.h"
 #include "sim_host.h"
@@ -466,4 +467,39 @@ TEST(CalibrationScenario, ShippedRunnerPrinterIsReady) {
     EXPECT_EQ(printers[0].address, "127.0.0.3");
     EXPECT_EQ(printers[0].model.device.state, 5) << "idle as the runner checks it";
     EXPECT_EQ(printers[0].model.control.progressStep, 10);
+}
+
+// The printers the README's commands start let the runner do both of its
+// jobs, as the console starts them (a stand-alone printer, its own model and
+// serial), from the pre-checks to the printer's "finished".
+TEST_F(EngineSim, DemoPrintersCalibrateAndCheckColourToTheEnd) {
+    for (const std::string& file : orv::test::demoScenarioFiles()) {
+        for (const int taskId : {kTaskSpectroCalibration, kTaskColorCheck}) {
+            SCOPED_TRACE(file + (taskId == kTaskColorCheck ? ", colour check" : ", calibration"));
+            TearDown();
+            host.alerts.clear();
+            host.questions.clear();
+            task.IsMaskSPCalibration = false;
+            task.SupportUnique = task.SupportCommon = false;
+            ASSERT_NO_FATAL_FAILURE(start(
+                [&](printersim::PrinterConfig& c) {
+                    const std::string address = c.address;
+                    orv::test::loadDemoPrinter(file, address, &c);
+                },
+                taskId));
+            ASSERT_EQ(preChecks(), 0);
+            task.ExecuteTypeId = task.taskId == kTaskColorCheck           ? kExecColorCheckNormal
+                                 : task.taskId == kTaskSpectroCalibration ? kExecSpectroNormal
+                                                                          : kExecMultiSensor;
+            int code = engine->checkExecute();
+            if (code == 0) {
+                code = engine->execute();
+            }
+            engine->finalizeCalibration();
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(host.alerts, std::vector<Shown>{});
+            EXPECT_EQ(host.questions, std::vector<Shown>{});
+            EXPECT_EQ(control().runStatus, printersim::kRunFinished);
+        }
+    }
 }

@@ -15,6 +15,7 @@
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
 #include "cups_operator.h"
+#include "demo_printers.h"
 #include "job_operator.h"
 #include "run_chart_create_manager.h"
 #include "run_color_verify.h"
@@ -322,6 +323,30 @@ TEST_F(MeasurementRun, WholeRunWritesWhatThePrinterMeasured) {
             }
         }
         cmsIT8Free(it8);
+    }
+}
+
+// The printers the README's commands start pass the run's printer check
+// and measure a whole run as they are shipped. A question of the check stops
+// the run, so that the test names it instead of looping on "continue".
+TEST_F(MeasurementRun, DemoPrintersMeasureAWholeRun) {
+    ui.onShown([](const orv::test::Shown& s) {
+        if (s.kind == orv::test::Shown::Kind::Alert)
+            StatusDataManager::sharedDataManager().setProceeding(false);
+    });
+    for (const std::string& file : orv::test::demoScenarioFiles()) {
+        SCOPED_TRACE(file);
+        ASSERT_NO_FATAL_FAILURE(begin([&](printersim::PrinterConfig& c) {
+            const std::string address = c.address;
+            orv::test::loadDemoPrinter(file, address, &c);
+        }));
+        if (HasFatalFailure())
+            return;
+        const Outcome out = run();
+        EXPECT_EQ(out.rc, 0);
+        EXPECT_EQ(alerts(), std::vector<std::string>{});
+        EXPECT_EQ(colorimetryFetches(), 2u);
+        EXPECT_TRUE(std::filesystem::exists(TaskDataManager::sharedDataManager().SavedCgatsPath()));
     }
 }
 
