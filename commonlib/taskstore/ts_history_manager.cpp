@@ -256,6 +256,12 @@ int c_history_manager::add_task_from_temp(const c_measure_task_operator& record,
 
 int c_history_manager::remove_task(const c_measure_task& record, bool isHistory) {
     c_task_list* list = get_printer(record.text(isHistory ? kFriendlyName : kModelName), isHistory);
+    // Removed from the list as it is on disk now, so that what other
+    // programs stored since this one read it stays listed.
+    const int rc = list->reread();
+    if (rc != xml::kDone) {
+        return rc; // a list that cannot be read is not rewritten
+    }
     if (c_measure_task_operator* found = search_task(record, isHistory)) {
         return list->remove_task(found);
     }
@@ -264,6 +270,7 @@ int c_history_manager::remove_task(const c_measure_task& record, bool isHistory)
 
 int c_history_manager::update_task(const c_measure_task_operator& record, bool isHistory) {
     c_task_list* list = get_printer(record.text(isHistory ? kFriendlyName : kModelName), isHistory);
+    list->reread(); // the held record may have been stored by another program
     const TaskVector* tasks = nullptr;
     list->get_tasks(&tasks);
     // The held record of the same task file: it keeps its identifier when

@@ -131,6 +131,15 @@ int c_task_list::load_xml() {
     return xml::kDone;
 }
 
+int c_task_list::reread() {
+    const int rc = load_xml();
+    if (rc == xml::kMissing) {
+        tasks_ = TaskVector();
+        return xml::kDone;
+    }
+    return rc;
+}
+
 int c_task_list::save_xml() {
     QDomDocument doc = xml::newDocument(QStringLiteral("printer"));
     QDomElement root = doc.documentElement();
@@ -208,14 +217,11 @@ void c_task_list::setAsideBrokenListFile() {
 }
 
 int c_task_list::add_task(std::unique_ptr<c_measure_task_operator> record) {
-    if (!tasks_) {
-        int rc = load_xml();
-        if (rc == xml::kNotParsable) {
-            setAsideBrokenListFile();
-        }
-        if (!tasks_) {
-            tasks_ = TaskVector();
-        }
+    // What this program read earlier may be stale: saving it would drop
+    // whatever other programs stored or removed since.
+    if (reread() == xml::kNotParsable) {
+        setAsideBrokenListFile();
+        tasks_ = TaskVector();
     }
     tasks_->push_back(std::move(record));
     if (isHistory_) {
@@ -228,7 +234,11 @@ int c_task_list::add_task(std::unique_ptr<c_measure_task_operator> record) {
         });
     }
     adjust_task_list();
-    return save_xml();
+    const int rc = save_xml();
+    if (rc != xml::kDone) {
+        reread(); // the record is not stored: hold what the disk holds
+    }
+    return rc;
 }
 
 void c_task_list::adjust_task_list() {
@@ -264,13 +274,16 @@ int c_task_list::add_task_from_temp(const c_measure_task_operator& record) {
                   copyWithFilter(source, taskFolder, "txt") &&
                   (!copiedJob_ || copyTreeWithFilter(source, taskFolder, "prn"));
     int rc = copied ? copy->save_xml() : xml::kNotWritable;
-    if (rc != xml::kDone) {
-        // The folder is new (its identifier was checked against the disk):
-        // removing it loses nothing and leaves no half-stored run behind.
-        fs::remove_all(taskFolder, ec);
-        return rc;
+    if (rc == xml::kDone) {
+        rc = add_task(std::move(copy));
     }
-    return add_task(std::move(copy));
+    if (rc != xml::kDone) {
+        // The folder is new (its identifier was checked against the disk)
+        // and no list names it: removing it loses nothing and leaves no
+        // half-stored run behind.
+        fs::remove_all(taskFolder, ec);
+    }
+    return rc;
 }
 
 int c_task_list::remove_task(const c_measure_task_operator* record) {

@@ -34,12 +34,19 @@ public:
     // (Re)reads the list file and the task files it names: 0, 3 missing,
     // 6 not parsable (the held tasks stay as they were).
     virtual int load_xml();
+    // The list as it is on disk now, for a change about to be made under
+    // the store lock: another program may have changed the file since it was
+    // read. A missing file is an empty list (0); an unparsable one gives 6
+    // and the held tasks stay.
+    int reread();
     // Writes the list file (creating its folder): 0, 4, 5 or 8.
     virtual int save_xml();
     // A task identifier used neither by a held task nor by a folder on disk;
     // false when the day's 1000 identifiers are all taken.
     virtual bool get_new_task_id(std::string* out);
-    // Takes `record`, inserts it in order, trims and saves the list.
+    // Takes `record` into the list as it is on disk now, inserts it in
+    // order, trims and saves the list; when the save fails the held tasks
+    // are those on disk again.
     virtual int add_task(std::unique_ptr<c_measure_task_operator> record);
     // Stores a copy of a run (`record`'s task file lies in the run folder)
     // as a new task with its own folder and copies of the run's files.

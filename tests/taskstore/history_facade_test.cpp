@@ -1,5 +1,6 @@
 // The store facade and accessor: dictionaries, the store lock between
 // processes and within one, and the collapsed history.
+#include "fork_child.h"
 #include "lockfile/lk_lockfile.h"
 #include "test_support.h"
 #include "ts_history_accessor.h"
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -287,6 +289,129 @@ TEST(HistoryFacade, TwoProcessesStoringAtOnceLoseNothing) {
     QDomDocument doc;
     ASSERT_EQ(0, xml::parseFile(root + "/history/History.xml", &doc));
     EXPECT_EQ(2, doc.documentElement().elementsByTagName("printer").size());
+}
+
+// Programs storing into and removing from one list at the same moment, each
+// from what it listed before: every run stored is listed afterwards, every
+// run removed is gone, and every task folder on disk is listed.
+TEST(HistoryFacade, ConcurrentChangesToOneListLoseNothing) {
+    struct Case {
+        const char* name;
+        int writers;       // processes each storing runs
+        int runsEach;      // runs each of them stores after listing the list once
+        int seeded;        // runs stored before the processes start
+        bool removeSeeded; // one more process removes the seeded runs one by one
+        bool favourites;   // the model's favourites instead of a printer's history
+    };
+    const Case cases[] = {
+        {"two programs on one printer", 2, 8, 1, false, false},
+        {"a removal while runs are stored", 2, 6, 6, true, false},
+        {"four programs storing 15 runs each", 4, 15, 0, false, false},
+        {"favourites removed while others are added", 2, 5, 5, true, true},
+    };
+    using ms = std::chrono::milliseconds;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = orv::test::makeTempDir("concurrent") + "/LmxQVCA";
+        const bool history = !c.favourites;
+        const std::string list = history ? "P" : "SC-P9500";
+        auto run = [&](const Program& s, const QString& comment, int n) {
+            TaskDict d = runDict(s, "P", 1 + n % 28);
+            d.insert("kT_TaskComment", comment);
+            d.insert("kT_TaskName", comment); // favourites are told apart by name
+            return d;
+        };
+        auto listed = [&](Program& s, QList<TaskDict>* tasks) {
+            return s.accessor->reloadPrinter(list, history) &&
+                   s.accessor->Tasks(&list, 0, history, tasks);
+        };
+        auto store = [&](Program& s, const TaskDict& d) {
+            return s.accessor->addTaskFromTemp(d, history, false) &&
+                   (history ? s.accessor->saveHistory() : s.accessor->saveRegisterd());
+        };
+        {
+            Program seed = launch(root, ms(20000));
+            std::ofstream(seed.work + "/resultchart.txt") << "result";
+            for (int i = 0; i < c.seeded; ++i) {
+                ASSERT_TRUE(store(seed, run(seed, QString("seed-%1").arg(i), i)));
+            }
+        }
+        std::vector<std::unique_ptr<dvktest::Child>> children;
+        for (int w = 0; w < c.writers; ++w) {
+            children.push_back(std::make_unique<dvktest::Child>([&, w](dvktest::Child& self) {
+                Program s = launch(root, ms(20000));
+                std::ofstream(s.work + "/resultchart.txt") << "result";
+                // Like a wizard: the list is shown when the task is chosen,
+                // the runs are stored long after.
+                QList<TaskDict> seen;
+                bool ok = listed(s, &seen) || c.seeded == 0; // no list file yet
+                self.tell('r');
+                self.await();
+                for (int i = 0; i < c.runsEach; ++i) {
+                    ok = store(s, run(s, QString("w%1-%2").arg(w).arg(i), w + i)) && ok;
+                }
+                return ok ? 0 : 1;
+            }));
+        }
+        if (c.removeSeeded) {
+            children.push_back(std::make_unique<dvktest::Child>([&](dvktest::Child& self) {
+                Program s = launch(root, ms(20000));
+                self.tell('r');
+                self.await();
+                bool ok = true;
+                for (int i = 0; i < c.seeded; ++i) {
+                    QList<TaskDict> seen;
+                    ok = listed(s, &seen) && ok;
+                    for (const TaskDict& t : seen) {
+                        if (t.value("kT_TaskComment").toString() == QString("seed-%1").arg(i)) {
+                            ok = s.accessor->removeTask(t, history) &&
+                                 s.accessor->removeTaskFolder(t) && ok;
+                        }
+                    }
+                }
+                return ok ? 0 : 1;
+            }));
+        }
+        for (auto& child : children) {
+            EXPECT_EQ('r', child->hear());
+        }
+        for (auto& child : children) {
+            child->send('g');
+        }
+        for (auto& child : children) {
+            EXPECT_EQ(0, child->wait()) << "every request of the child succeeded";
+        }
+
+        std::set<std::string> expected;
+        for (int i = 0; i < c.seeded && !c.removeSeeded; ++i) {
+            expected.insert("seed-" + std::to_string(i));
+        }
+        for (int w = 0; w < c.writers; ++w) {
+            for (int i = 0; i < c.runsEach; ++i) {
+                expected.insert("w" + std::to_string(w) + "-" + std::to_string(i));
+            }
+        }
+        Program check = launch(root);
+        QList<TaskDict> tasks;
+        ASSERT_TRUE(listed(check, &tasks));
+        std::set<std::string> comments;
+        std::set<std::string> listedFolders;
+        for (const TaskDict& t : tasks) {
+            comments.insert(t.value("kT_TaskComment").toString().toStdString());
+            listedFolders.insert(
+                fs::path(t.value("kT_LogPath").toString().toStdString()).parent_path().string());
+        }
+        EXPECT_EQ(expected.size(), size_t(tasks.size())) << "each run listed once";
+        EXPECT_EQ(expected, comments);
+        std::set<std::string> folders;
+        for (const auto& e :
+             fs::directory_iterator(root + (history ? "/history/" : "/registerd/") + list)) {
+            if (e.is_directory()) {
+                folders.insert(e.path().string());
+            }
+        }
+        EXPECT_EQ(listedFolders, folders) << "no task folder is left unlisted";
+    }
 }
 
 TEST(HistoryAccessor, CollapsesEqualSettings) {

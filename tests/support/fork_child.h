@@ -1,5 +1,5 @@
-// A forked child process driven over two pipes, for tests where two real
-// processes share the device table.
+// A forked child process driven over two pipes, for tests where real
+// processes share a resource (the device table, the task store).
 #pragma once
 
 #include <gtest/gtest.h>
