@@ -1,0 +1,40 @@
+# The device-service library, the plug-ins, the stand-ins and the simulated
+# printer sit below the programs: none of them may include what the programs
+# share (commonlib), or a library would need code built only for the
+# programs. The lock and the trace log are the exception: the colour data
+# plug-in links them, and they carry nothing of the programs.
+set(program_shared appcommon taskstore tasksummary libmivowrap)
+set(libraries linkora pontrel platform printersim standins hrmpproto printmonitor cdl)
+
+set(shared_headers "")
+foreach(folder IN LISTS program_shared)
+    file(GLOB_RECURSE headers "${SOURCE_DIR}/commonlib/${folder}/*.h")
+    list(APPEND shared_headers ${headers})
+endforeach()
+list(LENGTH shared_headers count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "no shared program headers found under ${SOURCE_DIR}/commonlib")
+endif()
+
+set(found "")
+foreach(library IN LISTS libraries)
+    if(NOT IS_DIRECTORY "${SOURCE_DIR}/${library}")
+        message(FATAL_ERROR "library folder ${library} is missing")
+    endif()
+    file(GLOB_RECURSE files "${SOURCE_DIR}/${library}/*.h" "${SOURCE_DIR}/${library}/*.cpp"
+         "${SOURCE_DIR}/${library}/*.c")
+    foreach(header IN LISTS shared_headers)
+        get_filename_component(name "${header}" NAME)
+        string(REPLACE "." "\\." name_re "${name}")
+        foreach(file IN LISTS files)
+            file(STRINGS "${file}" hits REGEX "#include [<\"](.*/)?${name_re}[>\"]")
+            if(hits)
+                list(APPEND found "${file}: ${hits}")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(found)
+    message(FATAL_ERROR "libraries include the programs' shared code:\n${found}")
+endif()
+
