@@ -1,5 +1,6 @@
 #include "tamsel/tm_runner_main.h"
 
+#include "ac_program_arguments.h"
 #include "ac_terminate_signal.h"
 #include "run_printer_data.h"
 #include "tamsel/tm_main_controller.h"
@@ -10,7 +11,8 @@
 namespace orv::tamsel {
 
 int runnerMain(int argc, char** argv) {
-    QApplication app(argc, argv);
+    app::ProgramArguments arguments(argc, argv);
+    QApplication app(arguments.qtArgc(), arguments.qtArgv());
     app.setQuitOnLastWindowClosed(false);
 
     RunnerEnvironment env;
@@ -18,7 +20,7 @@ int runnerMain(int argc, char** argv) {
         return wizmora::PrinterDataManager().DeviceURI(printerId).value_or("");
     };
     MainController controller(TaskDataManager::sharedDataManager(), env);
-    if (!controller.willFinishLaunching(app.arguments())) {
+    if (!controller.willFinishLaunching(arguments.list())) {
         controller.willTerminate();
         return 0;
     }

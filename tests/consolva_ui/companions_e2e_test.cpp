@@ -17,6 +17,7 @@
 #include "ac_dvk_operator.h"
 #include "ac_identifiers.h"
 #include "console_ui_fixture.h"
+#include "consolva_ui/cv_companion_launch.h"
 #include "consolva_ui/cv_management_view.h"
 #include "consolva_ui/cv_measurement_view.h"
 #include "consolva_ui/cv_view_support.h"
@@ -26,6 +27,7 @@
 #include "simPrinter.h"
 #include "suite_bundle.h"
 #include "wizard_printer.h"
+#include "xvfb_display.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -281,6 +283,28 @@ protected:
         registry.setPrinterListState(0, id);
     }
 
+    // An idle IPv4 printer with a roll loaded whose calibration is done at
+    // the first poll, in the registry as the console's walk left it and
+    // selected. Its scenario and managed-printer record.
+    void startRunnerPrinter(printersim::PrinterConfig* config, QVariantMap* record) {
+        config->address = orv::test::loopbackAddress(3);
+        config->model.device.state = 5;
+        config->model.control.progressStep = 100; // done at the first poll
+        // A spectrophotometer calibration of the medium itself.
+        config->model.control.recordedCalibrationTypes = {{145, 1}};
+        runnerPrinter_ = std::make_unique<printersim::SimPrinter>(*config);
+        std::string error;
+        ASSERT_TRUE(runnerPrinter_->start(&error)) << error;
+        const printersim::DeviceFacts& facts = config->model.device;
+        *record = {{kPM_FriendlyNameKey, ""},
+                   {kPM_ConnectionTypeKey, kPM_ConTypeNameIPv4},
+                   {kPM_ModelNameKey, QString::fromStdString(facts.modelName)},
+                   {kPM_SerialNumberKey, QString::fromStdString(facts.deviceNumber)},
+                   {kPM_ConnectionAddressKey, QString::fromStdString(config->address)}};
+        selected_ = reg_->appendManagementPrinter(*record);
+        ASSERT_NO_FATAL_FAILURE(readPrinter(*reg_, selected_));
+    }
+
     // The companion of `type` this view started: started detached, adopted
     // by this process, announced on the bus. Its pid.
     qint64 startedCompanion(int type) {
@@ -396,22 +420,9 @@ TEST_F(RealCompanions, TheViewsStartTheWizardAndTheRunnerForAQueuePrinter) {
 
 TEST_F(RealCompanions, ACalibrationInTheRealRunnerReachesTheMediaListAsThePrinterHasIt) {
     printersim::PrinterConfig config;
-    config.address = orv::test::loopbackAddress(3);
-    config.model.device.state = 5;
-    config.model.control.progressStep = 100; // done at the first poll
-    // A spectrophotometer calibration of the medium itself.
-    config.model.control.recordedCalibrationTypes = {{145, 1}};
-    runnerPrinter_ = std::make_unique<printersim::SimPrinter>(config);
-    std::string error;
-    ASSERT_TRUE(runnerPrinter_->start(&error)) << error;
+    QVariantMap record;
+    ASSERT_NO_FATAL_FAILURE(startRunnerPrinter(&config, &record));
     const printersim::DeviceFacts& facts = config.model.device;
-    const QVariantMap record{{kPM_FriendlyNameKey, ""},
-                             {kPM_ConnectionTypeKey, kPM_ConTypeNameIPv4},
-                             {kPM_ModelNameKey, QString::fromStdString(facts.modelName)},
-                             {kPM_SerialNumberKey, QString::fromStdString(facts.deviceNumber)},
-                             {kPM_ConnectionAddressKey, QString::fromStdString(config.address)}};
-    selected_ = reg_->appendManagementPrinter(record);
-    ASSERT_NO_FATAL_FAILURE(readPrinter(*reg_, selected_));
     const int32_t loaded = reg_->PrinterLoadedMediaTypeEx(selected_);
     ASSERT_NE(loaded, 0);
     const auto held = reg_->PrinterCalibrationInformationWithMediaType(loaded, selected_);
@@ -505,6 +516,55 @@ TEST_F(RealCompanions, ACalibrationInTheRealRunnerReachesTheMediaListAsThePrinte
         << table->item(0, 3)->text().toStdString();
     management_->resize(760, 420);
     keepPicture(management_.get(), "management_view_after_real_calibration");
+}
+
+// On an X display under Qt's xcb platform, as on a person's desktop, each
+// companion started with the console's own argument list gets past its
+// command-line check: it announces itself and asks its printer. The X
+// platform takes "-name <value>" and "-nograb" as its own options; the
+// runner's "-name" carries the printer's address, and a location is text
+// the printer's owner typed.
+TEST_F(RealCompanions, OnAnXDisplayTheCompanionsKeepTheConsolesArgumentsWhole) {
+    orv::test::XvfbDisplay display;
+    std::string why;
+    ASSERT_TRUE(display.start(&why)) << why;
+    struct Environment {
+        QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        QByteArray display = qgetenv("DISPLAY");
+        ~Environment() {
+            qputenv("QT_QPA_PLATFORM", platform);
+            display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
+        }
+    } restored;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
+
+    // The runner, as the management view's Calibration button starts it.
+    printersim::PrinterConfig config;
+    QVariantMap record;
+    ASSERT_NO_FATAL_FAILURE(startRunnerPrinter(&config, &record));
+    management_->refreshFromRegistry();
+    size_t before = requestCount(*runnerPrinter_);
+    auto* calibrate = child<QPushButton>(management_.get(), "oExecCalibrationBtn");
+    ASSERT_TRUE(calibrate->isEnabled());
+    QTest::mouseClick(calibrate, Qt::LeftButton);
+    const qint64 runner = startedCompanion(app::kProcessTypeCalibration);
+    ASSERT_GT(runner, 0) << "the runner refused the console's arguments";
+    EXPECT_EQ(commandLine(runner).mid(5, 2),
+              (QStringList{"-name", QString::fromStdString(config.address)}));
+    EXPECT_TRUE(orv::test::waitFor([&] { return requestCount(*runnerPrinter_) > before; }))
+        << "the runner never asked its printer";
+
+    // The wizard, with the console's arguments for the queue printer.
+    const QString queue = QString::fromStdString(queuePrinter_.queue->name());
+    before = requestCount(*queuePrinter_.printer);
+    const auto wizard = launchCompanion(wizardExecutablePath(contents_),
+                                        wizardArguments(queue, "-nograb", true), apps_.get());
+    ASSERT_TRUE(wizard);
+    EXPECT_EQ(startedCompanion(app::kProcessTypeWizard), *wizard)
+        << "the wizard refused the console's arguments";
+    EXPECT_TRUE(orv::test::waitFor([&] { return requestCount(*queuePrinter_.printer) > before; }))
+        << "the wizard never asked its printer";
 }
 
 } // namespace

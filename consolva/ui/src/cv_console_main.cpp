@@ -1,6 +1,7 @@
 #include "consolva_ui/cv_console_main.h"
 
 #include "ac_apps_operator.h"
+#include "ac_program_arguments.h"
 #include "ac_terminate_signal.h"
 #include "consolva_ui/cv_main_controller.h"
 
@@ -15,7 +16,9 @@
 namespace orv::consolva {
 
 int consoleMain(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // The console takes no options; none reaches Qt either.
+    app::ProgramArguments arguments(argc, argv);
+    QApplication app(arguments.qtArgc(), arguments.qtArgv());
     app.setQuitOnLastWindowClosed(false);
     // The drawn console icon for the window manager's title bars and task
     // switcher (the About panel shows the same one).

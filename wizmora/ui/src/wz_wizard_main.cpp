@@ -1,3 +1,4 @@
+#include "ac_program_arguments.h"
 #include "ac_terminate_signal.h"
 #include "run_data_managers.h"
 #include "wizmora_ui/wz_main_controller.h"
@@ -8,7 +9,8 @@
 namespace orv::wizard {
 
 int wizardMain(int argc, char** argv) {
-    QApplication app(argc, argv);
+    app::ProgramArguments arguments(argc, argv);
+    QApplication app(arguments.qtArgc(), arguments.qtArgv());
     app.setQuitOnLastWindowClosed(false);
 
     MainController controller;
@@ -25,7 +27,7 @@ int wizardMain(int argc, char** argv) {
         status.setCloseWindowState(false);
         controller.shouldTerminate();
     });
-    if (!controller.willFinishLaunching(app.arguments())) {
+    if (!controller.willFinishLaunching(arguments.list())) {
         controller.willTerminate();
         return 0;
     }
