@@ -1,6 +1,7 @@
 #include "tamsel/tm_main_controller.h"
 
 #include "ac_error_dialog.h"
+#include "ac_exit_status.h"
 #include "tamsel/tm_main_menu.h"
 
 #include "ac_apps_operator.h"
@@ -23,7 +24,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-
 namespace orv::tamsel {
 
 using app::DVKOperator;
@@ -39,7 +39,7 @@ constexpr int32_t kAddressUnavailable = 28; // the device layer cannot address t
 MainController::MainController(TaskDataManager& task, RunnerEnvironment env, QObject* parent)
     : QObject(parent), task_(task), env_(std::move(env)) {
     if (!env_.quit) {
-        env_.quit = [] { QCoreApplication::quit(); };
+        env_.quit = [] { app::exitApplication(app::kExitSuccess); };
     }
     if (!env_.clock) {
         env_.clock = &app::systemSleepClock();

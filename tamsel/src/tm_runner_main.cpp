@@ -1,5 +1,6 @@
 #include "tamsel/tm_runner_main.h"
 
+#include "ac_exit_status.h"
 #include "ac_program_arguments.h"
 #include "ac_terminate_signal.h"
 #include "run_printer_data.h"
@@ -29,7 +30,7 @@ int runnerMain(int argc, char** argv) {
     // goes on, at once otherwise; the finish notification follows.
     app::handleTerminateSignal(&app, [&controller] {
         if (controller.shouldTerminate()) {
-            QCoreApplication::quit();
+            app::exitApplication(app::kExitSuccess);
         }
     });
 

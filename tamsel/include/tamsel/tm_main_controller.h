@@ -37,7 +37,8 @@ struct RunnerEnvironment {
     std::string pluginPath;
     // Device URI of the system print queue `printerId`; "" when there is none.
     std::function<std::string(const std::string& printerId)> deviceUri;
-    // Ends the event loop; by default QCoreApplication::quit.
+    // Ends the event loop; by default app::exitApplication, which no window
+    // can refuse.
     std::function<void()> quit;
     // Pauses of the engine; null: the system clock.
     app::SleepClock* clock = nullptr;

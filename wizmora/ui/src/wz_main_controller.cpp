@@ -6,6 +6,7 @@
 #include "ac_cdl_loader.h"
 #include "ac_dvk_operator.h"
 #include "ac_error_dialog.h"
+#include "ac_exit_status.h"
 #include "ac_identifiers.h"
 #include "ac_localized.h"
 #include "ac_main_menu.h"
@@ -96,7 +97,7 @@ void removeWorkFolder(const std::string& folder) {
 MainController::MainController(WizardEnvironment env, QObject* parent)
     : QObject(parent), env_(std::move(env)) {
     if (!env_.quit) {
-        env_.quit = [] { QCoreApplication::quit(); };
+        env_.quit = [] { app::exitApplication(app::kExitSuccess); };
     }
     buildMainWindow();
 }

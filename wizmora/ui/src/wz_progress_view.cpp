@@ -1,6 +1,7 @@
 #include "wizmora_ui/wz_progress_view.h"
 
 #include "ac_error_dialog.h"
+#include "ac_exit_status.h"
 #include "ac_localized.h"
 #include "ac_param_manager.h"
 #include "ac_user_interaction.h"
@@ -439,7 +440,7 @@ void ProgressViewController::endApplication() {
     if (terminate_) {
         terminate_();
     } else {
-        QCoreApplication::quit();
+        app::exitApplication(app::kExitSuccess);
     }
 }
 

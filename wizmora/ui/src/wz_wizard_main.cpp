@@ -8,7 +8,7 @@
 
 namespace orv::wizard {
 
-int wizardMain(int argc, char** argv) {
+int wizardMain(int argc, char** argv, const std::function<void(MainController&)>& launched) {
     app::ProgramArguments arguments(argc, argv);
     QApplication app(arguments.qtArgc(), arguments.qtArgv());
     app.setQuitOnLastWindowClosed(false);
@@ -30,6 +30,9 @@ int wizardMain(int argc, char** argv) {
     if (!controller.willFinishLaunching(arguments.list())) {
         controller.willTerminate();
         return 0;
+    }
+    if (launched) {
+        launched(controller);
     }
     QTimer::singleShot(0, &controller, [&controller] { controller.didFinishLaunching(); });
     app.exec();

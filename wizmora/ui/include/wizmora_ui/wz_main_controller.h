@@ -62,7 +62,8 @@ struct WizardEnvironment {
     std::function<std::unique_ptr<taskstore::HistoryAccessor>()> taskStore;
     // The folder of the media lists; empty: the program's resources.
     std::string mediaListFolder;
-    // Ends the event loop; by default QCoreApplication::quit.
+    // Ends the event loop; by default app::exitApplication, which no window
+    // can refuse.
     std::function<void()> quit;
 };
 
@@ -165,6 +166,8 @@ private:
 };
 
 // The wizard program: QApplication, the controller, SIGTERM, the event loop.
-int wizardMain(int argc, char** argv);
+// `launched` (for tests that drive the real program) is called with the
+// controller once its launch has succeeded, before the event loop runs.
+int wizardMain(int argc, char** argv, const std::function<void(MainController&)>& launched = {});
 
 } // namespace orv::wizard

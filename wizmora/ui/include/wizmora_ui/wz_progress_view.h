@@ -115,7 +115,7 @@ public:
     // the objects above unless set.
     using RunFactory = std::function<std::unique_ptr<ProgressRun>()>;
     void setRunFactory(RunFactory factory) { runFactory_ = std::move(factory); }
-    // Ends the application; QCoreApplication::quit unless set.
+    // Ends the application; app::exitApplication unless set.
     void setTerminateHandler(std::function<void()> terminate) { terminate_ = std::move(terminate); }
     // The thread watch's period (0.3 s unless set).
     void setThreadWatchInterval(std::chrono::milliseconds interval);
