@@ -4,21 +4,44 @@
 # simulated printer, shows its main window (found by its title and captured,
 # not blank), and ending the console ends everything the command started.
 # Given a user, the command runs as that user (no scheduler of its own: the
-# console's printer list is seeded with the printer's address) from a build
-# folder of that user's that holds the built suite.
+# console's printer list is seeded with the printer's address) from a
+# checkout and a build folder that user can reach, as a user's own clone
+# would be: the checkout and the built suite are mounted into a folder of
+# the user's, since the tested ones may lie where only root may enter (a
+# clone in root's home, mode 0700).
+# As root the test runs in a network and mount namespace of its own: its
+# loopback net is free of whatever else holds the printer's demo address (a
+# run command a person has open, the same test of another build folder),
+# and its mounts are seen by nobody else and end with it.
 #   run_suite_launch_test.sh <source dir> <build dir> [user]
 set -uo pipefail
 src=$1 build=$2 user=${3:-}
 artefacts=$build/artefacts/consolva_ui
+if [ "$(id -u)" -eq 0 ] && [ "${ORVANE_LAUNCH_TEST_INSIDE:-}" != 1 ]; then
+    # The user's folder is removed from out here, where the mounts into it
+    # are not seen: only its own files go.
+    own=$(mktemp -d)
+    chmod 0755 "$own"
+    ORVANE_LAUNCH_TEST_INSIDE=1 ORVANE_LAUNCH_TEST_OWN=$own \
+        unshare --net --mount --propagation private bash "$0" "$@"
+    status=$?
+    rm -rf "$own"
+    exit "$status"
+fi
+if [ "${ORVANE_LAUNCH_TEST_INSIDE:-}" = 1 ]; then
+    ip link set lo up || { echo "FAIL: no loopback net in the test's namespace"; exit 1; }
+fi
 as_user=()
 if [ -n "$user" ]; then
-    own=$(mktemp -d)
-    trap 'rm -rf "$own"' EXIT
-    chmod 0755 "$own"
-    mkdir "$own/build"
-    ln -s "$build/suite" "$build/printersim" "$own/build/"
-    chown -R "$user" "$own/build"
-    build=$own/build
+    own=${ORVANE_LAUNCH_TEST_OWN:?"FAIL: running as $user needs root"}
+    mkdir -p "$own/src" "$own/build/suite" "$own/build/printersim"
+    chown "$user" "$own/build"
+    for pair in "$src:$own/src" "$build/suite:$own/build/suite" \
+        "$build/printersim:$own/build/printersim"; do
+        mount --bind "${pair%%:*}" "${pair#*:}" && mount -o remount,bind,ro "${pair#*:}" ||
+            { echo "FAIL: $pair not mounted for $user"; exit 1; }
+    done
+    src=$own/src build=$own/build
     as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups
              env HOME="$own" USER="$user")
 fi
@@ -47,7 +70,7 @@ rm -f "$run/run.env"
 ORVANE_BUILD_DIR=$build setsid "${as_user[@]}" "$src/scripts/run-suite" --launch \
     >"$build/run-suite-launch.log" 2>&1 &
 script_pid=$!
-trap 'kill -- -$script_pid 2>/dev/null; [ -n "$user" ] && rm -rf "$own"' EXIT
+trap 'kill -- -$script_pid 2>/dev/null' EXIT
 
 wait_for 'grep -q "^CONSOLE_PID=" "$run/run.env" 2>/dev/null' || fail "the console was not started"
 set -a
@@ -95,7 +118,6 @@ if [ -n "$user" ]; then
     [ -d "$run/cupsd" ] && fail "a scheduler was started for $user"
     [ "$(stat -c %U "$run/data/com.orvane/Orvane/LmxQVCA/ManagedPrinters/managed_printers.xml")" = "$user" ] ||
         fail "the printer list is not $user's"
-    rm -rf "$own"
 fi
 trap - EXIT
 echo "PASS"
