@@ -86,6 +86,14 @@ void readCalibrationRuns(const pl::Dictionary& d, ControlModelState* c) {
     if (const auto* refuse = pl::as<pl::Boolean>(d.get("RefuseScheduleWrite"))) {
         c->refuseScheduleWrite = refuse->value();
     }
+    // The calibration type a finished run of an execute type leaves in the
+    // calibration information, as a printer reports it (a spectrophotometer
+    // calibration of the medium itself is type 1); an execute type not
+    // listed leaves itself.
+    for (const pl::Dictionary* recorded : dictionaries(d, "RecordedCalibrationTypes")) {
+        c->recordedCalibrationTypes[uint8_t(integer(*recorded, "Kind", 0))] =
+            uint8_t(integer(*recorded, "Type", 0));
+    }
 }
 
 // Trays, replacing the default ones: {Number, Name, Type (5 roll), Alias,

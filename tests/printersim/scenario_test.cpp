@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 TEST(PrinterSimScenario, ShippedExampleLoads) {
     std::vector<printersim::PrinterConfig> printers;
@@ -146,6 +147,20 @@ TEST(PrinterSimScenario, JobPortAndControlSettings) {
     EXPECT_EQ(after.measurementFaultCode, 0x038A0016u);
     EXPECT_EQ(after.instrument, "Unit 9");
     EXPECT_EQ(after.printingJobState, 7); // not in the file: the default stays
+}
+
+// The run command's printer reports a finished spectrophotometer
+// calibration as one of the medium itself (type 1), which the console shows
+// as the medium calibrated; any other type leaves it uncalibrated there.
+TEST(PrinterSimScenario, RunCommandPrinterRecordsCalibrationsAsTheMediums) {
+    std::vector<printersim::PrinterConfig> printers;
+    std::string error;
+    ASSERT_TRUE(printersim::loadScenario(
+        orv::test::sourceDir() + "/printersim/scenarios/console-printer.plist", &printers, &error))
+        << error;
+    ASSERT_EQ(printers.size(), 1u);
+    const std::map<uint8_t, uint8_t> recorded{{145, 1}, {146, 1}};
+    EXPECT_EQ(printers[0].model.control.recordedCalibrationTypes, recorded);
 }
 
 // The media table's entries with their flags, the trays with what is
