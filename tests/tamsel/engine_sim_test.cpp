@@ -211,6 +211,22 @@ TEST_F(EngineSim, RunToTheEndBuildsTheRecordFromThePrintersOwn) {
     EXPECT_NE(expected.mid(344, 17), QByteArray(17, '\0')) << "the entry's GUID";
 }
 
+// A finished calibration of the medium itself reaches the console's record
+// as the medium's own calibration with nothing printed since: what the
+// console shows as "This medium is calibrated.".
+TEST_F(EngineSim, FinishedCalibrationRecordsAFreshCalibrationOfTheMedium) {
+    ASSERT_NO_FATAL_FAILURE(start([](auto& c) {
+        c.model.control.progressStep = 50;
+        c.model.control.recordedCalibrationTypes = {{kExecSpectroNormal, 1}};
+    }));
+    ASSERT_EQ(run(kExecSpectroNormal), 0);
+    ASSERT_TRUE(task.calibInfoData());
+    const QByteArray record = *task.calibInfoData();
+    EXPECT_EQ(calibRecordInt(record, 272), 1) << "calibration type: the medium's own";
+    EXPECT_NE(calibRecordInt(record, 276), 0) << "calibration date";
+    EXPECT_EQ(calibRecordInt(record, 340), 100) << "dot-count state: nothing printed since";
+}
+
 TEST_F(EngineSim, HundredPercentStartsTheTimerAndItsTimeOutEndsTheRun) {
     ASSERT_NO_FATAL_FAILURE(start([](auto& c) {
         c.model.control.progressStep = 100;
