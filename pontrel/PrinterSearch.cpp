@@ -13,7 +13,6 @@ namespace {
 using orv::pl::Array;
 using orv::pl::Dictionary;
 
-constexpr std::string_view kMakerPrefix = "Orvane Lmx";
 constexpr std::string_view kMakerWord = "Orvane "; // cut from a make-and-model text
 constexpr std::string_view kQueueSuffix = "(CUPS)";
 
@@ -45,9 +44,7 @@ std::string PrinterSearch::IOMTypeName(int32_t kind) {
 }
 
 bool PrinterSearch::isOrvanePrinter(const std::string& makeAndModel) {
-    // A text shorter than the prefix simply does not match: one odd queue
-    // must not end the whole search.
-    return makeAndModel.rfind(kMakerPrefix, 0) == 0 && endsWith(makeAndModel, kQueueSuffix);
+    return orv::printqueue::isMakersModel(makeAndModel);
 }
 
 std::string PrinterSearch::driverDeviceName(const std::string& makeAndModel) {
@@ -151,8 +148,7 @@ void PrinterSearch::systemPrinterList(const std::vector<std::string>& supportLis
         return;
     }
     for (const auto& q : queues) {
-        if (!q.makeAndModel || !orv::printqueue::isLocalQueue(q) ||
-            !isOrvanePrinter(*q.makeAndModel) ||
+        if (!orv::printqueue::isMakersQueue(q) ||
             !isSupportPrinter(&*q.makeAndModel, &supportList)) {
             continue;
         }

@@ -49,6 +49,17 @@ bool isLocalQueue(const PrintQueue& queue) {
     return queue.remote.has_value() && !*queue.remote;
 }
 
+bool isMakersModel(std::string_view makeAndModel) {
+    constexpr std::string_view kMakerPrefix = "Orvane Lmx";
+    constexpr std::string_view kDriverSuffix = "(CUPS)";
+    // A text shorter than either part simply does not match: one odd queue
+    // must not end a whole search.
+    return makeAndModel.size() >= kMakerPrefix.size() &&
+           makeAndModel.size() >= kDriverSuffix.size() &&
+           makeAndModel.substr(0, kMakerPrefix.size()) == kMakerPrefix &&
+           makeAndModel.substr(makeAndModel.size() - kDriverSuffix.size()) == kDriverSuffix;
+}
+
 PrintQueueSource cupsPrintQueues(std::chrono::milliseconds timeout) {
     return [timeout](std::vector<PrintQueue>* out) {
         out->clear();
@@ -59,6 +70,24 @@ PrintQueueSource cupsPrintQueues(std::chrono::milliseconds timeout) {
                                      CUPS_PRINTER_DISCOVERED, &collectDestination, out);
         return ok != 0 || !out->empty();
     };
+}
+
+bool isMakersQueue(const PrintQueue& queue) {
+    return queue.makeAndModel && isLocalQueue(queue) && isMakersModel(*queue.makeAndModel);
+}
+
+std::optional<std::string> makersQueueDeviceURI(const PrintQueueSource& source,
+                                                const std::string& identifier) {
+    std::vector<PrintQueue> queues;
+    if (!source || !source(&queues)) {
+        return std::nullopt;
+    }
+    for (const PrintQueue& q : queues) {
+        if (q.identifier == identifier && isMakersQueue(q)) {
+            return q.deviceURI;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace orv::printqueue

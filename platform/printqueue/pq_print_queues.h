@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv::printqueue {
@@ -38,6 +39,20 @@ inline constexpr std::chrono::milliseconds kDefaultQueueTimeout{5000};
 // read and marks it neither shared from another machine (remote) nor
 // discovered on the network. A queue of unknown type is never taken as local.
 bool isLocalQueue(const PrintQueue& queue);
+
+// True when a make-and-model names one of the maker's large-format printers
+// as the maker's driver writes it: "Orvane Lmx <model>(CUPS)". The plug-in's
+// search and the wizard's queue list take a queue only when this holds.
+bool isMakersModel(std::string_view makeAndModel);
+
+// A queue the suite works with: this machine's own, for one of the maker's
+// printers.
+bool isMakersQueue(const PrintQueue& queue);
+
+// The device URI of the suite's queue named `identifier` among those `source`
+// lists; absent when there is no such queue or the list cannot be had.
+std::optional<std::string> makersQueueDeviceURI(const PrintQueueSource& source,
+                                                const std::string& identifier);
 
 // The printer-type bits of a queue as "printer-type" gives them: remote for
 // the remote or discovered bits, absent for a text that is not a number.

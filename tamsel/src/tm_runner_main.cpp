@@ -3,7 +3,7 @@
 #include "ac_exit_status.h"
 #include "ac_program_arguments.h"
 #include "ac_terminate_signal.h"
-#include "run_printer_data.h"
+#include "printqueue/pq_print_queues.h"
 #include "tamsel/tm_main_controller.h"
 
 #include <QApplication>
@@ -18,7 +18,9 @@ int runnerMain(int argc, char** argv) {
 
     RunnerEnvironment env;
     env.deviceUri = [](const std::string& printerId) {
-        return wizmora::PrinterDataManager().DeviceURI(printerId).value_or("");
+        return printqueue::makersQueueDeviceURI(
+                   printqueue::cupsPrintQueues(printqueue::kDefaultQueueTimeout), printerId)
+            .value_or("");
     };
     MainController controller(TaskDataManager::sharedDataManager(), env);
     if (!controller.willFinishLaunching(arguments.list())) {

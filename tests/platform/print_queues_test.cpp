@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace orv::printqueue;
 
@@ -36,4 +38,51 @@ TEST(PrintQueues, OnlyAReadableTypeWithoutRemoteOrDiscoveredBitsIsLocal) {
         q.remote = remoteFromPrinterType(c.printerType);
         EXPECT_EQ(c.local, isLocalQueue(q));
     }
+}
+
+TEST(PrintQueues, TheSuiteTakesOnlyTheMakersLocalQueues) {
+    const struct {
+        const char* makeAndModel;
+        bool makers;
+    } models[] = {
+        {"Orvane Lmx Model A(CUPS)", true},
+        {"Orvane Lmx(CUPS)", true},
+        {"Other Lmx Model A(CUPS)", false},
+        {"Orvane Lmx Model A", false},
+        // Shorter than the prefix or the suffix: not a match, never an error.
+        {"Orv", false},
+        {"", false},
+        {"(CUPS)", false},
+    };
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.makeAndModel);
+        EXPECT_EQ(m.makers, isMakersModel(m.makeAndModel));
+    }
+
+    auto queue = [](std::string id, std::optional<std::string> model, std::optional<bool> remote,
+                    std::string uri) {
+        PrintQueue q;
+        q.identifier = std::move(id);
+        q.makeAndModel = std::move(model);
+        q.remote = remote;
+        q.deviceURI = std::move(uri);
+        return q;
+    };
+    const std::vector<PrintQueue> queues = {
+        queue("Lmx_A", "Orvane Lmx Model A(CUPS)", false, "net:127.0.0.3"),
+        queue("Shared", "Orvane Lmx Model A(CUPS)", true, "net:127.0.0.4"),
+        queue("Unknown", "Orvane Lmx Model A(CUPS)", std::nullopt, "net:127.0.0.5"),
+        queue("Office", "Other Laser(CUPS)", false, "net:127.0.0.6"),
+        queue("NoModel", std::nullopt, false, "net:127.0.0.7"),
+    };
+    const PrintQueueSource source = [&queues](std::vector<PrintQueue>* out) {
+        *out = queues;
+        return true;
+    };
+    EXPECT_EQ(std::optional<std::string>("net:127.0.0.3"), makersQueueDeviceURI(source, "Lmx_A"));
+    for (const char* other : {"Shared", "Unknown", "Office", "NoModel", "Missing"}) {
+        EXPECT_EQ(std::nullopt, makersQueueDeviceURI(source, other)) << other;
+    }
+    const PrintQueueSource unreadable = [](std::vector<PrintQueue>*) { return false; };
+    EXPECT_EQ(std::nullopt, makersQueueDeviceURI(unreadable, "Lmx_A"));
 }

@@ -44,22 +44,21 @@ protected:
 } // namespace
 
 TEST(QueueTests, MakeAndModelSupportAndURIs) {
+    // Which make-and-model is the maker's is the print queues' rule
+    // (platform); here only the device name cut from it.
     struct Case {
         std::string text;
-        bool orvane;
         std::string model;
     } cases[] = {
-        {kQueueExample, true, "Lmx Model A"},
-        {"Orvane Lmx(CUPS)", true, "Lmx"},
-        {"Other Lmx Model A(CUPS)", false, "mx Model A"}, // cut by length, not compared
-        {"Orvane Lmx Model A", false, "Lmx M"},
-        // Shorter than the prefix: not a match, never an error.
-        {"Orv", false, ""},
-        {"", false, ""},
-        {"(CUPS)", false, ""},
+        {kQueueExample, "Lmx Model A"},
+        {"Orvane Lmx(CUPS)", "Lmx"},
+        {"Other Lmx Model A(CUPS)", "mx Model A"}, // cut by length, not compared
+        {"Orvane Lmx Model A", "Lmx M"},
+        {"Orv", ""},
+        {"", ""},
+        {"(CUPS)", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PrinterSearch::isOrvanePrinter(c.text), c.orvane) << c.text;
         EXPECT_EQ(PrinterSearch::driverDeviceName(c.text), c.model) << c.text;
     }
 

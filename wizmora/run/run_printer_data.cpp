@@ -6,7 +6,6 @@ namespace orv::wizmora {
 
 namespace {
 
-constexpr std::string_view kMakerPrefix = "Orvane Lmx";
 constexpr std::string_view kMakerName = "Orvane ";
 constexpr std::string_view kDriverSuffix = "(CUPS)";
 
@@ -35,7 +34,7 @@ PrinterDataManager::PrinterDataManager(const printqueue::PrintQueueSource& sourc
         e.device = q.displayName;
         e.model = q.makeAndModel.value_or(std::string());
         e.uri = q.deviceURI.value_or(std::string());
-        if (isMakersQueue(e.model, !printqueue::isLocalQueue(q))) {
+        if (printqueue::isMakersQueue(q)) {
             printers_.push_back(std::move(e));
         }
     }
@@ -51,10 +50,7 @@ PrinterDataManager::PrinterDataManager(
 }
 
 bool PrinterDataManager::isMakersQueue(const std::string& makeAndModel, bool remote) {
-    const std::string_view m = makeAndModel;
-    return !remote && m.size() >= kMakerPrefix.size() && m.size() >= kDriverSuffix.size() &&
-           m.substr(0, kMakerPrefix.size()) == kMakerPrefix &&
-           m.substr(m.size() - kDriverSuffix.size()) == kDriverSuffix;
+    return !remote && printqueue::isMakersModel(makeAndModel);
 }
 
 const PrintQueueEntry* PrinterDataManager::find(const std::string& id) const {
