@@ -148,6 +148,10 @@ const struct {
     {"WID472", "Done."},
     {"WZHistoryBusy", "The measurement could not be stored in the history: another program kept the task store busy."},
     {"WZHistoryNotStored", "The measurement could not be stored in the history."},
+    // A task list that could not be read ("%1" the printer or model, "%2"
+    // where the file was kept).
+    {"TSHistorySetAside", "The measurement history of printer \"%1\" could not be read. The damaged file was kept as \"%2\" and a new history was started for this printer."},
+    {"TSFavouritesSetAside", "The favourites of model \"%1\" could not be read. The damaged file was kept as \"%2\" and a new list of favourites was started."},
     {"WZTaskListsBusy", "The stored tasks could not be read: another program kept the task store busy. Only a new task is offered."},
     // Pop-up items of the calibration runner: pattern size and kind.
     {"WID114", "Normal"},

@@ -136,6 +136,11 @@ int HistoryManager::locked(F&& op) {
     return op();
 }
 
+std::vector<SetAsideList> HistoryManager::takeSetAsideLists() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return store_.take_set_aside_lists();
+}
+
 int HistoryManager::loadHistory() {
     return locked([&] { return store_.load_history(); });
 }

@@ -101,6 +101,10 @@ public:
     // by its bare name; a value naming any other place is refused.
     int openResultFile(const TaskDict& task) const;
 
+    // The lists set aside by requests since the last call, each once (see
+    // c_history_manager::take_set_aside_lists).
+    std::vector<SetAsideList> takeSetAsideLists();
+
     // Conversions.
     static void setTaskDict(const TaskDict& task, c_measure_task_operator* out);
     static TaskDict taskDict(const c_measure_task_operator& record);

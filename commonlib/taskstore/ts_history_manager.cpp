@@ -78,6 +78,7 @@ c_task_list* c_history_manager::addList(const std::string& name, const std::stri
     list->setName(name);
     list->setListFilePath(listFile);
     list->setStoreRoot(root_);
+    list->setSetAsideLog(&setAside_);
     family(isHistory).push_back(std::move(list));
     return family(isHistory).back().get();
 }
@@ -154,14 +155,14 @@ int c_history_manager::save_history() {
     QDomDocument doc = xml::newDocument(QStringLiteral("history"));
     QDomElement root = doc.documentElement();
     for (auto& list : history_) {
-        const TaskVector* tasks = nullptr;
-        int rc = list->get_tasks(&tasks);
-        // A printer asked for before any run was stored has no list file yet:
-        // it is an empty list, not a reason to leave the index stale.
-        if (rc != xml::kDone && rc != xml::kMissing) {
-            return rc;
+        // The list file as it is now (another program may have stored in
+        // it); a printer asked for before any run was stored has none yet.
+        size_t listed = 0;
+        if (list->listed_count(&listed) == xml::kNotParsable) {
+            list->set_aside_broken_list();
+            continue;
         }
-        if (!tasks || tasks->empty()) {
+        if (listed == 0) {
             continue;
         }
         QDomElement e = doc.createElement(QStringLiteral("printer"));

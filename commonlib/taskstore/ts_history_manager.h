@@ -32,6 +32,8 @@ public:
     // all parameters; among favourites the last with the same task name.
     virtual c_measure_task_operator* search_task(const c_measure_task& record, bool isHistory);
     virtual int load_history();
+    // Lists whose file cannot be read are set aside and left out: one
+    // damaged list must not keep every later run out of the index.
     virtual int save_history();
     virtual int load_registered();
     virtual int save_registered();
@@ -58,6 +60,14 @@ public:
 
     const std::string& rootFolder() const { return root_; }
 
+    // The lists set aside because they could not be read (when storing into
+    // one, or saving the history index), since the last call; each once.
+    std::vector<SetAsideList> take_set_aside_lists() {
+        std::vector<SetAsideList> out;
+        out.swap(setAside_);
+        return out;
+    }
+
 private:
     std::vector<std::unique_ptr<c_task_list>>& family(bool isHistory) {
         return isHistory ? history_ : registered_;
@@ -69,6 +79,7 @@ private:
     uint32_t historyLimit_;
     std::vector<std::unique_ptr<c_task_list>> history_;
     std::vector<std::unique_ptr<c_task_list>> registered_;
+    std::vector<SetAsideList> setAside_;
     std::string root_, historyDir_, registeredDir_, historyIndex_, registeredIndex_;
 };
 

@@ -2,11 +2,15 @@
 
 #include "ts_xml.h"
 
+#include "ac_error_dialog.h"
+#include "ac_localized.h"
+
 namespace orv::taskstore {
 
-StoreOutcome storeWithRetry(HistoryAccessor& accessor,
-                            const std::function<int(HistoryManager&)>& request,
-                            const StoreRetryPolicy& policy) {
+namespace {
+
+StoreOutcome retried(HistoryAccessor& accessor, const std::function<int(HistoryManager&)>& request,
+                     const StoreRetryPolicy& policy) {
     app::SleepClock& clock = policy.clock ? *policy.clock : app::systemSleepClock();
     const auto start = clock.now();
     for (;;) {
@@ -24,6 +28,28 @@ StoreOutcome storeWithRetry(HistoryAccessor& accessor,
         }
         // The last pause never runs past the total.
         clock.sleepFor(std::min(policy.pause, policy.total - used));
+    }
+}
+
+} // namespace
+
+StoreOutcome storeWithRetry(HistoryAccessor& accessor,
+                            const std::function<int(HistoryManager&)>& request,
+                            const StoreRetryPolicy& policy) {
+    const StoreOutcome outcome = retried(accessor, request, policy);
+    // Told after the request, outside the store lock: an alert waiting for
+    // the user must not hold the store from the other programs.
+    tellSetAsideLists(accessor.facade());
+    return outcome;
+}
+
+void tellSetAsideLists(HistoryManager& facade) {
+    for (const SetAsideList& list : facade.takeSetAsideLists()) {
+        const QString text =
+            app::localizedString(list.isHistory ? QStringLiteral("TSHistorySetAside")
+                                                : QStringLiteral("TSFavouritesSetAside"))
+                .arg(QString::fromStdString(list.name), QString::fromStdString(list.keptAs));
+        app::ErrorMessageDialog::displayErrorMessage(text, 1);
     }
 }
 

@@ -29,11 +29,17 @@ struct StoreRetryPolicy {
 
 // Runs `request` on the accessor's facade; while it answers busy and the
 // retry time is not used up, pauses and runs it again. Any other answer
-// ends at once.
+// ends at once. A list the request had to set aside because it could not
+// be read is then told to the user (tellSetAsideLists).
 StoreOutcome storeWithRetry(HistoryAccessor& accessor,
                             const std::function<int(HistoryManager&)>& request,
                             const StoreRetryPolicy& policy = {});
 
 const char* storeOutcomeName(StoreOutcome outcome);
+
+// One warning per list the facade set aside since it was last asked: which
+// printer's history or model's favourites, and where the unreadable file
+// was kept, so the user can look at it or restore it.
+void tellSetAsideLists(HistoryManager& facade);
 
 } // namespace orv::taskstore

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <random>
 
+#include <fcntl.h>
+
 namespace fs = std::filesystem;
 
 namespace orv::taskstore {
@@ -87,23 +89,31 @@ void c_task_list::clear_tasks() {
     tasks_.reset();
 }
 
+std::optional<std::string> c_task_list::entryLogPath(const QDomElement& node) const {
+    QDomNode log = xml::findFirst(node, QStringLiteral("log_path"));
+    if (log.isNull()) {
+        return std::nullopt;
+    }
+    const std::string path = xml::textOf(log).toStdString();
+    // A list file is outside input: a task file it names outside the store
+    // is never read, written or deleted through it.
+    return isInsideFolder(storeRoot_, path) ? path : std::string();
+}
+
 void c_task_list::load_tasks(const std::vector<QDomElement>& nodes) {
     TaskVector tasks;
     for (const QDomElement& node : nodes) {
+        const std::optional<std::string> path = entryLogPath(node);
+        if (path && path->empty()) {
+            continue;
+        }
         auto record = std::make_unique<c_measure_task_operator>();
         QDomNode id = xml::findFirst(node, QStringLiteral("task_id"));
         if (!id.isNull()) {
             record->setText(kTaskId, xml::textOf(id).toStdString());
         }
-        QDomNode log = xml::findFirst(node, QStringLiteral("log_path"));
-        if (!log.isNull()) {
-            const std::string path = xml::textOf(log).toStdString();
-            // A list file is outside input: a task file it names outside the
-            // store is never read, written or deleted through it.
-            if (!isInsideFolder(storeRoot_, path)) {
-                continue;
-            }
-            record->setTaskFilePath(path);
+        if (path) {
+            record->setTaskFilePath(*path);
             record->load_xml(); // a missing or broken task file keeps the defaults
         }
         tasks.push_back(std::move(record));
@@ -111,24 +121,41 @@ void c_task_list::load_tasks(const std::vector<QDomElement>& nodes) {
     tasks_ = std::move(tasks);
 }
 
-int c_task_list::load_xml() {
-    QDomDocument doc;
-    int rc = xml::parseFile(listFilePath_, &doc);
+int c_task_list::readEntries(QDomDocument* doc, std::vector<QDomElement>* nodes) const {
+    int rc = xml::parseFile(listFilePath_, doc);
     if (rc != xml::kDone) {
         return rc;
     }
-    QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("printer")) {
+    if (doc->documentElement().tagName() != QLatin1String("printer")) {
         return xml::kNotParsable;
     }
-    std::vector<QDomElement> nodes;
-    QDomNode taskList = xml::findFirst(doc, QStringLiteral("/printer/task_list"));
+    QDomNode taskList = xml::findFirst(*doc, QStringLiteral("/printer/task_list"));
     for (QDomElement e = taskList.firstChildElement(QStringLiteral("measure_task")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("measure_task"))) {
-        nodes.push_back(e);
+        nodes->push_back(e);
     }
-    load_tasks(nodes);
     return xml::kDone;
+}
+
+int c_task_list::load_xml() {
+    QDomDocument doc;
+    std::vector<QDomElement> nodes;
+    const int rc = readEntries(&doc, &nodes);
+    if (rc == xml::kDone) {
+        load_tasks(nodes);
+    }
+    return rc;
+}
+
+int c_task_list::listed_count(size_t* out) const {
+    QDomDocument doc;
+    std::vector<QDomElement> nodes;
+    const int rc = readEntries(&doc, &nodes);
+    *out = size_t(std::count_if(nodes.begin(), nodes.end(), [&](const QDomElement& node) {
+        const std::optional<std::string> path = entryLogPath(node);
+        return !path || !path->empty();
+    }));
+    return rc;
 }
 
 int c_task_list::reread() {
@@ -207,21 +234,30 @@ bool c_task_list::get_new_task_id(std::string* out) {
     return false;
 }
 
-void c_task_list::setAsideBrokenListFile() {
+bool c_task_list::set_aside_broken_list() {
     std::error_code ec;
     std::string target = listFilePath_ + ".bad";
-    for (int n = 1; fs::exists(target, ec) && n < 1000; ++n) {
+    for (int n = 1; fs::exists(fs::symlink_status(target, ec)) && n < 1000; ++n) {
         target = listFilePath_ + ".bad." + std::to_string(n);
     }
-    fs::rename(listFilePath_, target, ec);
+    // Never over an existing file: a name taken meanwhile fails instead of
+    // destroying a list set aside earlier.
+    if (::renameat2(AT_FDCWD, listFilePath_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) !=
+        0) {
+        return false;
+    }
+    tasks_ = TaskVector();
+    if (setAsideLog_) {
+        setAsideLog_->push_back({name_, isHistory_, target});
+    }
+    return true;
 }
 
 int c_task_list::add_task(std::unique_ptr<c_measure_task_operator> record) {
     // What this program read earlier may be stale: saving it would drop
     // whatever other programs stored or removed since.
-    if (reread() == xml::kNotParsable) {
-        setAsideBrokenListFile();
-        tasks_ = TaskVector();
+    if (reread() == xml::kNotParsable && !set_aside_broken_list()) {
+        return xml::kNotWritable; // the unreadable list is never written over
     }
     tasks_->push_back(std::move(record));
     if (isHistory_) {

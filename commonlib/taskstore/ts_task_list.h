@@ -17,6 +17,14 @@ namespace orv::taskstore {
 
 using TaskVector = std::vector<std::unique_ptr<c_measure_task_operator>>;
 
+// A list file that could not be read, renamed so that a new list could start
+// without destroying what it held; the user is told where it went.
+struct SetAsideList {
+    std::string name; // printer identifier or model name
+    bool isHistory = true;
+    std::string keptAs; // the path it was renamed to
+};
+
 // True when `path`, resolved, lies inside the folder `root` (resolved).
 bool isInsideFolder(const std::string& root, const std::string& path);
 
@@ -39,6 +47,15 @@ public:
     // read. A missing file is an empty list (0); an unparsable one gives 6
     // and the held tasks stay.
     int reread();
+    // How many tasks the list file names now, without reading their task
+    // files: 0, 3 missing (`out` 0) or 6 not parsable.
+    int listed_count(size_t* out) const;
+    // Renames the unreadable list file to "<list file>.bad" (".bad.1" and on
+    // when taken) and holds an empty list; the new name is logged. False when
+    // it could not be renamed: then nothing may be written in its place.
+    bool set_aside_broken_list();
+    // Where set-aside lists are logged (owned by the store; may be null).
+    void setSetAsideLog(std::vector<SetAsideList>* log) { setAsideLog_ = log; }
     // Writes the list file (creating its folder): 0, 4, 5 or 8.
     virtual int save_xml();
     // A task identifier used neither by a held task nor by a folder on disk;
@@ -67,9 +84,12 @@ public:
     bool isLoaded() const { return tasks_.has_value(); }
 
 private:
-    // Moves an unreadable list file aside so that a new list can start
-    // without destroying what it held.
-    void setAsideBrokenListFile();
+    // Reads the list file: kDone with its "measure_task" nodes, else kMissing
+    // or kNotParsable.
+    int readEntries(QDomDocument* doc, std::vector<QDomElement>* nodes) const;
+    // The task file path of an entry; nothing when it names none, an empty
+    // path when it names one outside the store (such an entry is dropped).
+    std::optional<std::string> entryLogPath(const QDomElement& node) const;
 
     bool isHistory_;
     uint32_t maxCount_;
@@ -78,6 +98,7 @@ private:
     std::string listFilePath_;
     std::string storeRoot_;
     bool copiedJob_ = false;
+    std::vector<SetAsideList>* setAsideLog_ = nullptr;
 };
 
 } // namespace orv::taskstore

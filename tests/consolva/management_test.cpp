@@ -5,6 +5,8 @@
 #include "registry/rg_managed_printer.h"
 #include "registry/rg_printer_db_accessor.h"
 #include "registry_fixture.h"
+#include "ts_history_accessor.h"
+#include "ts_store_retry.h"
 
 #include <filesystem>
 #include <fstream>
@@ -417,6 +419,104 @@ TEST_F(Management, SearchDecodesWithTheStrictDecoderAndHoldsTheGate) {
     EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID720", kAlertInfo}}));
     EXPECT_EQ(std::vector<int>(requests_.back().ipv4Address, requests_.back().ipv4Address + 4),
               (std::vector<int>{0, 0, 0, 0}));
+}
+
+// A finished run in `work`, as the wizard hands it to the store.
+taskstore::TaskDict storedRun(const std::string& work, const QString& printer, int day) {
+    taskstore::TaskDict d;
+    d.insert("kT_LogPath", QString::fromStdString(work + "/tasks.xml"));
+    d.insert("kT_FriendlyName", printer);
+    d.insert("kT_ModelName", "Lmx T7200");
+    d.insert("kT_TaskName", QString("Run %1").arg(day));
+    d.insert("kT_TaskStartDate", QDateTime(QDate(2026, 2, day), QTime(9, 0)));
+    return d;
+}
+
+// One damaged file of the stores at a time: it is kept aside byte for byte,
+// the user is told once where it went, and what does not depend on it goes
+// on and is reported as done.
+TEST_F(Management, DamagedFilesAreKeptAsideAndToldOnce) {
+    app::installStringTable({}); // the texts as the user reads them
+    enum class Kind { History, Favourites };
+    struct Case {
+        const char* name;
+        Kind kind;
+        const char* damaged; // the list whose file is damaged
+        std::string bytes;   // what the damaged file holds
+        int listed;          // tasks listed afterwards in the list stored to
+    } cases[] = {
+        {"another printer's history is garbage", Kind::History, "Q", "garbage", 2},
+        {"another printer's history is empty", Kind::History, "Q", "", 2},
+        {"the printer's own history is cut short", Kind::History, "P",
+         "<printer><task_list><measure_task>", 1},
+        {"the history is another document", Kind::History, "P", "<history/>", 1},
+        {"the model's favourites are garbage", Kind::Favourites, "Lmx T7200", "\x01\x02", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_.clear();
+        const std::string store = orv::test::makeTempDir("store") + "/LmxQVCA";
+        // A program as it starts: the store with the indexes read, a work folder.
+        auto launch = [&] {
+            auto a = std::make_unique<taskstore::HistoryAccessor>(store, 100);
+            a->loadHistory();
+            a->loadRegistered();
+            return a;
+        };
+        auto accessor = launch();
+        const std::string work = *accessor->createWorkRootDirectory("/work") + "/0001ABCD";
+        ASSERT_TRUE(accessor->createTmpWorkDirectory(work, true));
+        const bool history = c.kind == Kind::History;
+        const std::string list = history ? "P" : "Lmx T7200";
+        // One request as the programs make it, and whether it was done.
+        auto done = [&](const std::function<int(taskstore::HistoryManager&)>& request) {
+            return taskstore::storeWithRetry(*accessor, request) == taskstore::StoreOutcome::Done;
+        };
+        // A run or favourite stored as the wizard and the console store them.
+        auto store1 = [&](const QString& printer, int day) {
+            const taskstore::TaskDict d = storedRun(work, printer, day);
+            return done([&](taskstore::HistoryManager& f) {
+                       return f.addTaskFromTemp(d, history, false);
+                   }) &&
+                   done([&](taskstore::HistoryManager& f) {
+                       return history ? f.saveHistory() : f.saveRegisterd();
+                   });
+        };
+        ASSERT_TRUE(store1("P", 1));
+        ASSERT_TRUE(store1("Q", 2));
+        const std::string file =
+            store + (history ? "/history/" : "/registerd/") + c.damaged + "/" + c.damaged + ".xml";
+        ASSERT_TRUE(fs::exists(file));
+        std::ofstream(file, std::ios::trunc) << c.bytes;
+        ASSERT_TRUE(alerts().empty());
+
+        // A later program stores a run.
+        accessor = launch();
+        ASSERT_TRUE(accessor->createTmpWorkDirectory(work, true));
+
+        EXPECT_TRUE(store1("P", 3)) << "the run is stored, and reported so";
+        const std::string kept = file + ".bad";
+        EXPECT_EQ(fileBytes(kept), c.bytes);
+        const QString told =
+            history ? QString("The measurement history of printer \"%1\" could not be read. The "
+                              "damaged file was kept as \"%2\" and a new history was started "
+                              "for this printer.")
+                    : QString("The favourites of model \"%1\" could not be read. The damaged "
+                              "file was kept as \"%2\" and a new list of favourites was "
+                              "started.");
+        EXPECT_EQ(alerts(), (std::vector<Alert>{{told.arg(c.damaged, QString::fromStdString(kept)),
+                                                 kAlertWarning}}));
+        QList<taskstore::TaskDict> tasks;
+        EXPECT_TRUE(accessor->reloadPrinter(list, history));
+        EXPECT_TRUE(accessor->Tasks(&list, 0, history, &tasks));
+        EXPECT_EQ(tasks.size(), c.listed);
+
+        // Told once: the next store goes on without a word.
+        ui_.clear();
+        EXPECT_TRUE(store1("P", 4));
+        EXPECT_TRUE(alerts().empty());
+        EXPECT_EQ(fileBytes(kept), c.bytes);
+    }
 }
 
 } // namespace

@@ -40,6 +40,9 @@ struct Alert {
     int32_t type;
     bool operator==(const Alert& o) const { return key == o.key && type == o.type; }
 };
+inline void PrintTo(const Alert& a, std::ostream* os) {
+    *os << '{' << a.type << ", \"" << a.key.toStdString() << "\"}";
+}
 
 // A printer attribute's Pascal string (length byte, then the text) after
 // `prefix`, as the simulated printer serves identity attributes.
