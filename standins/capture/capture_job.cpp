@@ -2,6 +2,7 @@
 // packet and raster stream libraries.
 #include "capture_job.h"
 
+#include "defaults/df_local_folders.h"
 #include "fsutil/fs_file.h"
 
 #include "hrmplib.h"
@@ -23,7 +24,6 @@ namespace orv::standin {
 
 namespace {
 
-constexpr const char* kDefaultFolder = "/var/cache/Orvane/VOLQ";
 constexpr const char* kPpdKeyword = "*OrvaneCaptureFolder:";
 constexpr int32_t kStreamBuffer = 65535;
 constexpr uint16_t kJobLogOff = 0;
@@ -239,7 +239,7 @@ std::string captureFolderFromPpd(const std::string& ppdPath) {
         if (close != std::string::npos && close > open + 1 && line[open + 1] == '/')
             return collapseSlashes(line.substr(open + 1, close - open - 1));
     }
-    return kDefaultFolder;
+    return defaults::captureFolder();
 }
 
 std::string captureNameIn(const std::string& folder, const std::string& path) {

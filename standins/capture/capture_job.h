@@ -16,7 +16,8 @@ struct CaptureSettings {
 };
 
 // The capture folder named in the queue's PPD ("*OrvaneCaptureFolder"), or
-// the default folder when the PPD names none.
+// the machine's capture folder, where the wizard captures, when the PPD names
+// none.
 std::string captureFolderFromPpd(const std::string& ppdPath);
 
 // The file name inside `folder` that `path` names, or "" unless `path` is

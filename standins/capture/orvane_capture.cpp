@@ -3,6 +3,9 @@
 // renders its PDF into a capture file; a job with "isQVCA_Delete" deletes
 // one and prints nothing. Nothing is written to standard output: the queue's
 // printer receives no data from this driver.
+// Whoever sets up a queue of the driver asks it for its capture folder with
+// "--capture-folder" (printed on standard output): the folder, owned by the
+// filter user, has to exist before the first job.
 #include "capture_job.h"
 
 #include <cstdio>
@@ -52,9 +55,19 @@ int dpiOf(const char* value) {
     return 300;
 }
 
+// Says which capture path was refused and where captures may go.
+void refused(const std::string& folder, const char* path) {
+    fprintf(stderr, "ERROR: capture name refused: \"%s\" is not a capture file in %s\n",
+            path != nullptr ? path : "", folder.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "--capture-folder") == 0) {
+        printf("%s\n", orv::standin::captureFolderFromPpd("").c_str());
+        return 0;
+    }
     if (argc < 6 || argc > 7) {
         fprintf(stderr, "ERROR: usage: %s job user title copies options [file]\n", argv[0]);
         return 1;
@@ -69,7 +82,7 @@ int main(int argc, char** argv) {
         const char* path = cupsGetOption("isQVCA_Delete_File", count, options);
         const std::string name = orv::standin::captureNameIn(folder, path != nullptr ? path : "");
         if (name.empty()) {
-            fprintf(stderr, "ERROR: capture name refused\n");
+            refused(folder, path);
             status = 1;
         } else if (std::string reason = orv::standin::deleteCapture(folder, name);
                    !reason.empty()) {
@@ -80,7 +93,7 @@ int main(int argc, char** argv) {
         const char* path = cupsGetOption("QVCASavedPath", count, options);
         const std::string name = orv::standin::captureNameIn(folder, path != nullptr ? path : "");
         if (name.empty()) {
-            fprintf(stderr, "ERROR: capture name refused\n");
+            refused(folder, path);
             status = 1;
         } else {
             orv::standin::CaptureSettings settings;

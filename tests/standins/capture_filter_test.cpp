@@ -1,5 +1,8 @@
 // The stand-in printer driver run directly the way CUPS runs a filter, and
 // its captured job decoded by the simulated printer's decoder.
+#include "capture_job.h"
+#include "cups_operator.h"
+#include "defaults/df_local_folders.h"
 #include "fsutil/fs_file.h"
 #include "jobDecode.h"
 #include "test_support.h"
@@ -180,6 +183,25 @@ TEST(CaptureFilter, BadInputFailsWithoutAFile) {
     // A plain job without capture options prints nothing and succeeds.
     EXPECT_EQ(q.run("Resolution=300x300dpi", &log), 0) << log;
     EXPECT_EQ(orv::test::runProgram({CAPTURE_FILTER, "7"}, &log), 1);
+}
+
+// The folder the driver gives whoever sets up its queue, and where it
+// captures when its PPD names none, is the one the wizard names its
+// captures in: a capture path the wizard forms is taken, one formed below
+// any other caches folder is refused.
+TEST(CaptureFilter, ItsOwnFolderIsTheWizardsCaptureFolder) {
+    std::string printed;
+    ASSERT_EQ(orv::test::runProgram({CAPTURE_FILTER, "--capture-folder"}, &printed), 0);
+    ASSERT_FALSE(printed.empty());
+    ASSERT_EQ(printed.back(), '\n');
+    const std::string folder = printed.substr(0, printed.size() - 1);
+    EXPECT_EQ(orv::standin::captureFolderFromPpd(""), folder);
+    const std::string wizards =
+        orv::jobs::captureFilePath(orv::defaults::localCachesFolder(), 4242, 1);
+    EXPECT_EQ(orv::standin::captureNameIn(folder, wizards), "QVCA4242PJob1_sendData.dat");
+    EXPECT_EQ(orv::standin::captureNameIn(
+                  folder, orv::jobs::captureFilePath(orv::test::makeTempDir("caches"), 4242, 1)),
+              "");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the delete job removes it, and a scheduler that cannot be reached never
 // reads as a completed job.
 #include "cups_operator.h"
+#include "defaults/df_local_folders.h"
 #include "fsutil/fs_file.h"
 #include "jobDecode.h"
 #include "job_plan.h"
@@ -63,7 +64,7 @@ TEST(ChartPrintThroughCups, CaptureAppearsAndIsDeletedAgain) {
     settings.widthPoints = 144;
     settings.heightPoints = 72;
     settings.capturePath =
-        orv::jobs::captureFilePath(queue.cachesFolder() + "/Orvane/..", getpid(), 0);
+        orv::jobs::captureFilePath(orv::defaults::localCachesFolder() + "/Orvane/..", getpid(), 0);
     settings.loginName = orv::jobs::currentLoginName();
     settings.preferredLanguage = "English";
     // A path that reaches the folder only through ".." is refused.
@@ -71,7 +72,8 @@ TEST(ChartPrintThroughCups, CaptureAppearsAndIsDeletedAgain) {
     EXPECT_GT(printer.lastJobId(), 0);
 
     // The wizard's own form: the caches folder, then "Orvane/VOLQ".
-    settings.capturePath = orv::jobs::captureFilePath(queue.cachesFolder(), getpid(), 0);
+    settings.capturePath =
+        orv::jobs::captureFilePath(orv::defaults::localCachesFolder(), getpid(), 0);
     const std::string capture = folder + "/QVCA" + tag + "PJob0_sendData.dat";
     ASSERT_TRUE(printer.executeCupsPrint(pdf, "Lmx P Job 0", settings))
         << readText(std::string(std::getenv("ORVANE_CUPSD_DIR")) + "/log/error_log");

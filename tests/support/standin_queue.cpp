@@ -1,8 +1,10 @@
 #include "standin_queue.h"
 
 #include "capture_ppd.h"
+#include "defaults/df_local_folders.h"
 #include "test_support.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +39,8 @@ StandinQueue::StandinQueue(const std::string& name, const StandinQueueOptions& o
     }
     server_ = server;
     // The driver runs as the scheduler's filter user: its folder is that
-    // user's, so the wizard can tell the driver's captures from planted ones.
+    // user's, so the wizard can tell the driver's captures from planted ones,
+    // and every folder above it must let that user through.
     const std::string filterName = "orvane-capture-" + name;
     filter_ = std::string(serverBin) + "/filter/" + filterName;
     std::error_code ec;
@@ -46,9 +49,13 @@ StandinQueue::StandinQueue(const std::string& name, const StandinQueueOptions& o
         error_ = "driver not installed: " + ec.message();
         return;
     }
-    cachesFolder_ = std::string(cupsdDir) + "/caches-" + name;
-    captureFolder_ = cachesFolder_ + "/Orvane/VOLQ";
+    captureFolder_ = defaults::captureFolder();
     fs::create_directories(captureFolder_, ec);
+    for (fs::path p = fs::path(captureFolder_).parent_path();
+         !ec && p != fs::path(defaults::localCachesFolder()) && p != p.root_path();
+         p = p.parent_path())
+        if (chmod(p.c_str(), 0755) != 0)
+            ec = std::error_code(errno, std::generic_category());
     const passwd* lp = getpwnam("lp");
     if (ec || !lp || chown(captureFolder_.c_str(), lp->pw_uid, lp->pw_gid) != 0 ||
         chmod(captureFolder_.c_str(), 0755) != 0) {
@@ -89,8 +96,6 @@ StandinQueue::~StandinQueue() {
     std::error_code ec;
     if (!filter_.empty())
         fs::remove(filter_, ec);
-    if (!cachesFolder_.empty())
-        fs::remove_all(cachesFolder_, ec);
 }
 
 } // namespace orv::test

@@ -134,8 +134,7 @@ struct ChartRun : ::testing::Test {
     }
 
     orv::jobs::JobOperator builder() {
-        return orv::jobs::JobOperator(*cups, orv::jobs::runFoldersOfWorkFolder("/var/cache"),
-                                      "English");
+        return orv::jobs::JobOperator(*cups, orv::jobs::runFoldersOfWorkFolder(), "English");
     }
 
     std::unique_ptr<ChartCreateManager> chart;

@@ -173,8 +173,7 @@ struct MeasurementRun : ::testing::Test {
         if (rc == 0) {
             ImageDataManager::sharedDataManager().setResolution(
                 PrinterDataManager::ResolutionValue(task.ResolutionID()));
-            jobs.emplace(*cups, orv::jobs::runFoldersOfWorkFolder(queue->cachesFolder()),
-                         "English");
+            jobs.emplace(*cups, orv::jobs::runFoldersOfWorkFolder(), "English");
             jobs->makeChartTiffFromCGATS(task.ChartPath(), PathString::chartDirectory(), "tmp",
                                          true, chart.get());
             rc = verify->create_jobfile(*jobs);

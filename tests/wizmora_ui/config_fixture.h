@@ -175,8 +175,7 @@ struct ConfigPages : ::testing::Test {
             if (whileMakingChartImages) {
                 whileMakingChartImages();
             }
-            orv::jobs::JobOperator jobs(*cups, orv::jobs::runFoldersOfWorkFolder("/var/cache"),
-                                        "English");
+            orv::jobs::JobOperator jobs(*cups, orv::jobs::runFoldersOfWorkFolder(), "English");
             return jobs.makeChartTiffFromCGATS(cgats, folder, prefix, isPrint, c);
         });
         return host;

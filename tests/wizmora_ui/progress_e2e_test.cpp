@@ -113,9 +113,7 @@ struct ProgressEndToEnd : ::testing::Test {
         progress->setSleepClock(&clock);
         progress->setThreadWatchInterval(std::chrono::milliseconds(1));
         progress->setTerminateHandler([this] { ++terminated; });
-        const std::string caches = queue->cachesFolder();
-        progress->setRunFactory(
-            [this, caches] { return makeSequencerRun(op.get(), chart.get(), &clock, caches); });
+        progress->setRunFactory([this] { return makeSequencerRun(op.get(), chart.get(), &clock); });
     }
 
     std::vector<std::string> receivedJobs() const {

@@ -101,13 +101,11 @@ protected:
             << ui.alertTexts().join(", ").toStdString();
         c.didFinishLaunching();
         EXPECT_TRUE(QTest::qWaitFor([&] { return c.isMainWindowShown() || quits > 0; }, 15000));
-        // The run's pauses and print captures stay in the test.
+        // The run's pauses stay in the test.
         c.progress()->setSleepClock(&clock);
         c.progress()->setThreadWatchInterval(std::chrono::milliseconds(1));
-        const std::string caches = queue->cachesFolder();
-        c.progress()->setRunFactory([&c, this, caches] {
-            return makeSequencerRun(c.deviceOperator(), c.chartMaker(), &clock, caches);
-        });
+        c.progress()->setRunFactory(
+            [&c, this] { return makeSequencerRun(c.deviceOperator(), c.chartMaker(), &clock); });
         return c;
     }
     template <typename T>

@@ -11,9 +11,7 @@
 //              from the test;
 //   quit       the Quit menu item as the run starts: the stop question is
 //              answered "stop", then OK in the window.
-// The process ends only as the wizard ends it. ORVANE_TEST_CUPS_CACHES
-// names the private scheduler's caches folder, where the stand-in driver
-// takes the run's print captures.
+// The process ends only as the wizard ends it.
 #include "ac_error_dialog.h"
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
@@ -57,7 +55,6 @@ int main(int argc, char** argv) {
         ui.answerAlerts({orv::app::kAlertSecondButtonReturn});
     }
     orv::app::VirtualSleepClock clock;
-    const char* caches = std::getenv("ORVANE_TEST_CUPS_CACHES");
 
     // The wizard sees its own command line: the program path, then its
     // arguments.
@@ -72,9 +69,8 @@ int main(int argc, char** argv) {
             orv::test::prepareRunTask(c.workFolder(), printer);
             ProgressViewController* progress = c.progress();
             progress->setSleepClock(&clock);
-            progress->setRunFactory([&c, &clock, caches] {
-                return makeSequencerRun(c.deviceOperator(), c.chartMaker(), &clock,
-                                        caches ? caches : "/var/cache");
+            progress->setRunFactory([&c, &clock] {
+                return makeSequencerRun(c.deviceOperator(), c.chartMaker(), &clock);
             });
             auto* watch = new QTimer(progress);
             QObject::connect(watch, &QTimer::timeout, progress, [&, progress, watch] {

@@ -84,8 +84,6 @@ TEST(WizardEnds, EveryEndOfARunEndsTheProcess) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", c.platform);
         env.insert("DISPLAY", QString::fromStdString(display.name()));
-        env.insert("ORVANE_TEST_CUPS_CACHES",
-                   QString::fromStdString(wizardPrinter.queue->cachesFolder()));
         wizard.setProcessEnvironment(env);
         wizard.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QByteArray said;

@@ -26,6 +26,7 @@
 #include "ac_param_manager.h"
 #include "ac_plugin_launch.h"
 #include "ac_plugin_table.h"
+#include "defaults/df_local_folders.h"
 #include "registry/rg_connect_panel.h"
 #include "registry/rg_dvk_thread_procs.h"
 #include "registry/rg_keys.h"
@@ -53,7 +54,7 @@ ConsoleMainController::ConsoleMainController(QVCAPrinterManager& registry, Optio
     : QObject(parent), registry_(registry), options_(std::move(options)),
       panel_(std::make_unique<PrinterConnectViewController>()) {
     if (options_.captureFolder.empty()) {
-        options_.captureFolder = kCaptureFolder;
+        options_.captureFolder = defaults::captureFolder();
     }
     // The window's outline, detail sheet and views all start device work
     // through the console's one set of device threads.

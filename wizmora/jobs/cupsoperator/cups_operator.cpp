@@ -1,6 +1,8 @@
 // Chart print through CUPS: option sets, submission and the job watch.
 #include "cups_operator.h"
 
+#include "defaults/df_local_folders.h"
+
 #include <charconv>
 #include <cups/cups.h>
 #include <pwd.h>
@@ -109,8 +111,8 @@ std::string customMediaName(double widthPoints, double heightPoints) {
 }
 
 std::string captureFilePath(const std::string& cachesFolder, int64_t pid, uint32_t index) {
-    return "/" + cachesFolder + "/Orvane/VOLQ/QVCA" + decimal(pid) + "PJob" + decimal(index) +
-           "_sendData.dat";
+    return "/" + cachesFolder + "/" + defaults::kCaptureSubfolder + "/QVCA" + decimal(pid) +
+           "PJob" + decimal(index) + "_sendData.dat";
 }
 
 CupsOptions cupsOptionDictionary(const ChartPrintSettings& s) {

@@ -2,6 +2,7 @@
 #include "job_operator.h"
 
 #include "ac_param_manager.h"
+#include "defaults/df_local_folders.h"
 #include "job_plan.h"
 #include "libcrteljob.h"
 #include "run_chart_create_manager.h"
@@ -43,12 +44,12 @@ bool proceeds() {
 
 } // namespace
 
-RunFolders runFoldersOfWorkFolder(const std::string& cachesFolder) {
+RunFolders runFoldersOfWorkFolder() {
     using wizmora::PathString;
     RunFolders f;
     f.compositeFolder = PathString::compositeFileDirectoryForPrint();
     f.pjobFolder = PathString::pjobDirectory();
-    f.cachesFolder = cachesFolder;
+    f.cachesFolder = defaults::localCachesFolder();
     f.labelBitmap = PathString::ljobImageFile();
     f.ljobPath = PathString::ljobPrintFile();
     f.sjobFolder = PathString::sjobDirectory();

@@ -27,8 +27,8 @@ struct RunFolders {
 };
 
 // The folders of the run whose work folder the task data names; captures go
-// below `cachesFolder` (Linux: /var/cache).
-RunFolders runFoldersOfWorkFolder(const std::string& cachesFolder);
+// below the machine's caches folder, where the printer driver writes them.
+RunFolders runFoldersOfWorkFolder();
 
 // What the chart object tells of one chart of the run (run-wide index).
 struct ChartInfo {

@@ -151,7 +151,7 @@ bool MainController::buildPages() {
                                            const std::string& prefix, bool isPrint,
                                            wizmora::ChartCreateManager* chart) {
         const std::vector<std::string> languages = app::ExternalParamManager().localizations();
-        jobs::JobOperator jobs(*cups_, jobs::runFoldersOfWorkFolder("/var/cache"),
+        jobs::JobOperator jobs(*cups_, jobs::runFoldersOfWorkFolder(),
                                languages.empty() ? std::string("English") : languages.front());
         return jobs.makeChartTiffFromCGATS(cgats, folder, prefix, isPrint, chart);
     });

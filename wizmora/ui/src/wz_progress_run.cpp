@@ -28,9 +28,8 @@ namespace {
 
 class SequencerRun final : public ProgressRun {
 public:
-    SequencerRun(app::DVKOperator* dvk, wizmora::ChartCreateManager* chart, app::SleepClock* clock,
-                 std::string cachesFolder)
-        : chart_(chart), cachesFolder_(std::move(cachesFolder)), cups_(jobs::makeLibCupsSeam()) {
+    SequencerRun(app::DVKOperator* dvk, wizmora::ChartCreateManager* chart, app::SleepClock* clock)
+        : chart_(chart), cups_(jobs::makeLibCupsSeam()) {
         verify_.setDVKOperator(dvk);
         verify_.setSleepClock(clock);
     }
@@ -53,9 +52,9 @@ public:
         wizmora::ImageDataManager::sharedDataManager().setResolution(
             wizmora::PrinterDataManager::ResolutionValue(task.ResolutionID()));
         const std::vector<std::string> languages = app::ExternalParamManager().localizations();
-        jobs_ = std::make_unique<jobs::JobOperator>(
-            *cups_, jobs::runFoldersOfWorkFolder(cachesFolder_),
-            languages.empty() ? std::string("English") : languages.front());
+        jobs_ = std::make_unique<jobs::JobOperator>(*cups_, jobs::runFoldersOfWorkFolder(),
+                                                    languages.empty() ? std::string("English")
+                                                                      : languages.front());
         // A chart that cannot be made leaves no job files: the job build
         // that follows reports it.
         jobs_->makeChartTiffFromCGATS(task.ChartPath(), wizmora::PathString::chartDirectory(),
@@ -85,7 +84,6 @@ public:
 private:
     wizmora::ColorVerify verify_;
     wizmora::ChartCreateManager* chart_;
-    std::string cachesFolder_;
     std::unique_ptr<jobs::CupsSeam> cups_;
     std::unique_ptr<jobs::JobOperator> jobs_;
     Notices notices_;
@@ -95,9 +93,8 @@ private:
 
 std::unique_ptr<ProgressRun> makeSequencerRun(app::DVKOperator* dvk,
                                               wizmora::ChartCreateManager* chart,
-                                              app::SleepClock* clock,
-                                              const std::string& cachesFolder) {
-    return std::make_unique<SequencerRun>(dvk, chart, clock, cachesFolder);
+                                              app::SleepClock* clock) {
+    return std::make_unique<SequencerRun>(dvk, chart, clock);
 }
 
 void ProgressViewController::saveHistoryFile() {

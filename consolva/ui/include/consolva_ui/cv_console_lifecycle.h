@@ -14,9 +14,6 @@ namespace orv::consolva {
 class PrinterConnectViewController;
 class QVCAPrinterManager;
 
-// Where the printer driver keeps the wizard's chart print jobs.
-inline constexpr const char* kCaptureFolder = "/var/cache/Orvane/VOLQ";
-
 // The process id a capture file's name carries ("QVCA<pid>PJob<n>_sendData.dat"),
 // or -1 when the name is not one of a capture file.
 int64_t captureFilePid(const std::string& name);

@@ -83,12 +83,10 @@ public:
 
 // The run sequencer over the printer's device operator, with a job builder
 // over the print system and the chart maker. None of the three is owned;
-// null `clock` is the system clock. The print captures go below
-// `cachesFolder` (its "Orvane/VOLQ").
+// null `clock` is the system clock.
 std::unique_ptr<ProgressRun> makeSequencerRun(app::DVKOperator* dvk,
                                               wizmora::ChartCreateManager* chart,
-                                              app::SleepClock* clock = nullptr,
-                                              const std::string& cachesFolder = "/var/cache");
+                                              app::SleepClock* clock = nullptr);
 
 class ProgressViewController : public QObject {
     Q_OBJECT
