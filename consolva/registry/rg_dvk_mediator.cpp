@@ -1,12 +1,12 @@
 #include "rg_dvk_mediator.h"
 
+#include "ac_calib_record.h"
 #include "ac_dvk_operator.h"
 #include "ac_identifiers.h"
 #include "ac_localized.h"
 #include "ac_string_utils.h"
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
-#include "tamsel/tm_calib_record.h"
 
 #include <cstring>
 #include <utility>
@@ -275,7 +275,7 @@ int32_t DVKMediator::sensorInfo(bool openflag) {
 // ---- the runner's record
 
 bool DVKMediator::changeCalibrationHistory(const std::optional<QByteArray>& data) {
-    namespace rec = tamsel::calib_record;
+    namespace rec = app::calib_record;
     if (!data) {
         registry_.setPrinterLoadedMediaTypeEx(0, printerId_);
         registry_.setPrinterListState(kListStateNotConnected, printerId_);

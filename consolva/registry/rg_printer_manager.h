@@ -10,6 +10,7 @@
 #pragma once
 
 #include "ac_app_context.h"
+#include "ac_calib_record.h"
 #include "pontrel/Pontrel.h"
 
 #include <QByteArray>
@@ -35,15 +36,15 @@ class ExternalParamManager;
 
 namespace orv::consolva {
 
-// List states of an entry ("liststate").
-enum ListState : int32_t {
-    kListStateRead = 0,          // the last device read succeeded
-    kListStateNotConnected = 1,  // connection error; also a new entry's state
-    kListStateQueueGone = 2,     // the system print queue no longer exists
-    kListStateOtherDevice = 3,   // another model or serial at the address; final
-    kListStateNoAddress = 4,     // the printer address could not be created
-    kListStateNotIPv6Address = 5 // IPv6 asked for with a non-IPv6 address
-};
+// List states of an entry ("liststate"), shared with the calibration
+// runner's record.
+using app::kListStateNoAddress;
+using app::kListStateNotConnected;
+using app::kListStateNotIPv6Address;
+using app::kListStateOtherDevice;
+using app::kListStateQueueGone;
+using app::kListStateRead;
+using app::ListState;
 
 // Result codes of the registry's file operations.
 enum RegistryCode : int32_t {

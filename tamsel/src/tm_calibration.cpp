@@ -1,10 +1,10 @@
 #include "tamsel/tm_calibration.h"
 
+#include "ac_calib_record.h"
 #include "ac_dvk_operator.h"
 #include "ac_param_manager.h"
 #include "ac_string_utils.h"
 #include "tamsel/tm_calib_codes.h"
-#include "tamsel/tm_calib_record.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -224,7 +224,7 @@ void Calibration::calibrationInfoFromPrinter(int32_t mediaType, int32_t loadedMe
     MediaTable table(dvk_);
     checkPrnErr(table.read(openFlag_));
     task_.setCalibInfoData(
-        calibInfoToData(calibration, table.list(), table.count(), loadedMediaType));
+        app::calibInfoToData(calibration, table.list(), table.count(), loadedMediaType));
     if (setName) {
         const auto name = printerText(calibration.mediaLcdName, sizeof calibration.mediaLcdName);
         if (!name) {
@@ -470,7 +470,7 @@ void Calibration::calibrationResultFromPrinter() {
     checkPrnErr(table.read(openFlag_));
     task_.DeltaEValue = app::stringWithHRMPDeltaEValue(calibration.deltaEValue);
     task_.ColorCheckAns = calibration.colorCheckExecGuidance == 1;
-    task_.setCalibInfoData(calibInfoToData(calibration, table.list(), table.count(), loaded));
+    task_.setCalibInfoData(app::calibInfoToData(calibration, table.list(), table.count(), loaded));
 }
 
 int Calibration::finalizeCalibration() {

@@ -1,5 +1,6 @@
 #include "tamsel/tm_main_controller.h"
 
+#include "ac_calib_record.h"
 #include "ac_error_dialog.h"
 #include "ac_exit_status.h"
 #include "tamsel/tm_main_menu.h"
@@ -12,7 +13,6 @@
 #include "ac_plugin_launch.h"
 #include "ac_sleep_clock.h"
 #include "tamsel/tm_calib_codes.h"
-#include "tamsel/tm_calib_record.h"
 #include "tamsel/tm_calibration.h"
 #include "tamsel/tm_confirm_window.h"
 #include "tamsel/tm_main_thread_host.h"
@@ -178,13 +178,13 @@ int MainController::threadProc() {
     switch (code) {
     case kCalibConnectErr:
     case kCalibPrinterErr:
-        task_.setCalibInfoData(blankCalibInfo(kListStateConnectionError));
+        task_.setCalibInfoData(app::blankCalibInfo(app::kListStateNotConnected));
         break;
     case kCalibAddressErr:
-        task_.setCalibInfoData(blankCalibInfo(kListStateNoAddress));
+        task_.setCalibInfoData(app::blankCalibInfo(app::kListStateNoAddress));
         break;
     case kCalibTrayErr:
-        task_.setCalibInfoData(blankCalibInfo(kListStateRead));
+        task_.setCalibInfoData(app::blankCalibInfo(app::kListStateRead));
         break;
     default:
         break;
@@ -270,7 +270,7 @@ bool MainController::shouldTerminate() {
 }
 
 QByteArray MainController::finishRecord() const {
-    return task_.calibInfoData().value_or(blankCalibInfo(kListStateRead));
+    return task_.calibInfoData().value_or(app::blankCalibInfo(app::kListStateRead));
 }
 
 void MainController::willTerminate() {

@@ -1,10 +1,10 @@
 #include "tamsel/tm_progress_window.h"
 
+#include "ac_calib_record.h"
 #include "ac_localized.h"
 #include "ac_param_manager.h"
 #include "ac_user_interaction.h"
 #include "tamsel/tm_calib_codes.h"
-#include "tamsel/tm_calib_record.h"
 #include "tamsel/tm_calibration.h"
 #include "tamsel/tm_main_thread_host.h"
 
@@ -206,7 +206,7 @@ void ProgressWindow::setEnableFinishBtn(int code) {
         if (code == kCalibConnectErr) {
             // The connection was lost: the console is told so (list state 1),
             // as it is when the connection fails before the run.
-            task_.setCalibInfoData(blankCalibInfo(kListStateConnectionError));
+            task_.setCalibInfoData(app::blankCalibInfo(app::kListStateNotConnected));
         }
         saveAutoCloseState();
         if (delegate_) {

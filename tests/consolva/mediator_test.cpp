@@ -3,16 +3,16 @@
 // ways, which calibration a media shows, the colour-check and calibration
 // status values, and which runner records are applied or refused.
 
+#include "ac_calib_record.h"
 #include "ac_string_utils.h"
 #include "registry/rg_dvk_mediator.h"
 #include "registry_fixture.h"
-#include "tamsel/tm_calib_record.h"
 
 #include <cstring>
 
 using namespace orv::consolva;
 using namespace orv::consolva::test;
-namespace rec = orv::tamsel::calib_record;
+namespace rec = orv::app::calib_record;
 
 namespace {
 

@@ -4,13 +4,13 @@
 // error-class status, a stop and a lost connection. Pauses are recorded,
 // never slept.
 #include "ac_bdl_loader.h"
+#include "ac_calib_record.h"
 #include "ac_dvk_operator.h"
 #include "demo_printers.h"
 #include "simControlModel.h"
 #include "simPrinter.h"
 #include "sim_host.h"
 #include "tamsel/tm_calib_codes.h"
-#include "tamsel/tm_calib_record.h"
 #include "tamsel/tm_calibration.h"
 #include "test_support.h"
 
@@ -25,6 +25,7 @@
 #include <set>
 
 using namespace orv::tamsel;
+using namespace orv::app;
 using orv::app::DVKOperator;
 using Shown = orv::tamsel::test::ScriptedHost::Shown;
 

@@ -6,6 +6,7 @@
 // clock; alerts are scripted.
 #include "ac_apps_operator.h"
 #include "ac_bdl_loader.h"
+#include "ac_calib_record.h"
 #include "ac_dvk_operator.h"
 #include "ac_identifiers.h"
 #include "ac_notifications.h"
@@ -17,7 +18,6 @@
 #include "simPrinter.h"
 #include "suite_bundle.h"
 #include "tamsel/tm_calib_codes.h"
-#include "tamsel/tm_calib_record.h"
 #include "tamsel/tm_confirm_window.h"
 #include "tamsel/tm_main_controller.h"
 #include "tamsel/tm_progress_window.h"
@@ -41,6 +41,7 @@
 #include <thread>
 
 using namespace orv::tamsel;
+using namespace orv::app;
 using orv::app::DVKOperator;
 using orv::test::ScriptedInteraction;
 

@@ -1,9 +1,9 @@
-// The runner's 388-byte calibration record, the result it hands the console
-// in its finish notification: the printer's calibration history of one
-// medium, the matching media-information entry's identity and flags, the
-// medium loaded when it was made and the list state for the console. Host
-// byte order; every field is copied in at its offset (the target date sits
-// at an odd offset, so no structure is ever laid over the block).
+// The calibration runner's 388-byte calibration record, the result it hands
+// the console
+// in its finish notification: the printer's calibration history of one medium, the matching
+// media-information entry's identity and flags, the medium loaded when it was made and the list
+// state for the console. Host byte order; every field is copied in at its offset (the target date
+// sits at an odd offset, so no structure is ever laid over the block).
 #pragma once
 
 #include "pontrel/PontrelTypes.h"
@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace orv::tamsel {
+namespace orv::app {
 
 inline constexpr size_t kCalibRecordSize = 388;
 
@@ -33,10 +33,16 @@ inline constexpr size_t kLoadedMediaType = 380; // i32, 0 when unknown
 inline constexpr size_t kListState = 384;       // i32
 } // namespace calib_record
 
-// List states a record can carry for the console.
-inline constexpr int32_t kListStateRead = 0;
-inline constexpr int32_t kListStateConnectionError = 1;
-inline constexpr int32_t kListStateNoAddress = 4;
+// List states of a managed printer ("liststate"): what the console's
+// registry keeps for each printer and what a record carries to it.
+enum ListState : int32_t {
+    kListStateRead = 0,          // the last device read succeeded
+    kListStateNotConnected = 1,  // connection error; also a new entry's state
+    kListStateQueueGone = 2,     // the system print queue no longer exists
+    kListStateOtherDevice = 3,   // another model or serial at the address; final
+    kListStateNoAddress = 4,     // the printer address could not be created
+    kListStateNotIPv6Address = 5 // IPv6 asked for with a non-IPv6 address
+};
 
 // The record of `calibration` with the first of the `count` entries of
 // `table` whose media type is the history's; bytes 344-376 stay zero when
@@ -50,4 +56,4 @@ QByteArray blankCalibInfo(int32_t listState);
 // The i32 at `offset` of a record (0 when the record is too short).
 int32_t calibRecordInt(const QByteArray& record, size_t offset);
 
-} // namespace orv::tamsel
+} // namespace orv::app

@@ -1,3 +1,5 @@
+# The layers of the tree, checked on the sources.
+#
 # The device-service library, the plug-ins, the stand-ins and the simulated
 # printer sit below the programs: none of them may include what the programs
 # share (commonlib), or a library would need code built only for the
@@ -38,3 +40,32 @@ if(found)
     message(FATAL_ERROR "libraries include the programs' shared code:\n${found}")
 endif()
 
+
+# Each program keeps to its own code and what the programs share: what two
+# programs both need (a record one writes and the other reads, a command
+# line one builds and the other parses) lives in commonlib, never in one of
+# them for the other to include.
+set(programs wizmora tamsel consolva)
+set(found "")
+foreach(owner IN LISTS programs)
+    file(GLOB_RECURSE owner_headers RELATIVE "${SOURCE_DIR}/${owner}" "${SOURCE_DIR}/${owner}/*.h")
+    foreach(program IN LISTS programs)
+        if(program STREQUAL owner)
+            continue()
+        endif()
+        file(GLOB_RECURSE files "${SOURCE_DIR}/${program}/*.h" "${SOURCE_DIR}/${program}/*.cpp")
+        foreach(header IN LISTS owner_headers)
+            get_filename_component(name "${header}" NAME)
+            string(REPLACE "." "\\." name_re "${name}")
+            foreach(file IN LISTS files)
+                file(STRINGS "${file}" hits REGEX "#include [<\"](.*/)?${name_re}[>\"]")
+                if(hits)
+                    list(APPEND found "${file}: ${hits} (${owner}'s)")
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
+endforeach()
+if(found)
+    message(FATAL_ERROR "a program includes another program's headers:\n${found}")
+endif()

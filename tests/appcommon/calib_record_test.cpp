@@ -1,14 +1,14 @@
-// The runner's 388-byte record, byte by byte: every field at its offset, the
+// The calibration runner's 388-byte record, byte by byte: every field at its offset, the
 // media-information entry matched by the history's media type, and the
 // blank record.
-#include "tamsel/tm_calib_record.h"
+#include "ac_calib_record.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-using namespace orv::tamsel;
+using namespace orv::app;
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "tamsel/tm_calib_record.h"
+#include "ac_calib_record.h"
 
 #include <cstring>
 
-namespace orv::tamsel {
+namespace orv::app {
 
 namespace cr = calib_record;
 
@@ -60,4 +60,4 @@ int32_t calibRecordInt(const QByteArray& record, size_t offset) {
     return value;
 }
 
-} // namespace orv::tamsel
+} // namespace orv::app
