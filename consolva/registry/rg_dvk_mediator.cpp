@@ -8,6 +8,8 @@
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -478,7 +480,12 @@ int32_t DVKMediator::colorCheckResultValue(const s_calibration& c) {
 }
 
 int32_t DVKMediator::convertPrinterDotCountToAppDotCoutValue(int32_t dotCountState) {
-    return dotCountState < 100 ? 100 - dotCountState : 0;
+    if (dotCountState >= 100) {
+        return 0;
+    }
+    // A state below zero comes only from a damaged record; its value stays
+    // above 100 (out of range) without overflowing.
+    return int32_t(std::min<int64_t>(int64_t(100) - dotCountState, INT32_MAX));
 }
 
 int32_t DVKMediator::calibrationStatus(int32_t r, bool notify, int32_t dotCount) {

@@ -8,6 +8,7 @@
 #include "registry/rg_dvk_mediator.h"
 #include "registry_fixture.h"
 
+#include <cstdint>
 #include <cstring>
 
 using namespace orv::consolva;
@@ -170,6 +171,13 @@ TEST(MediatorValues, ColourCheckResultAndStatus) {
     EXPECT_EQ(DVKMediator::convertPrinterDotCountToAppDotCoutValue(30), 70);
     EXPECT_EQ(DVKMediator::convertPrinterDotCountToAppDotCoutValue(100), 0);
     EXPECT_EQ(DVKMediator::convertPrinterDotCountToAppDotCoutValue(250), 0);
+    // A state below zero (a damaged record, a runner's record from another
+    // process) is out of range, down to the lowest one without overflowing.
+    EXPECT_EQ(DVKMediator::convertPrinterDotCountToAppDotCoutValue(-5), 105);
+    EXPECT_GT(DVKMediator::convertPrinterDotCountToAppDotCoutValue(INT32_MIN), 100);
+    EXPECT_EQ(DVKMediator::calibrationStatus(
+                  0, true, DVKMediator::convertPrinterDotCountToAppDotCoutValue(INT32_MIN)),
+              3);
 }
 
 TEST_F(Mediator, CalibrationSourceRule) {
