@@ -80,15 +80,7 @@ DVKThreadProcs::DVKThreadProcs(QVCAPrinterManager& registry, app::SleepClock* cl
 }
 
 DVKThreadProcs::~DVKThreadProcs() {
-    waitForAll();
-    {
-        std::lock_guard g(queueLock_);
-        stopping_ = true;
-    }
-    queueReady_.notify_one();
-    if (worker_.joinable()) {
-        worker_.join();
-    }
+    shutdown();
 }
 
 void DVKThreadProcs::waitForAll() {
@@ -99,15 +91,44 @@ void DVKThreadProcs::waitForAll() {
 }
 
 void DVKThreadProcs::start(Procedure procedure, std::unique_ptr<DVKThreadProcsData> data) {
-    running_.fetch_add(1);
     {
         std::lock_guard g(queueLock_);
+        if (stopping_) {
+            return; // `data` goes here, on the starter's thread
+        }
+        running_.fetch_add(1);
         queue_.push_back({procedure, std::move(data)});
         if (!worker_.joinable()) {
             worker_ = std::thread([this] { workLoop(); });
         }
     }
     queueReady_.notify_one();
+}
+
+void DVKThreadProcs::stop() {
+    std::deque<Queued> dropped;
+    {
+        std::lock_guard g(queueLock_);
+        stopping_ = true;
+        dropped.swap(queue_);
+    }
+    cancelflag_.store(true);
+    running_.fetch_sub(int(dropped.size()));
+    queueReady_.notify_one();
+    // The dropped procedures' operators go now, while the plug-in that made
+    // them is bound.
+}
+
+void DVKThreadProcs::shutdown() {
+    stop();
+    waitForAll();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+bool DVKThreadProcs::accepting() const {
+    return !stopping_;
 }
 
 void DVKThreadProcs::workLoop() {
@@ -142,12 +163,16 @@ void DVKThreadProcs::runOnMain(const std::function<void()>& call, bool wait) {
                               wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
-void DVKThreadProcs::waitForGate() {
+bool DVKThreadProcs::waitForGate() {
     // Testing and setting the gate is one locked step of the registry, so
     // two waiting workers can never both leave the wait.
     while (!registry_.takeDVKUsing()) {
+        if (stopping_) {
+            return false;
+        }
         clock_.sleepFor(kGatePoll);
     }
+    return true;
 }
 
 void DVKThreadProcs::pause(app::DVKOperator* op, bool panelShown, bool networkPauseWhenHidden) {
@@ -195,7 +220,9 @@ void DVKThreadProcs::run(Procedure p, DVKThreadProcsData* data) {
     const bool optionalPanel = p == P::SelectPrinterDidChange || p == P::ChangeViewToMeasurement;
     const bool showPanel = !optionalPanel || data->isShowProgress();
 
-    waitForGate();
+    if (!waitForGate()) {
+        return; // the console ends: nothing begun, no one to tell
+    }
     GateGuard guard(
         [this, data] { runOnMain([this, data] { data->releaseDVKInfo(registry_); }, true); });
     if (showPanel) {
@@ -577,7 +604,9 @@ bool DVKThreadProcs::createAddress(app::DVKOperator* op, const QString& printerI
 }
 
 void DVKThreadProcs::displayProgressView(int32_t code) {
-    if (!connectViewObj_) {
+    // A procedure still under way while the console ends keeps the quit's
+    // own panel as it is.
+    if (!connectViewObj_ || stopping_) {
         return;
     }
     PrinterConnectViewController& panel = *connectViewObj_;

@@ -122,7 +122,7 @@ public:
     // one; tests hand in theirs. Lives on the main thread.
     explicit DVKThreadProcs(QVCAPrinterManager& registry, app::SleepClock* clock = nullptr,
                             MediatorFactory mediators = {});
-    // Waits, serving the main thread, until every started procedure ended.
+    // Ends the device work as shutdown() does.
     ~DVKThreadProcs() override;
 
     enum class Procedure {
@@ -137,10 +137,22 @@ public:
     };
     // Queues `procedure` with `data` for the device worker thread, which
     // runs the queued procedures one after another in the order started.
+    // Once the device work is stopped, `data` is dropped unrun.
     void start(Procedure procedure, std::unique_ptr<DVKThreadProcsData> data);
     // Runs the main thread's events until every started procedure ended.
     void waitForAll();
     int running() const { return running_.load(); }
+    // The console ends: no procedure is started any more, the queued ones
+    // are dropped unrun and the one under way is cancelled at its next
+    // step (it still closes its session and frees the busy gate). Returns
+    // at once; shutdown() waits.
+    void stop();
+    // stop(), then waits, serving the main thread, for the procedure under
+    // way and ends the worker thread. The plug-in must still be bound.
+    void shutdown();
+    // False once stopped: a starter makes no operator for a procedure that
+    // would be dropped.
+    bool accepting() const;
 
     // ---- main thread
     // Makes the operator's printer address from the registry entry; sets the
@@ -173,7 +185,8 @@ private:
     void run(Procedure procedure, DVKThreadProcsData* data);
     void workLoop();
     void runOnMain(const std::function<void()>& call, bool wait);
-    void waitForGate();
+    // False when the device work was stopped before the gate was taken.
+    bool waitForGate();
     void pause(app::DVKOperator* op, bool panelShown, bool networkPauseWhenHidden);
     int32_t applicationStarted(DVKThreadProcsData& data);
     void applyResult(Procedure procedure, int32_t result, bool mediaReadFailed,
@@ -197,7 +210,8 @@ private:
     std::mutex queueLock_;
     std::condition_variable queueReady_;
     std::deque<Queued> queue_;
-    bool stopping_ = false;
+    // Set by stop(): nothing more is queued, the worker ends once idle.
+    std::atomic<bool> stopping_{false};
     std::thread worker_;
     QList<QVariantMap> lastSearch_;
     Reachability reachability_;

@@ -240,7 +240,7 @@ TEST_F(Walk, QuitDuringAReadWaitsForTheGateThenQuits) {
                     shownWhileWaiting = panel_->findChild<QLabel*>("oConnectLabel")->text();
                 });
                 quitAnswer = applicationShouldTerminate(
-                    {[](int) { return false; }, reg_.get(), panel_.get(), work});
+                    {[](int) { return false; }, reg_.get(), panel_.get(), work, {}});
                 gateFreeAtQuit = !reg_->DVKUsing();
                 stateAtQuit = reg_->PrinterListState(ids[0]);
             },
@@ -273,8 +273,11 @@ TEST_F(Walk, CompanionsKeepTheConsole) {
         SCOPED_TRACE(c.name);
         ui_.clear();
         const QString work = QString::fromStdString(orv::test::makeTempDir("work"));
-        QuitState state{[&](int kind) { return kind == 0 ? c.wizard : c.runner; }, reg_.get(),
-                        panel_.get(), work};
+        QuitState state{[&](int kind) { return kind == 0 ? c.wizard : c.runner; },
+                        reg_.get(),
+                        panel_.get(),
+                        work,
+                        {}};
         EXPECT_EQ(c.quits, applicationShouldTerminate(state));
         std::vector<QString> shown;
         for (const auto& a : alerts()) {

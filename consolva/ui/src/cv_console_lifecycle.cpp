@@ -133,8 +133,17 @@ bool applicationShouldTerminate(const QuitState& state) {
             return false;
         }
     }
+    if (state.stopDeviceWork) {
+        state.stopDeviceWork();
+    }
     if (state.registry) {
         waitForFreeDeviceGate(*state.registry, state.panel);
+    }
+    // The walk keeps its panel up from read to read and closes it at its
+    // end; a walk stopped by the quit never does, and the console cannot end
+    // inside the panel's loop.
+    if (state.panel && state.panel->isRunningModal()) {
+        state.panel->setStatusConnectingPrinter(false);
     }
     if (!state.workFolder.isEmpty()) {
         QDir(state.workFolder).removeRecursively(); // failures ignored

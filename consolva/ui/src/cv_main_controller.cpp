@@ -101,8 +101,12 @@ ConsoleMainController::ConsoleMainController(QVCAPrinterManager& registry, Optio
 }
 
 ConsoleMainController::~ConsoleMainController() {
+    // The device work ends first: the procedure under way calls back into
+    // the walk, the views and the panel until it has ended.
+    stopDeviceWork();
+    procs_->shutdown();
     walk_.reset();
-    procs_.reset(); // waits for its workers, whose callbacks reach the window
+    procs_.reset();
     registry_.setDVKProcObject(nullptr);
     searchCon_.reset(); // its sheets live in the window while shown on it
     delete window_;     // with the views and panels in it
@@ -360,15 +364,26 @@ bool ConsoleMainController::applicationShouldTerminate() {
         const std::string& id = kind == 0 ? app::ColorVerifyIdentifier : app::ColCalibAppIdentifier;
         return app::AppsOperator::isTargetAppRunning(id) && switcher_->ProcessCount(kind) > 0;
     };
+    state.stopDeviceWork = [this] { stopDeviceWork(); };
     state.registry = &registry_;
     state.panel = panel_.get();
     state.workFolder = workDirectory_;
     return orv::consolva::applicationShouldTerminate(state);
 }
 
+void ConsoleMainController::stopDeviceWork() {
+    if (walk_) {
+        walk_->stop();
+    }
+    procs_->stop();
+}
+
 void ConsoleMainController::applicationWillTerminate() {
     updateLastSelectedPrinter();
     window_->splitView()->saveLayout(app::ExternalParamManager());
+    // The operators of device work still under way belong to the plug-in.
+    stopDeviceWork();
+    procs_->shutdown();
     if (plugInsBound_) {
         BDLWRAP_disposeProcAddressFromBunlde();
         LMXCDLWRAP_disposeProcAddressFromCLDPlugin();

@@ -79,6 +79,11 @@ void PrinterWalk::acqireNextPrinter(bool cancelled) {
     finish();
 }
 
+void PrinterWalk::stop() {
+    walking_ = false;
+    procs_.setProcCancelFlag(true);
+}
+
 void PrinterWalk::finish() {
     walking_ = false;
     if (hooks_.walkEnded) {

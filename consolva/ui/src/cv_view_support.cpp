@@ -58,7 +58,8 @@ storeRequest(const ConsoleViewContext& context, taskstore::HistoryAccessor& stor
 std::unique_ptr<DVKThreadProcsData> deviceProcData(const ConsoleViewContext& context,
                                                    DVKThreadSender* sender, bool showProgress) {
     const QString id = context.printerId();
-    if (id.isEmpty() || !context.procs) {
+    // While the console ends no read starts: no operator is made for one.
+    if (id.isEmpty() || !context.procs || !context.procs->accepting()) {
         return nullptr;
     }
     auto op = app::DVKOperator::create();

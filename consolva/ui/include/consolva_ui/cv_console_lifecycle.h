@@ -36,12 +36,16 @@ struct QuitState {
     QVCAPrinterManager* registry = nullptr;        // its device busy gate
     PrinterConnectViewController* panel = nullptr; // shows the quitting text
     QString workFolder;                            // removed on the way out
+    // Once the quit is decided: no further device work starts and the
+    // printer walk stops, so only the read under way is waited for.
+    std::function<void()> stopDeviceWork;
 };
 
 // The quit rules: a running wizard ("WID019") or runner ("WID020") keeps
-// the console (the companions are never told to quit); a held device gate
-// shows the quitting panel until the gate is free; then the work folder is
-// removed. True when the console may quit now.
+// the console (the companions are never told to quit); then the device work
+// stops, and a held device gate shows the quitting panel until the read
+// under way has ended; then the work folder is removed. True when the
+// console may quit now.
 bool applicationShouldTerminate(const QuitState& state);
 
 // Shows the quitting panel until the device gate of `registry` is free

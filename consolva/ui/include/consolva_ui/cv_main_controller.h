@@ -147,6 +147,8 @@ signals:
 
 private:
     void walkFinished();
+    // Stops the walk and every further device procedure (the console ends).
+    void stopDeviceWork();
     // Puts the calibration and measurement views into the view switcher
     // (once the task store and the device threads exist).
     void installViews();

@@ -53,6 +53,9 @@ public:
     void DVKStartOperation();
     // A read ended: the next printer, or the end of the walk.
     void acqireNextPrinter(bool cancelled) override;
+    // The console ends: the read under way is cancelled and no further
+    // printer is read; the walk's end is not reported.
+    void stop();
 
     // 0 USB, 1 Bonjour, 2 anything else (a queue's own connection).
     int printerConnectType(int index) const;
