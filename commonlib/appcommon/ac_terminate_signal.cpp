@@ -1,7 +1,10 @@
 #include "ac_terminate_signal.h"
 
+#include <QApplication>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -11,6 +14,15 @@ namespace orv::app {
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+
+// Closes the modal alert shown, as its escape button answers it.
+void closeShownAlert() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (QWidget* alert = QApplication::activeModalWidget()) {
+            alert->close();
+        }
+    }
+}
 
 void onTerminateSignal(int) {
     const char byte = 1;
@@ -37,6 +49,30 @@ bool handleTerminateSignal(QObject* context, std::function<void()> onTerminate) 
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     return true;
+}
+
+LaunchTermination::LaunchTermination() = default;
+LaunchTermination::~LaunchTermination() = default;
+
+bool LaunchTermination::takeWhileLaunching() {
+    if (!launching_) {
+        return false;
+    }
+    requested_ = true;
+    // The handler runs in an alert's own loop, or in a loop before one: the
+    // launching then goes on to its end, each alert answered as refused.
+    closeShownAlert();
+    if (!sweep_) {
+        sweep_ = std::make_unique<QTimer>();
+        QObject::connect(sweep_.get(), &QTimer::timeout, [] { closeShownAlert(); });
+        sweep_->start(50);
+    }
+    return true;
+}
+
+void LaunchTermination::launched() {
+    launching_ = false;
+    sweep_.reset();
 }
 
 } // namespace orv::app

@@ -23,18 +23,25 @@ int runnerMain(int argc, char** argv) {
             .value_or("");
     };
     MainController controller(TaskDataManager::sharedDataManager(), env);
-    if (!controller.willFinishLaunching(arguments.list())) {
-        controller.willTerminate();
-        return 0;
-    }
-
     // SIGTERM takes the way a quit from the menu takes: asked while a run
-    // goes on, at once otherwise; the finish notification follows.
-    app::handleTerminateSignal(&app, [&controller] {
+    // goes on, at once otherwise; the finish notification follows. While
+    // launching (the refusal alert up), it ends the runner once launching
+    // returns.
+    app::LaunchTermination launch;
+    app::handleTerminateSignal(&app, [&controller, &launch] {
+        if (launch.takeWhileLaunching()) {
+            return;
+        }
         if (controller.shouldTerminate()) {
             app::exitApplication(app::kExitSuccess);
         }
     });
+    const bool launched = controller.willFinishLaunching(arguments.list());
+    launch.launched();
+    if (!launched || launch.requested()) {
+        controller.willTerminate();
+        return 0;
+    }
 
     QTimer::singleShot(0, &controller, [&controller] { controller.didFinishLaunching(); });
     app.exec();

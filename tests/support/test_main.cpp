@@ -208,6 +208,17 @@ void stopProgram(pid_t pid) {
     }
 }
 
+bool catchesSignal(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            return (caught >> (signal - 1)) & 1;
+        }
+    }
+    return false;
+}
+
 bool ensureCupsBackend(const std::string& scheme) {
     const char* serverBin = std::getenv("ORVANE_CUPS_SERVERBIN");
     if (!serverBin || !*serverBin || scheme.empty() || scheme.find('/') != std::string::npos) {

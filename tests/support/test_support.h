@@ -46,6 +46,10 @@ pid_t startProgram(const std::vector<std::string>& argv);
 // Ends a program started by startProgram (SIGTERM) and reaps it.
 void stopProgram(pid_t pid);
 
+// True when process `pid` has a handler of its own for `signal` installed
+// (its /proc status), so a signal sent now takes the program's own path.
+bool catchesSignal(pid_t pid, int signal);
+
 // Makes sure the private scheduler (the "cupsd" fixture) has a backend for
 // the device URI scheme `scheme`: it accepts a queue's URI only then. A
 // missing one is added as a backend that prints nothing. False when the

@@ -122,3 +122,25 @@ TEST(RunnerSmoke, StartsOnlyWhileTheConsoleRunsAndFinishesOnSigtermAlways) {
     }
     printer.stop();
 }
+
+// Started without its arguments the runner refuses with an alert before its
+// event loop runs; a SIGTERM while that is up (a logout) ends it through its
+// own path, not the signal's default.
+TEST(RunnerSmoke, SigtermEndsTheStartUpRefusal) {
+    app();
+    QProcess runner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    runner.setProcessEnvironment(env);
+    runner.start(QStringLiteral(TAMSEL_PROGRAM), {});
+    ASSERT_TRUE(runner.waitForStarted(5000));
+    ASSERT_TRUE(
+        waitFor([&] { return orv::test::catchesSignal(pid_t(runner.processId()), SIGTERM); }));
+    runner.terminate();
+    EXPECT_TRUE(runner.waitForFinished(20000)) << "the runner stays at its alert";
+    EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit);
+    if (runner.state() != QProcess::NotRunning) {
+        runner.kill();
+        runner.waitForFinished(5000);
+    }
+}

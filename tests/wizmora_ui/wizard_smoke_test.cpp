@@ -116,3 +116,24 @@ TEST(WizardSmoke, StartsThenSigtermFinishesAndLeavesNoWorkFolder) {
     console.closeWriteChannel();
     EXPECT_TRUE(waitFor([&] { return console.state() == QProcess::NotRunning; }));
 }
+
+// Started without its arguments the wizard refuses with an alert before its
+// event loop runs; a SIGTERM while that is up (a logout) ends it.
+TEST(WizardSmoke, SigtermEndsTheStartUpRefusal) {
+    app();
+    QProcess wizard;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    wizard.setProcessEnvironment(env);
+    wizard.start(QStringLiteral(WIZMORA_PROGRAM), {});
+    ASSERT_TRUE(wizard.waitForStarted(5000));
+    ASSERT_TRUE(
+        waitFor([&] { return orv::test::catchesSignal(pid_t(wizard.processId()), SIGTERM); }));
+    wizard.terminate();
+    EXPECT_TRUE(wizard.waitForFinished(20000)) << "the wizard stays at its alert";
+    EXPECT_EQ(wizard.exitStatus(), QProcess::NormalExit);
+    if (wizard.state() != QProcess::NotRunning) {
+        wizard.kill();
+        wizard.waitForFinished(5000);
+    }
+}

@@ -17,8 +17,13 @@ int wizardMain(int argc, char** argv, const std::function<void(MainController&)>
     // SIGTERM (a logout, the console ending the wizard) ends an idle wizard
     // through its terminate path; during a run the progress window asks
     // first, as a quit from the menu does. Installed before the console can
-    // hear of this wizard, so no SIGTERM finds the default action.
-    app::handleTerminateSignal(&app, [&controller] {
+    // hear of this wizard, so no SIGTERM finds the default action; while
+    // launching, it ends the wizard once launching returns.
+    app::LaunchTermination launch;
+    app::handleTerminateSignal(&app, [&controller, &launch] {
+        if (launch.takeWhileLaunching()) {
+            return;
+        }
         auto& status = wizmora::StatusDataManager::sharedDataManager();
         if (status.isProceeding()) {
             controller.quitAppFromMenu();
@@ -27,7 +32,9 @@ int wizardMain(int argc, char** argv, const std::function<void(MainController&)>
         status.setCloseWindowState(false);
         controller.shouldTerminate();
     });
-    if (!controller.willFinishLaunching(arguments.list())) {
+    const bool ready = controller.willFinishLaunching(arguments.list());
+    launch.launched();
+    if (!ready || launch.requested()) {
         controller.willTerminate();
         return 0;
     }
