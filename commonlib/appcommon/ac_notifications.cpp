@@ -7,6 +7,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include <unistd.h>
+
 namespace orv::app {
 namespace {
 
@@ -14,7 +16,23 @@ constexpr const char* kMember = "notification";
 // The notification's full name, then its dictionary.
 constexpr const char* kSignature = "sa{sv}";
 
+// Claims this process's bus name on the connection it posts from, once.
+bool ownProcessBusName(QDBusConnection& bus) {
+    static bool owned = false;
+    if (!owned) {
+        const auto reply = bus.interface()->registerService(
+            processBusName(qint64(getpid())), QDBusConnectionInterface::DontQueueService,
+            QDBusConnectionInterface::DontAllowReplacement);
+        owned = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    }
+    return owned;
+}
+
 } // namespace
+
+QString processBusName(qint64 pid) {
+    return QString::fromStdString(kVendorPrefix) + QStringLiteral(".Process.p%1").arg(pid);
+}
 
 QString notificationPath() {
     return QLatin1Char('/') +
@@ -28,7 +46,7 @@ QString notificationInterface() {
 
 bool postDistributedNotification(const std::string& name, const QVariantMap& info) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    if (!bus.isConnected() || !ownProcessBusName(bus)) {
         return false;
     }
     QDBusMessage msg =
@@ -71,10 +89,17 @@ void DistributedNotificationListener::onNotification(const QDBusMessage& message
     const QVariantMap info = qdbus_cast<QVariantMap>(args.at(1));
     qint64 pid = -1;
     const QString sender = message.service();
-    auto reply = QDBusConnection::sessionBus().interface()->servicePid(sender);
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    auto reply = bus->servicePid(sender);
     if (reply.isValid()) {
-        pid = qint64(reply.value());
-        knownSenders_.insert(sender, pid);
+        // Only the connection that owns the process's name speaks for it.
+        const auto owner = bus->serviceOwner(processBusName(qint64(reply.value())));
+        if (owner.isValid() && owner.value() == sender) {
+            pid = qint64(reply.value());
+            knownSenders_.insert(sender, pid);
+        } else {
+            pid = knownSenders_.value(sender, -1);
+        }
     } else {
         // A program that posts on its way out may be gone from the bus before
         // we ask; unique names are never reused, so what we learned from its

@@ -1,5 +1,6 @@
 // Process coordination over a private session bus: real companion processes
-// (the test poster) post to an AppsOperator playing the console.
+// (the test poster) post to an AppsOperator playing the console; an impostor
+// posts from a connection it left behind when it became the suite's wizard.
 #include "ac_apps_operator.h"
 #include "ac_identifiers.h"
 #include "ac_notifications.h"
@@ -40,6 +41,40 @@ std::unique_ptr<QProcess> runPoster(const QStringList& args) {
     p->start(QStringLiteral(NOTIFY_POSTER), args);
     EXPECT_TRUE(p->waitForStarted(5000));
     return p;
+}
+
+// The built suite's console bundle and its wizard's program.
+std::string suiteConsole() {
+    return qEnvironmentVariable("ORVANE_SUITE_DIR").toStdString() + "/Consolva.app";
+}
+QString suiteWizard() {
+    return QString::fromStdString(suiteConsole() +
+                                  "/Contents/Wizmora/Wizmora.app/Contents/MacOS/Wizmora");
+}
+
+// An impostor posting `what` ("finish" or "quit") from the connection it
+// opened before it became the suite's wizard (without arguments, the wizard
+// stays at its refusal alert); returns once the bus has passed it on.
+std::unique_ptr<QProcess> runImpostor(const char* what) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->start(QStringLiteral(BUS_SPOOF), {QString::fromLatin1(what), suiteWizard()});
+    EXPECT_TRUE(p->waitForStarted(5000));
+    QByteArray out;
+    EXPECT_TRUE(waitFor([&] {
+        out += p->readAllStandardOutput();
+        return out.contains("sent") || p->state() == QProcess::NotRunning;
+    }));
+    EXPECT_TRUE(out.contains("sent")) << p->readAllStandardError().toStdString();
+    return p;
+}
+
+void end(QProcess& p) {
+    p.kill();
+    p.waitForFinished(5000);
 }
 
 // Lets a holding poster go on to its next commands and waits for its end.
@@ -180,6 +215,39 @@ TEST_F(AppsOperatorTest, QuitOnlyFromTheSuite) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(1, quits);
     release(*poster);
+}
+
+// The bus names the process that opened a connection as its sender for as
+// long as the connection lives, whoever holds it by then: a process that
+// connects, forks and runs the wizard in its own place leaves its child a
+// connection put down to the wizard. Neither its finish record nor its quit
+// request is believed; the genuine ones after it are.
+TEST_F(AppsOperatorTest, ConnectionLeftBehindByTheSuitesProgramIsNotBelieved) {
+    console = std::make_unique<AppsOperator>(AppContext{suiteConsole(), MainUIAppIdentifier});
+    console->addExpectedExecutable(QStringLiteral(NOTIFY_POSTER));
+    QObject::connect(console.get(), &AppsOperator::changeManagerResource,
+                     [this](const QVariantMap& info) {
+                         events.push_back(info.isEmpty() ? "manager" : "manager+info");
+                         lastManagerInfo = info;
+                     });
+    QuitRequestListener runner{
+        AppContext{suiteConsole() + "/Contents/Tamsel/Tamsel.app", ColCalibAppIdentifier}};
+    runner.addTrustedExecutable(QStringLiteral(NOTIFY_POSTER));
+    int quits = 0;
+    QObject::connect(&runner, &QuitRequestListener::quitRequested, [&] { ++quits; });
+
+    auto finishImpostor = runImpostor("finish");
+    auto quitImpostor = runImpostor("quit");
+    // Then genuine ones; everything before them has been delivered by then.
+    auto genuine = runPoster({"finish", "1", "REAL", "388", "quit", "hold"});
+    ASSERT_TRUE(waitFor([&] { return !events.empty() && quits > 0; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ((std::vector<std::string>{"manager+info"}), events);
+    EXPECT_EQ("REAL", lastManagerInfo.value(AppsProcessPrinterId).toString());
+    EXPECT_EQ(1, quits);
+    release(*genuine);
+    end(*finishImpostor);
+    end(*quitImpostor);
 }
 
 TEST_F(AppsOperatorTest, RunningProgramSeenByItsBusName) {
