@@ -218,6 +218,11 @@ const struct {
     {"WID708", "Address: "},
     {"WID709", "Search"},
     {"WID719", "Enter an IPv4 address such as 192.168.1.20."},
+    // The connecting panel: its title and what it waits for.
+    {"WID003", "Printer"},
+    {"WID066", "Sending the settings to the printer..."},
+    {"WID140", "Reading the printer's media and calibrations..."},
+    {"WID718", "Searching for printers..."},
     {"WID721", "USB printers cannot be searched now: a USB printer is in use."},
     {"WID723", "Add Printers"},
     {"WID724", "Printers found"},
