@@ -8,6 +8,7 @@
 #include "qt_test_process.h"
 #include "qt_test_wait.h"
 #include "simPrinter.h"
+#include "start_up_refusal.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -128,19 +129,5 @@ TEST(RunnerSmoke, StartsOnlyWhileTheConsoleRunsAndFinishesOnSigtermAlways) {
 // own path, not the signal's default.
 TEST(RunnerSmoke, SigtermEndsTheStartUpRefusal) {
     app();
-    QProcess runner;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    runner.setProcessEnvironment(env);
-    runner.start(QStringLiteral(TAMSEL_PROGRAM), {});
-    ASSERT_TRUE(runner.waitForStarted(5000));
-    ASSERT_TRUE(
-        waitFor([&] { return orv::test::catchesSignal(pid_t(runner.processId()), SIGTERM); }));
-    runner.terminate();
-    EXPECT_TRUE(runner.waitForFinished(20000)) << "the runner stays at its alert";
-    EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit);
-    if (runner.state() != QProcess::NotRunning) {
-        runner.kill();
-        runner.waitForFinished(5000);
-    }
+    EXPECT_TRUE(orv::test::sigtermEndsStartUpRefusal(QStringLiteral(TAMSEL_PROGRAM)));
 }

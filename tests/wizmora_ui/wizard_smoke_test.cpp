@@ -8,6 +8,7 @@
 #include "ac_notifications.h"
 #include "qt_test_process.h"
 #include "qt_test_wait.h"
+#include "start_up_refusal.h"
 #include "test_support.h"
 #include "ts_history_accessor.h"
 #include "wizard_printer.h"
@@ -121,19 +122,5 @@ TEST(WizardSmoke, StartsThenSigtermFinishesAndLeavesNoWorkFolder) {
 // event loop runs; a SIGTERM while that is up (a logout) ends it.
 TEST(WizardSmoke, SigtermEndsTheStartUpRefusal) {
     app();
-    QProcess wizard;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    wizard.setProcessEnvironment(env);
-    wizard.start(QStringLiteral(WIZMORA_PROGRAM), {});
-    ASSERT_TRUE(wizard.waitForStarted(5000));
-    ASSERT_TRUE(
-        waitFor([&] { return orv::test::catchesSignal(pid_t(wizard.processId()), SIGTERM); }));
-    wizard.terminate();
-    EXPECT_TRUE(wizard.waitForFinished(20000)) << "the wizard stays at its alert";
-    EXPECT_EQ(wizard.exitStatus(), QProcess::NormalExit);
-    if (wizard.state() != QProcess::NotRunning) {
-        wizard.kill();
-        wizard.waitForFinished(5000);
-    }
+    EXPECT_TRUE(orv::test::sigtermEndsStartUpRefusal(QStringLiteral(WIZMORA_PROGRAM)));
 }
