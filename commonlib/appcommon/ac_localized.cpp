@@ -278,6 +278,9 @@ const struct {
     {"WID767", "More printers were found than can be managed. Choose the printers to add."},
     {"WID768", "The list of managed printers could not be read. Its backup copy was used."},
     {"WID769", "Neither the list of managed printers nor its backup could be read."},
+    // Added to WID768 and WID769, one per file moved aside; "%1" its new path.
+    {"RGUnreadableKept", "The file that could not be read was kept as \"%1\"."},
+    {"RGBackupNotWritten", "The list of managed printers was saved, but its backup copy \"%1\" could not be written; the backup still holds an older list."},
     {"WID774", "%1 (%2)"},
     {"WID776", "This printer list was made on another operating system and cannot be imported."},
     // Stored tasks as the summary boxes and detail outlines show them (the

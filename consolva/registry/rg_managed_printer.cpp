@@ -277,7 +277,11 @@ int PrnDBBackupWrite(c_printer_db* db, const char* mainPath, const char* backupP
     if (db->prtdb_save_xml(mainPath, target) != cv::kPrnDBOk) {
         return cv::kPrnDBMainNotWritten;
     }
-    (void)db->prtdb_save_xml(backupPath, target);
+    // A backup that silently stays behind would later restore an old list
+    // over a newer one without anybody knowing: its failure is reported.
+    if (db->prtdb_save_xml(backupPath, target) != cv::kPrnDBOk) {
+        return cv::kPrnDBBackupNotWritten;
+    }
     return cv::kPrnDBMainWritten;
 }
 

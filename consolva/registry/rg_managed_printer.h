@@ -46,6 +46,7 @@ enum PrnDBCode : int32_t {
     kPrnDBImportFailed = 13,
     kPrnDBExported = 14,
     kPrnDBExportFailed = 15,
+    kPrnDBBackupNotWritten = 16, // main file written, its backup not
 };
 
 inline constexpr size_t kManagedTextSize = 1024; // NUL included
@@ -103,7 +104,8 @@ bool PrnDBBackupProbe(const char* path);
 // 7 main read, 8 backup read instead, 9 neither readable.
 int PrnDBBackupRead(orv::consolva::c_printer_db* db, const char* mainPath, const char* backupPath,
                     int target);
-// 10 main (then backup) written, 11 main not written and backup untouched.
+// 10 main, then backup written; 16 main written but the backup not (it
+// still holds the older list); 11 main not written and backup untouched.
 int PrnDBBackupWrite(orv::consolva::c_printer_db* db, const char* mainPath, const char* backupPath,
                      int target);
 // 12 imported, 4 another system's list, 13 failed.

@@ -76,6 +76,8 @@ int32_t QVCAPrinterManager::cmpXMLErrorCode(int32_t fileCode) {
         return kRegistryImportFailed;
     case kPrnDBExportFailed:
         return kRegistryExportFailed;
+    case kPrnDBBackupNotWritten:
+        return kRegistryBackupNotWritten;
     default:
         return kRegistryOk;
     }
@@ -86,20 +88,37 @@ void QVCAPrinterManager::showMessageDialog(const char* key, int32_t type) const 
                                                  type);
 }
 
-void QVCAPrinterManager::showDBErrorMessage(int32_t registryCode) {
+void QVCAPrinterManager::showDBErrorMessage(int32_t registryCode,
+                                            const std::vector<std::string>& kept) {
+    const char* key = nullptr;
+    int32_t type = kAlertWarning;
     switch (registryCode) {
     case kRegistryBackupUsed:
-        showMessageDialog("WID768", kAlertWarning);
+        key = "WID768";
         break;
     case kRegistryUnreadable:
-        showMessageDialog("WID769", kAlertCritical);
+        key = "WID769";
+        type = kAlertCritical;
         break;
     case kRegistryNotWritten:
-        showMessageDialog("WID748", kAlertCritical);
+        key = "WID748";
+        type = kAlertCritical;
         break;
+    case kRegistryBackupNotWritten:
+        app::ErrorMessageDialog::displayErrorMessage(
+            formatLocalized("RGBackupNotWritten",
+                            {QString::fromStdString(PrinterDBAccessor::backupFilePath())}),
+            kAlertWarning);
+        return;
     default:
-        break;
+        return;
     }
+    QString text = app::localizedString(QString::fromLatin1(key));
+    for (const std::string& path : kept) {
+        text +=
+            QLatin1Char(' ') + formatLocalized("RGUnreadableKept", {QString::fromStdString(path)});
+    }
+    app::ErrorMessageDialog::displayErrorMessage(text, type);
 }
 
 void QVCAPrinterManager::setSynchronize(bool synchronize) {
@@ -259,7 +278,14 @@ int32_t QVCAPrinterManager::updateDataBase(const QStringList& printerIds,
     accessor.setPrintersList(kept.isEmpty() ? nullptr : &kept);
     const int code =
         extarnalPath ? accessor.saveXMLToExternal(*extarnalPath) : accessor.saveXMLToInternal(true);
-    return cmpXMLErrorCode(code);
+    const int32_t r = cmpXMLErrorCode(code);
+    if (r == kRegistryBackupNotWritten) {
+        // The managed file holds the change, so it stands; the user learns
+        // that the backup still holds the older list.
+        showDBErrorMessage(r);
+        return kRegistryOk;
+    }
+    return r;
 }
 
 void QVCAPrinterManager::finishLoadPrinter(bool show) {
@@ -291,15 +317,18 @@ void QVCAPrinterManager::loadPrinters(RegistryDelegate* delegate) {
 
     QList<QVariantMap> records;
     int32_t r = kRegistryOk;
+    std::vector<std::string> kept;
     {
         PrinterDBAccessor accessor;
         const int code = accessor.loadXMLWithInternal(true);
         r = cmpXMLErrorCode(code);
         records = accessor.PrintersList();
-        if (code == kPrnDBUnreadable) {
+        if (code == kPrnDBUnreadable || code == kPrnDBBackupRead) {
             // The list is rewritten from what is registered below: keep the
-            // unreadable files, they may be the only copies.
-            PrinterDBAccessor::moveUnreadableFilesAside(services_.now());
+            // unreadable files, they may be the only copies. A main file that
+            // could not be read may hold a newer list than its backup.
+            kept = PrinterDBAccessor::moveUnreadableFilesAside(services_.now(),
+                                                               code == kPrnDBUnreadable);
         }
     }
     deletePrinterQueueNameFromLoadedSearchPrinters(&records);
@@ -307,7 +336,7 @@ void QVCAPrinterManager::loadPrinters(RegistryDelegate* delegate) {
         didLoadError_ = true;
     }
     // A failed first creation of the files reads as "nothing readable".
-    showDBErrorMessage(r == kRegistryNotWritten ? kRegistryUnreadable : r);
+    showDBErrorMessage(r == kRegistryNotWritten ? kRegistryUnreadable : r, kept);
 
     if (uint32_t(records.size()) > printer_max_) {
         qWarning("managed printer list holds %lld printers, only the first %u are managed",

@@ -5,8 +5,11 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include <fcntl.h>
 
 namespace orv::consolva {
 namespace {
@@ -138,14 +141,31 @@ void PrinterDBAccessor::setPrintersList(const QList<QVariantMap>* list) {
     PrnDBSetPrinterList(dbHandle_, records.data(), int(records.size()));
 }
 
-std::vector<std::string> PrinterDBAccessor::moveUnreadableFilesAside(const QDateTime& now) {
+std::vector<std::string> PrinterDBAccessor::moveUnreadableFilesAside(const QDateTime& now,
+                                                                     bool withBackup) {
     const std::string suffix =
         ".unreadable-" + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    std::vector<std::string> paths{mainFilePath()};
+    if (withBackup) {
+        paths.push_back(backupFilePath());
+    }
     std::vector<std::string> moved;
-    for (const std::string& path : {mainFilePath(), backupFilePath()}) {
-        if (QFile::exists(QString::fromStdString(path)) &&
-            std::rename(path.c_str(), (path + suffix).c_str()) == 0) {
-            moved.push_back(path + suffix);
+    for (const std::string& path : paths) {
+        if (!QFile::exists(QString::fromStdString(path))) {
+            continue;
+        }
+        // Never over a file kept earlier in the same second.
+        std::string target = path + suffix;
+        for (int n = 1; n < 100; ++n) {
+            if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+                0) {
+                moved.push_back(target);
+                break;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+            target = path + suffix + "-" + std::to_string(n);
         }
     }
     return moved;

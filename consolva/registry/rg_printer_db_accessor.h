@@ -47,10 +47,12 @@ public:
     static std::string mainFilePath();
     static std::string backupFilePath();
 
-    // Renames the main file and the backup, where present, to
-    // "<name>.unreadable-<yyyyMMdd-HHmmss>" so a rewrite cannot destroy the
-    // only copies of a list that could not be read. The new paths.
-    static std::vector<std::string> moveUnreadableFilesAside(const QDateTime& now);
+    // Renames the main file and, with `withBackup`, the backup, where
+    // present, to "<name>.unreadable-<yyyyMMdd-HHmmss>" (a "-<n>" added when
+    // that name is taken) so a rewrite cannot destroy the only copies of a
+    // list that could not be read. The new paths.
+    static std::vector<std::string> moveUnreadableFilesAside(const QDateTime& now,
+                                                             bool withBackup = true);
 
 private:
     mutable std::mutex lock_;

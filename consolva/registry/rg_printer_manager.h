@@ -54,6 +54,7 @@ enum RegistryCode : int32_t {
     kRegistryNotWritten = 3,
     kRegistryImportFailed = 4,
     kRegistryExportFailed = 5,
+    kRegistryBackupNotWritten = 6, // the managed file was written, its backup not
 };
 
 // Alert types of the common error dialog used here.
@@ -202,7 +203,9 @@ public:
     QString appendManagementPrinter(const QVariantMap& record);
     // File-layer code to registry code.
     static int32_t cmpXMLErrorCode(int32_t fileCode);
-    void showDBErrorMessage(int32_t registryCode);
+    // The alert of a registry code; `kept` names the unreadable files that
+    // were moved aside, so the user can find them.
+    void showDBErrorMessage(int32_t registryCode, const std::vector<std::string>& kept = {});
 
     // ---- search
     void setSearchRange(int32_t range) { search_range_ = range; }

@@ -210,7 +210,7 @@ TEST_F(Management, UnreadableListsAreSetAsideAndTheBackupIsUsed) {
         int entries;
         int asideFiles;
     } cases[] = {
-        {"main bad, backup used, sync off", false, true, false, {{"WID768", kAlertWarning}}, 2, 0},
+        {"main bad, backup used, sync off", false, true, false, {{"WID768", kAlertWarning}}, 2, 1},
         {"both bad, sync off", false, true, true, {{"WID769", kAlertCritical}}, 0, 2},
         {"both bad, sync on", true, true, true, {{"WID769", kAlertCritical}}, 1, 2},
     };
@@ -226,7 +226,11 @@ TEST_F(Management, UnreadableListsAreSetAsideAndTheBackupIsUsed) {
         }
         auto reg = makeRegistry();
         reg->loadPrinters(&delegate_);
-        EXPECT_EQ(alerts(), c.alerts) << c.name;
+        std::vector<Alert> shown = alerts();
+        for (Alert& a : shown) {
+            a.key = a.key.section(' ', 0, 0); // the kept files follow the key's text
+        }
+        EXPECT_EQ(shown, c.alerts) << c.name;
         EXPECT_EQ(reg->count(), c.entries) << c.name;
         EXPECT_TRUE(reg->didLoadError()) << c.name;
         // The main file is rewritten from what is registered.
@@ -271,6 +275,36 @@ TEST_F(Management, FailedWriteAlertsAndChangesNothing) {
     reg->deleteSelectPrinter();
     EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID748", kAlertCritical}}));
     EXPECT_EQ(reg->count(), 2);
+}
+
+// A backup that cannot be written is reported: it would otherwise restore
+// an older list some day without anybody knowing. The change itself holds.
+TEST_F(Management, FailedBackupWriteIsReported) {
+    app::installStringTable({});
+    setSync(false);
+    writeList(PrinterDBAccessor::mainFilePath(), network(1));
+    auto reg = makeRegistry();
+    reg->loadPrinters(&delegate_);
+    ASSERT_EQ(reg->count(), 1);
+    ASSERT_TRUE(alerts().empty());
+    // A regular file where the backup folder was: its write fails even as root.
+    fs::remove_all(PrinterDBAccessor::WorkDir(true));
+    std::ofstream(PrinterDBAccessor::WorkDir(true)) << "blocker";
+    const QString told = QString("The list of managed printers was saved, but its backup copy "
+                                 "\"%1\" could not be written; the backup still holds an older "
+                                 "list.")
+                             .arg(QString::fromStdString(PrinterDBAccessor::backupFilePath()));
+
+    // A printer is added: it is, and the user learns about the backup.
+    const QList<QVariantMap> rows{{{kPM_ConnectionTypeKey, "IPv4"},
+                                   {kPM_ModelNameKey, "Lmx P9600"},
+                                   {kPM_ConnectionAddressKey, "10.0.0.99"}}};
+    reg->setChangePrinterList(&rows);
+    reg->appendSelectPrinter(false);
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{told, kAlertWarning}}));
+    EXPECT_EQ(reg->count(), 2);
+    EXPECT_EQ(managedFile(), (QStringList{"IPv4 10.0.0.1", "IPv4 10.0.0.99"}));
+    EXPECT_EQ(delegate_.results, std::vector<bool>{false});
 }
 
 TEST_F(Management, DeleteEveryPrinterWritesAnEmptyList) {
@@ -437,13 +471,14 @@ taskstore::TaskDict storedRun(const std::string& work, const QString& printer, i
 // on and is reported as done.
 TEST_F(Management, DamagedFilesAreKeptAsideAndToldOnce) {
     app::installStringTable({}); // the texts as the user reads them
-    enum class Kind { History, Favourites };
+    enum class Kind { History, Favourites, PrinterList };
     struct Case {
         const char* name;
         Kind kind;
-        const char* damaged; // the list whose file is damaged
+        const char* damaged; // the list whose file is damaged ("both": the printer
+                             // list and its backup)
         std::string bytes;   // what the damaged file holds
-        int listed;          // tasks listed afterwards in the list stored to
+        int listed;          // tasks or printers listed afterwards
     } cases[] = {
         {"another printer's history is garbage", Kind::History, "Q", "garbage", 2},
         {"another printer's history is empty", Kind::History, "Q", "", 2},
@@ -451,29 +486,45 @@ TEST_F(Management, DamagedFilesAreKeptAsideAndToldOnce) {
          "<printer><task_list><measure_task>", 1},
         {"the history is another document", Kind::History, "P", "<history/>", 1},
         {"the model's favourites are garbage", Kind::Favourites, "Lmx T7200", "\x01\x02", 1},
+        {"the printer list is garbage, its backup readable", Kind::PrinterList, "main", "garbage",
+         2},
+        {"the printer list is empty, its backup readable", Kind::PrinterList, "main", "", 2},
+        {"the printer list and its backup are unreadable", Kind::PrinterList, "both", "<x/>", 0},
     };
+    const QString historyText("The measurement history of printer \"%1\" could not be read. The "
+                              "damaged file was kept as \"%2\" and a new history was started "
+                              "for this printer.");
+    const QString favouritesText("The favourites of model \"%1\" could not be read. The damaged "
+                                 "file was kept as \"%2\" and a new list of favourites was "
+                                 "started.");
+    const QString keptText(" The file that could not be read was kept as \"%1\".");
+    const std::string dated = ".unreadable-20260301-102030"; // the fixture's clock
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui_.clear();
+        std::vector<std::string> damaged; // the damaged files
+        std::vector<std::string> kept;    // where they are to be kept
+        QString told;                     // what the user is to read
+        std::function<bool()> act;        // the next piece of work, and whether it was done
+        std::function<int()> listed;
+
+        // The task store: two programs one after the other, each as it starts.
         const std::string store = orv::test::makeTempDir("store") + "/LmxQVCA";
-        // A program as it starts: the store with the indexes read, a work folder.
+        std::unique_ptr<taskstore::HistoryAccessor> accessor;
         auto launch = [&] {
-            auto a = std::make_unique<taskstore::HistoryAccessor>(store, 100);
-            a->loadHistory();
-            a->loadRegistered();
-            return a;
+            accessor = std::make_unique<taskstore::HistoryAccessor>(store, 100);
+            accessor->loadHistory();
+            accessor->loadRegistered();
+            return *accessor->createWorkRootDirectory("/work") + "/0001ABCD";
         };
-        auto accessor = launch();
-        const std::string work = *accessor->createWorkRootDirectory("/work") + "/0001ABCD";
-        ASSERT_TRUE(accessor->createTmpWorkDirectory(work, true));
         const bool history = c.kind == Kind::History;
         const std::string list = history ? "P" : "Lmx T7200";
-        // One request as the programs make it, and whether it was done.
         auto done = [&](const std::function<int(taskstore::HistoryManager&)>& request) {
             return taskstore::storeWithRetry(*accessor, request) == taskstore::StoreOutcome::Done;
         };
         // A run or favourite stored as the wizard and the console store them.
-        auto store1 = [&](const QString& printer, int day) {
+        auto storeOne = [&](const std::string& work, const QString& printer, int day) {
+            EXPECT_TRUE(accessor->createTmpWorkDirectory(work, true));
             const taskstore::TaskDict d = storedRun(work, printer, day);
             return done([&](taskstore::HistoryManager& f) {
                        return f.addTaskFromTemp(d, history, false);
@@ -482,40 +533,72 @@ TEST_F(Management, DamagedFilesAreKeptAsideAndToldOnce) {
                        return history ? f.saveHistory() : f.saveRegisterd();
                    });
         };
-        ASSERT_TRUE(store1("P", 1));
-        ASSERT_TRUE(store1("Q", 2));
-        const std::string file =
-            store + (history ? "/history/" : "/registerd/") + c.damaged + "/" + c.damaged + ".xml";
-        ASSERT_TRUE(fs::exists(file));
-        std::ofstream(file, std::ios::trunc) << c.bytes;
+        // The registry loading the managed printer list.
+        auto registry = makeRegistry();
+
+        if (c.kind == Kind::PrinterList) {
+            setSync(false);
+            fs::remove_all(PrinterDBAccessor::WorkDir(false));
+            writeList(PrinterDBAccessor::backupFilePath(), network(2));
+            damaged.push_back(PrinterDBAccessor::mainFilePath());
+            if (std::string(c.damaged) == "both") {
+                damaged.push_back(PrinterDBAccessor::backupFilePath());
+            }
+            told = damaged.size() == 1 ? "The list of managed printers could not be read. Its "
+                                         "backup copy was used."
+                                       : "Neither the list of managed printers nor its backup "
+                                         "could be read.";
+            for (const std::string& f : damaged) {
+                kept.push_back(f + dated);
+                told += keptText.arg(QString::fromStdString(kept.back()));
+            }
+            act = [&] {
+                registry->loadPrinters(&delegate_);
+                return true;
+            };
+            listed = [&] { return registry->count(); };
+        } else {
+            const std::string work = launch();
+            ASSERT_TRUE(storeOne(work, "P", 1));
+            ASSERT_TRUE(storeOne(work, "Q", 2));
+            damaged.push_back(store + (history ? "/history/" : "/registerd/") + c.damaged + "/" +
+                              c.damaged + ".xml");
+            ASSERT_TRUE(fs::exists(damaged[0]));
+            kept.push_back(damaged[0] + ".bad");
+            told = (history ? historyText : favouritesText)
+                       .arg(c.damaged, QString::fromStdString(kept[0]));
+            // A later program stores a run.
+            launch();
+            act = [&, work, day = 3]() mutable { return storeOne(work, "P", day++); };
+            listed = [&] {
+                QList<taskstore::TaskDict> tasks;
+                EXPECT_TRUE(accessor->reloadPrinter(list, history));
+                EXPECT_TRUE(accessor->Tasks(&list, 0, history, &tasks));
+                return int(tasks.size());
+            };
+        }
+        for (const std::string& f : damaged) {
+            std::ofstream(f, std::ios::trunc) << c.bytes;
+        }
         ASSERT_TRUE(alerts().empty());
 
-        // A later program stores a run.
-        accessor = launch();
-        ASSERT_TRUE(accessor->createTmpWorkDirectory(work, true));
+        EXPECT_TRUE(act()) << "the work is done, and reported so";
+        for (const std::string& f : kept) {
+            EXPECT_TRUE(fs::is_regular_file(f)) << f;
+            EXPECT_EQ(fileBytes(f), c.bytes) << f;
+        }
+        const int type =
+            c.kind == Kind::PrinterList && damaged.size() == 2 ? kAlertCritical : kAlertWarning;
+        EXPECT_EQ(alerts(), (std::vector<Alert>{{told, type}}));
+        EXPECT_EQ(listed(), c.listed);
 
-        EXPECT_TRUE(store1("P", 3)) << "the run is stored, and reported so";
-        const std::string kept = file + ".bad";
-        EXPECT_EQ(fileBytes(kept), c.bytes);
-        const QString told =
-            history ? QString("The measurement history of printer \"%1\" could not be read. The "
-                              "damaged file was kept as \"%2\" and a new history was started "
-                              "for this printer.")
-                    : QString("The favourites of model \"%1\" could not be read. The damaged "
-                              "file was kept as \"%2\" and a new list of favourites was "
-                              "started.");
-        EXPECT_EQ(alerts(), (std::vector<Alert>{{told.arg(c.damaged, QString::fromStdString(kept)),
-                                                 kAlertWarning}}));
-        QList<taskstore::TaskDict> tasks;
-        EXPECT_TRUE(accessor->reloadPrinter(list, history));
-        EXPECT_TRUE(accessor->Tasks(&list, 0, history, &tasks));
-        EXPECT_EQ(tasks.size(), c.listed);
-
-        // Told once: the next store goes on without a word.
+        // Told once: the next piece of work goes on without a word.
         ui_.clear();
-        EXPECT_TRUE(store1("P", 4));
+        EXPECT_TRUE(act());
         EXPECT_TRUE(alerts().empty());
-        EXPECT_EQ(fileBytes(kept), c.bytes);
+        for (const std::string& f : kept) {
+            EXPECT_EQ(fileBytes(f), c.bytes) << f;
+        }
     }
 }
 

@@ -492,7 +492,11 @@ TEST_F(ConsoleEndToEnd, LaunchWalkFilesCompanionsAndQuit) {
     makeConsole();
     ASSERT_TRUE(controller_->applicationDidFinishLaunching());
     ASSERT_TRUE(waitForWalk());
-    EXPECT_EQ((QStringList{"WID768"}), ui_.alertTexts());
+    // The alert names where the unreadable list was kept.
+    ASSERT_EQ(1, ui_.alertTexts().size());
+    EXPECT_TRUE(ui_.alertTexts()[0].startsWith(QString::fromStdString(
+        "WID768 RGUnreadableKept " + PrinterDBAccessor::mainFilePath() + ".unreadable-")))
+        << ui_.alertTexts()[0].toStdString();
     EXPECT_EQ(readFile(PrinterDBAccessor::backupFilePath()),
               readFile(PrinterDBAccessor::mainFilePath()))
         << "the list is rewritten equal to its backup";
