@@ -3,9 +3,14 @@
 #include "ac_string_utils.h"
 #include "ac_user_interaction.h"
 
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QValidator>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -110,14 +115,17 @@ void OnlyNumberTextField::setFormat(const QString& pattern, uint16_t inputLength
     setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
-void OnlyNumberTextField::setSynchronizeStepper(QDoubleSpinBox* stepper) {
+void OnlyNumberTextField::setSynchronizeStepper(NumberStepper* stepper) {
     if (targetStepper_) {
         disconnect(targetStepper_, nullptr, this, nullptr);
     }
     targetStepper_ = stepper;
     if (stepper) {
-        connect(stepper, &QDoubleSpinBox::valueChanged, this,
+        connect(stepper, &NumberStepper::valueChanged, this,
                 [this, stepper] { takeDoubleValueFrom(stepper); });
+        // Return in the stepper's frame ends the field's editing too.
+        connect(stepper, &QAbstractSpinBox::editingFinished, this,
+                &OnlyNumberTextField::textShouldEndEditing);
     }
 }
 
@@ -205,7 +213,7 @@ QString OnlyNumberTextField::displayForm(double value) const {
 }
 
 void OnlyNumberTextField::moveStepperTo(double value) {
-    QDoubleSpinBox* stepper = targetStepper_;
+    NumberStepper* stepper = targetStepper_;
     if (!stepper) {
         return;
     }
@@ -230,7 +238,7 @@ void OnlyNumberTextField::textShouldEndEditing() {
     setText(displayForm(value));
 }
 
-void OnlyNumberTextField::takeDoubleValueFrom(QDoubleSpinBox* stepper) {
+void OnlyNumberTextField::takeDoubleValueFrom(NumberStepper* stepper) {
     if (!hasFormatter_ || !stepper) {
         return;
     }
@@ -264,6 +272,95 @@ QString OnlyNumberTextField::formmatedStringValue() const {
         s.prepend(QLatin1Char('0'));
     }
     return s.isEmpty() ? QStringLiteral("0") : s;
+}
+
+// ---- NumberStepper
+
+NumberStepper::NumberStepper(QWidget* parent)
+    : QAbstractSpinBox(parent), field_(new OnlyNumberTextField(this)) {
+    // The field keeps its own input filter: the control takes it as its editor.
+    setLineEdit(field_);
+    field_->setSynchronizeStepper(this);
+}
+
+void NumberStepper::setRange(double minimum, double maximum) {
+    minimum_ = minimum;
+    maximum_ = std::max(minimum, maximum);
+    setValue(value_);
+    updateGeometry();
+}
+
+void NumberStepper::setValue(double value) {
+    // Steps of a tenth add up binary remainders: keep the decimal value.
+    constexpr double kPlaces = 1e6;
+    const double bounded = std::clamp(std::round(value * kPlaces) / kPlaces, minimum_, maximum_);
+    if (bounded == value_) {
+        return;
+    }
+    value_ = bounded;
+    update(); // the arrows' enabling follows the value
+    emit valueChanged(value_);
+}
+
+void NumberStepper::stepBy(int steps) {
+    setValue(value_ + step_ * steps);
+}
+
+QAbstractSpinBox::StepEnabled NumberStepper::stepEnabled() const {
+    if (isReadOnly() || !field_->isEnabled()) {
+        return StepNone;
+    }
+    StepEnabled enabled = StepNone;
+    if (value_ < maximum_) {
+        enabled |= StepUpEnabled;
+    }
+    if (value_ > minimum_) {
+        enabled |= StepDownEnabled;
+    }
+    return enabled;
+}
+
+QSize NumberStepper::sizeHint() const {
+    ensurePolished();
+    // Room for the longest text the field takes, the text margins of a line
+    // edit and a blinking cursor, then the frame and the arrows around it.
+    const int characters = std::max<int>(field_->inputLength(), 1);
+    const int text = fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('0')));
+    constexpr int kTextMargins = 2 * 2;
+    constexpr int kCursor = 2;
+    const QSize edit(text + kTextMargins + kCursor, field_->sizeHint().height());
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, edit, this);
+}
+
+QSize NumberStepper::minimumSizeHint() const {
+    return sizeHint();
+}
+
+int fieldWidthFor(const QLineEdit* field, const QString& text) {
+    const QMargins margins = field->textMargins();
+    // A line edit's own margin of 2 on each side, its frame and room for the
+    // cursor.
+    const int frame =
+        field->hasFrame()
+            ? 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field)
+            : 0;
+    return field->fontMetrics().horizontalAdvance(text) + 2 * 2 + 2 + frame + margins.left() +
+           margins.right();
+}
+
+void keepTextWhole(QLineEdit* field, int leastCharacters) {
+    auto fit = [field, leastCharacters] {
+        int width = std::max(fieldWidthFor(field, QString(leastCharacters, QLatin1Char('0'))),
+                             fieldWidthFor(field, field->text()));
+        if (const QScreen* screen = field->screen()) {
+            width = std::min(width, screen->availableGeometry().width() * 4 / 5);
+        }
+        field->setMinimumWidth(width);
+    };
+    QObject::connect(field, &QLineEdit::textChanged, field, fit);
+    fit();
 }
 
 // ---- panels

@@ -3,7 +3,7 @@
 // user changed it, and a numeric field kept in step with a stepper.
 #pragma once
 
-#include <QDoubleSpinBox>
+#include <QAbstractSpinBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +14,8 @@
 #include <cstdint>
 
 namespace orv::app {
+
+class NumberStepper;
 
 // A one-line field for names: at most 127 half-width or 63 other characters.
 class CustomTextField : public QLineEdit {
@@ -64,12 +66,14 @@ public:
     explicit OnlyNumberTextField(QWidget* parent = nullptr);
     // Pattern (empty for none), most characters, most digits after ".".
     void setFormat(const QString& pattern, uint16_t inputLength, uint16_t pointLen);
+    // Most characters the field takes.
+    uint16_t inputLength() const { return maxLen_; }
     // Keeps `stepper` in step with the field (not owned).
-    void setSynchronizeStepper(QDoubleSpinBox* stepper);
+    void setSynchronizeStepper(NumberStepper* stepper);
     // Parses `text` and moves the stepper there (0 when it does not parse).
     void setStepperValue(const QString& text);
     // Shows the stepper's value (its action).
-    void takeDoubleValueFrom(QDoubleSpinBox* stepper);
+    void takeDoubleValueFrom(NumberStepper* stepper);
     // The text normalised for reading.
     QString formmatedStringValue() const;
     // 1 when the last number lay above the stepper's maximum, -1 below its
@@ -96,9 +100,55 @@ private:
     int patternDecimals_ = 0;
     uint16_t maxLen_ = 0;
     uint16_t pointLen_ = 0;
-    QPointer<QDoubleSpinBox> targetStepper_;
+    QPointer<NumberStepper> targetStepper_;
     int32_t outofrange_ = 0;
 };
+
+// A number field with its stepper as one control: the field is the control's
+// editor and the stepper's arrows sit in the same frame, so a value shows
+// once. The stepper's value stays inside its range while the field may hold
+// a typed number outside it, for the field's reader to refuse. The field
+// keeps its own outlet name; the control is as wide as the field's longest
+// text.
+class NumberStepper : public QAbstractSpinBox {
+    Q_OBJECT
+public:
+    explicit NumberStepper(QWidget* parent = nullptr);
+
+    OnlyNumberTextField* field() const { return field_; }
+    void setRange(double minimum, double maximum);
+    double minimum() const { return minimum_; }
+    double maximum() const { return maximum_; }
+    void setSingleStep(double step) { step_ = step; }
+    double value() const { return value_; }
+    // Moves the stepper, kept inside its range; valueChanged when it moved.
+    void setValue(double value);
+
+    void stepBy(int steps) override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void valueChanged(double value);
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    OnlyNumberTextField* field_;
+    double minimum_ = 0;
+    double maximum_ = 99;
+    double step_ = 1;
+    double value_ = 0;
+};
+
+// The width `field` needs to show `text` whole.
+int fieldWidthFor(const QLineEdit* field, const QString& text);
+
+// Keeps `field` at least as wide as its text (and as `leastCharacters`
+// digits), up to most of its screen, so a file name or path it shows is not
+// cut; the window around it grows with it.
+void keepTextWhole(QLineEdit* field, int leastCharacters);
 
 // Open panel: starts in `path` (when given), offers `exts` (when given) and
 // returns the dialog's answer (QDialog::Accepted 1, Rejected 0); on

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -243,13 +246,11 @@ TEST(OnlyNumberTextField, ReadsBackNoValueForALoneDot) {
 
 TEST(OnlyNumberTextField, StepperFollowsAndClampsBack) {
     qtApp();
-    QDoubleSpinBox stepper;
+    NumberStepper stepper;
     stepper.setRange(0, 100);
-    stepper.setDecimals(2);
     stepper.setSingleStep(0.1);
-    OnlyNumberTextField field;
+    OnlyNumberTextField& field = *stepper.field();
     field.setFormat("#.0", 6, 1);
-    field.setSynchronizeStepper(&stepper);
 
     type(&field, "42.5");
     EXPECT_DOUBLE_EQ(42.5, stepper.value());
@@ -264,20 +265,24 @@ TEST(OnlyNumberTextField, StepperFollowsAndClampsBack) {
     EXPECT_EQ("100.0", field.text());
     EXPECT_EQ(0, field.outOfRange());
 
-    // A stepper value that is not exact in binary shows as its decimal form.
-    stepper.setValue(0.3);
+    // Tenths stepped from 0 show as their decimal form.
+    stepper.setValue(0);
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(&stepper, Qt::Key_Up);
+    }
     EXPECT_EQ("0.3", field.text());
+    QTest::keyClick(&stepper, Qt::Key_Down);
+    EXPECT_EQ("0.2", field.text());
     stepper.setValue(0.0);
     EXPECT_EQ("0.0", field.text());
 }
 
 TEST(OnlyNumberTextField, EndOfEditingNormalises) {
     qtApp();
-    QDoubleSpinBox stepper;
+    NumberStepper stepper;
     stepper.setRange(0, 100);
-    OnlyNumberTextField field;
+    OnlyNumberTextField& field = *stepper.field();
     field.setFormat("#.00", 6, 2);
-    field.setSynchronizeStepper(&stepper);
     field.setText("7.");
     emit field.editingFinished();
     EXPECT_EQ("7.00", field.text());
@@ -285,6 +290,37 @@ TEST(OnlyNumberTextField, EndOfEditingNormalises) {
     field.setText(".");
     emit field.editingFinished();
     EXPECT_EQ("0.00", field.text());
+    // Return in the control ends the editing the same way.
+    field.setText("8.5");
+    QTest::keyClick(&stepper, Qt::Key_Return);
+    EXPECT_EQ("8.50", field.text());
+}
+
+// One control per value: the field is the stepper's editor, and at its size
+// hint the field shows its longest text whole.
+TEST(NumberStepper, OneControlWideEnoughForItsLongestText) {
+    qtApp();
+    for (const int length : {2, 3, 4}) {
+        SCOPED_TRACE(length);
+        QWidget window;
+        auto* stepper = new NumberStepper(&window);
+        stepper->field()->setFormat("#", uint16_t(length), 0);
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(stepper);
+        layout->addStretch();
+        window.resize(10, 10); // the layout gives no control less than its minimum
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(stepper, stepper->field()->parentWidget());
+        EXPECT_EQ(nullptr, window.findChild<QDoubleSpinBox*>());
+        const QString longest(length, QLatin1Char('8'));
+        stepper->field()->setText(longest);
+        const QLineEdit& edit = *stepper->field();
+        const QMargins margins = edit.textMargins();
+        EXPECT_GE(edit.width() - margins.left() - margins.right() - 4,
+                  edit.fontMetrics().horizontalAdvance(longest))
+            << "field " << edit.width() << " px";
+    }
 }
 
 TEST(Panels, StartFolderTypesAndName) {

@@ -4,6 +4,7 @@
 #include "console_ui_fixture.h"
 #include "consolva_ui/cv_app_state.h"
 #include "consolva_ui/cv_printer_detail.h"
+#include "window_look.h"
 
 #include "ac_bdl_loader.h"
 #include "ac_dvk_operator.h"
@@ -218,6 +219,9 @@ TEST_F(PrinterDetail, ThresholdPanel) {
             }
             if (QString(c.what) == "below the range") {
                 keepPicture(panel, "threshold_panel");
+                // One control holds the threshold, whole.
+                EXPECT_EQ("", orv::test::lookFaults(panel).join("\n").toStdString());
+                EXPECT_EQ(1, orv::test::controlsShowing(panel, QStringLiteral("0.4")).size());
             }
             QTest::mouseClick(panel->findChild<QPushButton*>("oDeltaEOKBtn"), Qt::LeftButton);
             if (panel->isVisible()) { // refused: leave through cancel

@@ -19,20 +19,26 @@
 #include "test_support.h"
 #include "ts_history_accessor.h"
 #include "tsm_summary_boxes.h"
+#include "window_look.h"
 #include "wizard_printer.h"
 #include "wizmora_ui/wz_config_host.h"
 #include "wizmora_ui/wz_main_controller.h"
+#include "wizmora_ui/wz_measure_config.h"
 #include "wizmora_ui/wz_page_navigation.h"
+#include "wizmora_ui/wz_print_config.h"
 #include "wizmora_ui/wz_task_selection.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -319,6 +325,64 @@ TEST_F(WizardStarted, OpensOnTaskSelectionWithTheStoredRuns) {
     QTest::qWait(200);
     EXPECT_FALSE(heardName(orv::app::StartTargetApplicationNotification));
     EXPECT_FALSE(heardName(orv::app::FinishTargetApplicationNotification));
+}
+
+// The wizard's pages and its custom drying sheet in English as a person goes
+// through them, each kept as a picture: nothing cut off or drawn over
+// another, the preview as wide on every page, and the sheet inside the
+// wizard's window with its fan time in one control.
+TEST_F(WizardStarted, PagesAndDryingSheetAsSeen) {
+    orv::app::installStringTable({});
+    orv::app::ExternalParamManager().setDisplayWizardTopView(false);
+    MainController& c = launch();
+    QWidget* window = c.mainWindow();
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    auto* next = window->findChild<QPushButton*>("oNextBtn");
+    ASSERT_TRUE(next);
+    auto look = [&](QWidget* w, const char* picture) {
+        SCOPED_TRACE(picture);
+        QTest::qWait(20); // the layout settles
+        EXPECT_FALSE(orv::test::keepWindowPicture(w, "wizmora", picture).isEmpty());
+        EXPECT_EQ("", orv::test::lookFaults(w).join("\n").toStdString());
+    };
+    look(window, "look_task_selection");
+
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_EQ(c.configHost()->currentSubPage(), SwitchConfigViewController::kPrintSettings);
+    auto* preview = window->findChild<QWidget*>("oImageScrollView");
+    ASSERT_TRUE(preview);
+    auto* charts = window->findChild<QComboBox*>("oChartPopupBtn");
+    ASSERT_TRUE(charts);
+    c.configHost()->printPage()->selectChart(charts->findText("Orvane_RGB_24.txt"));
+    look(window, "look_print_settings");
+    const int previewWidth = preview->width();
+
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_EQ(c.configHost()->currentSubPage(), SwitchConfigViewController::kMeasureSettings);
+    look(window, "look_measurement_settings");
+    EXPECT_EQ(previewWidth, preview->width()) << "measurement settings";
+
+    window->findChild<QRadioButton*>("oDryModeCustomCell")->click();
+    QTest::mouseClick(window->findChild<QPushButton*>("oCustomConfigBtn"), Qt::LeftButton);
+    QDialog* sheet = c.configHost()->measurePage()->customPanel();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    look(sheet, "look_custom_drying_sheet");
+    EXPECT_LE(sheet->frameGeometry().width(), window->frameGeometry().width());
+    const QString fanTime =
+        QString::number(orv::wizmora::TaskDataManager::sharedDataManager().FanTime());
+    EXPECT_EQ(1, orv::test::controlsShowing(sheet, fanTime).size()) << fanTime.toStdString();
+    QTest::mouseClick(sheet->findChild<QPushButton*>("oCustomCancelBtn"), Qt::LeftButton);
+
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_EQ(c.configHost()->currentSubPage(), SwitchConfigViewController::kSummary);
+    look(window, "look_summary");
+    EXPECT_EQ(previewWidth, preview->width()) << "summary";
+
+    status().setCloseWindowState(false);
+    EXPECT_TRUE(c.shouldTerminate());
+    EXPECT_TRUE(window->close());
+    c.willTerminate();
 }
 
 TEST_F(WizardStarted, StartAndFinishWhileTheConsoleRunsAndTheQuitQuestion) {

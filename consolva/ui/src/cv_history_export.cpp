@@ -33,6 +33,8 @@ namespace {
 
 using app::localizedString;
 
+constexpr int kOutputPathCharacters = 40;
+
 void alert(const char* key, int32_t type) {
     app::ErrorMessageDialog::displayErrorMessage(localizedString(QString::fromLatin1(key)), type);
 }
@@ -323,6 +325,9 @@ MeasureDataPanel::MeasureDataPanel(QWidget* parent)
     setObjectName(QStringLiteral("oMeasureDataPanel"));
     setWindowTitle(localizedString(QStringLiteral("WID326")));
     outputField_->setObjectName(QStringLiteral("oOutputFileTxtField"));
+    // Room for a proposed name in the documents folder; a longer path widens
+    // the panel rather than being cut.
+    app::keepTextWhole(outputField_, kOutputPathCharacters);
     browseBtn_->setObjectName(QStringLiteral("oOutputRefBtn"));
     typePopup_->setObjectName(QStringLiteral("oOutputTypePopupBtn"));
     okBtn_->setObjectName(QStringLiteral("oOutputOKBtn"));

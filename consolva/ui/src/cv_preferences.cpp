@@ -10,7 +10,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -48,6 +47,9 @@ constexpr RowNames kRowNames[4] = {
     {"oMeasureChkBtn", "oMeasureTxtField", "oRefMeasureBtn", "oTestMeasureBtn", "WID077"},
     {"oColorVerifyChkBtn", "oColorVerifyTxtField", "oRefVerifyBtn", "oTestVerifyBtn", "WID078"},
 };
+
+// Room for a sound's file name before the field grows with a longer one.
+constexpr int kSoundNameCharacters = 16;
 
 constexpr int kUnitTab = 0;
 constexpr int kNotifyTab = 1;
@@ -110,6 +112,7 @@ QWidget* PreferenceViewController::makeNotifyTab() {
         r.check = new QCheckBox(text(n.title), tab);
         r.name = new QLineEdit(tab);
         r.name->setReadOnly(true);
+        app::keepTextWhole(r.name, kSoundNameCharacters);
         r.browse = new QPushButton(text("WID079"), tab);
         r.test = new QPushButton(text("WID080"), tab);
         r.check->setObjectName(QLatin1String(n.check));
@@ -142,15 +145,11 @@ QWidget* PreferenceViewController::makeMeasureTab() {
     const app::ExternalParamManager params;
     dryingMin_ = params.dryingFunMaxTimeMin();
     dryingMax_ = params.dryingFunMaxTimeMax();
-    dryingField_ = new app::OnlyNumberTextField(tab);
-    dryingField_->setObjectName(QStringLiteral("oDryingTimeTxtField"));
-    dryingStepper_ = new QDoubleSpinBox(tab);
-    dryingStepper_->setObjectName(QStringLiteral("oDryingTimeStepper"));
-    dryingStepper_->setDecimals(0);
+    dryingStepper_ = new app::NumberStepper(tab);
     dryingStepper_->setRange(dryingMin_, dryingMax_);
-    dryingStepper_->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    dryingField_ = dryingStepper_->field();
+    dryingField_->setObjectName(QStringLiteral("oDryingTimeTxtField"));
     dryingField_->setFormat(QStringLiteral("#"), 3, 0);
-    dryingField_->setSynchronizeStepper(dryingStepper_);
     auto* range = new QLabel(
         formatLocalized("WID405", {QString::number(dryingMin_), QString::number(dryingMax_)}), tab);
     range->setObjectName(QStringLiteral("oDryingTimeRangeLabel"));
@@ -162,7 +161,6 @@ QWidget* PreferenceViewController::makeMeasureTab() {
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
     auto* row = new QHBoxLayout;
-    row->addWidget(dryingField_);
     row->addWidget(dryingStepper_);
     row->addWidget(range);
     row->addStretch();

@@ -12,7 +12,6 @@
 #include "registry/rg_printer_manager.h"
 
 #include <QApplication>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,21 +154,17 @@ void PrinterDetailController::buildDeltaEPanel() {
     explanation->setWordWrap(true);
     auto* fieldLabel = label(deltaEPanel_, "oDeltaELabel");
     deltaERange_ = label(deltaEPanel_, "oDeltaERangeLabel");
-    deltaEField_ = new app::OnlyNumberTextField(deltaEPanel_);
+    deltaEStepper_ = new app::NumberStepper(deltaEPanel_);
+    deltaEStepper_->setSingleStep(0.1);
+    deltaEField_ = deltaEStepper_->field();
     deltaEField_->setObjectName(QStringLiteral("oDeltaETxtField"));
     deltaEField_->setFormat(QStringLiteral("#.0"), 3, 1);
-    deltaEStepper_ = new QDoubleSpinBox(deltaEPanel_);
-    deltaEStepper_->setObjectName(QStringLiteral("oDeltaEStepper"));
-    deltaEStepper_->setSingleStep(0.1);
-    deltaEStepper_->setDecimals(1);
-    deltaEField_->setSynchronizeStepper(deltaEStepper_);
     auto* ok = button(deltaEPanel_, "oDeltaEOKBtn", {});
     auto* cancel = button(deltaEPanel_, "oDeltaECancelBtn", {});
     ok->setDefault(true);
 
     auto* row = new QHBoxLayout;
     row->addWidget(fieldLabel);
-    row->addWidget(deltaEField_);
     row->addWidget(deltaEStepper_);
     row->addWidget(deltaERange_);
     auto* buttons = new QHBoxLayout;
@@ -180,7 +175,7 @@ void PrinterDetailController::buildDeltaEPanel() {
     layout->addWidget(explanation);
     layout->addLayout(row);
     layout->addLayout(buttons);
-    QWidget::setTabOrder(deltaEField_, ok);
+    QWidget::setTabOrder(deltaEStepper_, ok);
     QWidget::setTabOrder(ok, cancel);
 
     connect(ok, &QPushButton::clicked, this, &PrinterDetailController::deltaEToPrinter);

@@ -14,12 +14,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -118,29 +116,19 @@ ScheduleViewController::ScheduleViewController(const ConsoleViewContext& context
 
     auto* time = new QGroupBox(localizedString(QStringLiteral("WID129")), when);
     auto* timeRow = new QHBoxLayout(time);
-    auto makeTime = [&](const char* name, const char* stepperName, double max) {
-        auto* field = new app::OnlyNumberTextField(time);
+    auto makeTime = [&](const char* name, double max) {
+        auto* stepper = new app::NumberStepper(time);
+        stepper->setRange(0, max);
+        auto* field = stepper->field();
         field->setObjectName(QString::fromLatin1(name));
         field->setFormat(QStringLiteral("#"), 2, 0);
-        auto* stepper = new QDoubleSpinBox(time);
-        stepper->setObjectName(QString::fromLatin1(stepperName));
-        stepper->setDecimals(0);
-        stepper->setRange(0, max);
-        stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-        stepper->setFixedWidth(22);
-        // Only its arrows: the value is the field's, and a 22-point wide
-        // text area would show a clipped digit.
-        if (auto* edit = stepper->findChild<QLineEdit*>()) {
-            edit->hide();
-        }
-        field->setSynchronizeStepper(stepper);
-        timeRow->addWidget(field);
         timeRow->addWidget(stepper);
         return std::pair{field, stepper};
     };
-    std::tie(oHourTxtField_, hourStepper_) = makeTime("oHourTxtField", "oHourStepper", 23);
+    std::tie(oHourTxtField_, hourStepper_) = makeTime("oHourTxtField", 23);
     timeRow->addWidget(new QLabel(QStringLiteral(":"), time));
-    std::tie(oMinTxtField_, minStepper_) = makeTime("oMinTxtField", "oMinStepper", 59);
+    std::tie(oMinTxtField_, minStepper_) = makeTime("oMinTxtField", 59);
+    timeRow->addStretch();
     grid->addWidget(time, 1, 1);
     layout->addWidget(when);
 
@@ -184,9 +172,9 @@ ScheduleViewController::ScheduleViewController(const ConsoleViewContext& context
     setTabOrder(oExecScheduleCkBtn_, rows_->button(0));
     setTabOrder(rows_->button(0), oOneWeekDayPopUpBtn_);
     setTabOrder(oOneWeekDayPopUpBtn_, oDaysPopUpBtn_);
-    setTabOrder(oDaysPopUpBtn_, oHourTxtField_);
-    setTabOrder(oHourTxtField_, oMinTxtField_);
-    setTabOrder(oMinTxtField_, oPatternSizePopup_);
+    setTabOrder(oDaysPopUpBtn_, hourStepper_);
+    setTabOrder(hourStepper_, minStepper_);
+    setTabOrder(minStepper_, oPatternSizePopup_);
     setTabOrder(oPatternSizePopup_, oExecCalibrationCkBtn_);
     setTabOrder(oExecCalibrationCkBtn_, help);
     setTabOrder(help, cancel);
@@ -238,9 +226,8 @@ void ScheduleViewController::showPanel(QWidget* window) {
 
 void ScheduleViewController::setEnableControls(bool enable) {
     for (QWidget* w : std::initializer_list<QWidget*>{
-             oSelectScheduleRadioBtn_, oOneWeekDayPopUpBtn_, oDaysPopUpBtn_, oHourTxtField_,
-             oMinTxtField_, hourStepper_, minStepper_, oPatternSizePopup_,
-             oExecCalibrationCkBtn_}) {
+             oSelectScheduleRadioBtn_, oOneWeekDayPopUpBtn_, oDaysPopUpBtn_, hourStepper_,
+             minStepper_, oPatternSizePopup_, oExecCalibrationCkBtn_}) {
         w->setEnabled(enable);
     }
 }
@@ -258,10 +245,8 @@ void ScheduleViewController::scheduleRadioBtnSelected() {
     const bool timed = row != kRowNoTime;
     oOneWeekDayPopUpBtn_->setEnabled(row == kRowWeekly);
     oDaysPopUpBtn_->setEnabled(row == kRowMonthly);
-    for (QWidget* w : std::initializer_list<QWidget*>{oHourTxtField_, oMinTxtField_, hourStepper_,
-                                                      minStepper_}) {
-        w->setEnabled(timed);
-    }
+    hourStepper_->setEnabled(timed);
+    minStepper_->setEnabled(timed);
 }
 
 int ScheduleViewController::selectedRow() const {

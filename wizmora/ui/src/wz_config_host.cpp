@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -144,6 +145,15 @@ void SwitchConfigViewController::selectViewController(int index) {
     }
     releaseView();
     subViewController_ = page;
+    // The page area is as wide as the widest page, so the preview beside it
+    // keeps its width from page to page.
+    int widest = 0;
+    for (WizardPage* p :
+         std::initializer_list<WizardPage*>{print_.get(), measure_.get(), check_.get()}) {
+        const QWidget* v = p->view();
+        widest = std::max({widest, v->sizeHint().width(), v->minimumWidth()});
+    }
+    subBox_->setMinimumWidth(widest);
     QWidget* v = page->view();
     v->resize(subBox_->size());
     subBox_->addWidget(v);

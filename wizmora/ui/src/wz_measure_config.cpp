@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -191,14 +190,25 @@ void MeasureConfigViewController::buildSheet() {
     sheet_->setObjectName("oCustomModePanel");
     sheet_->setWindowTitle(app::localizedString("WID458"));
     sheet_->setWindowModality(Qt::WindowModal);
+    // Two columns: a row's title, then its controls packed to the left, so
+    // the sheet stays narrower than the wizard's window.
     auto* grid = new QGridLayout(sheet_);
     int row = 0;
-    auto label = [&](const char* name, const QString& text, int col = 0) {
+    auto label = [&](const char* name, const QString& text) {
         auto* l = new QLabel(text, sheet_);
         l->setObjectName(name);
-        grid->addWidget(l, row, col);
+        grid->addWidget(l, row, 0);
         return l;
     };
+    auto controls = [&](std::initializer_list<QWidget*> widgets) {
+        auto* line = new QHBoxLayout;
+        for (QWidget* w : widgets) {
+            line->addWidget(w);
+        }
+        line->addStretch();
+        grid->addLayout(line, row++, 1);
+    };
+    auto whole = [&](QWidget* w) { grid->addWidget(w, row++, 0, 1, 2); };
     label("oCustomPatchSizeLabel", app::localizedString("WID130"));
     patchSizeGroup_ = new QButtonGroup(sheet_);
     auto* normal = radio(sheet_, "oCustomPatchSizeNormalCell", app::localizedString("WID131"));
@@ -206,57 +216,54 @@ void MeasureConfigViewController::buildSheet() {
     patchSizeGroup_->addButton(normal, 0);
     patchSizeGroup_->addButton(large, 1);
     normal->setChecked(true);
-    grid->addWidget(normal, row, 1);
-    grid->addWidget(large, row++, 2);
-    expPatternsLabel_ = label("oCustomExpPatternsLabel", app::localizedString("WID462"), 1);
-    ++row;
-    label("oCustomHowToDryLabel", app::localizedString("WID267"));
-    ++row;
+    controls({normal, large});
+    expPatternsLabel_ = new QLabel(app::localizedString("WID462"), sheet_);
+    expPatternsLabel_->setObjectName("oCustomExpPatternsLabel");
+    expPatternsLabel_->setWordWrap(true);
+    grid->addWidget(expPatternsLabel_, row++, 1);
+    auto* howToDry = new QLabel(app::localizedString("WID267"), sheet_);
+    howToDry->setObjectName("oCustomHowToDryLabel");
+    whole(howToDry);
     fanRadio_ = radio(sheet_, "oCustomFanRadioBtn", app::localizedString("WID268"));
-    grid->addWidget(fanRadio_, row++, 0);
+    whole(fanRadio_);
     label("oCustomTimeLabel", app::localizedString("WID289"));
-    fanTimeField_ = new app::OnlyNumberTextField(sheet_);
+    fanTimeStepper_ = new app::NumberStepper(sheet_);
+    fanTimeStepper_->setRange(0, 9999);
+    fanTimeField_ = fanTimeStepper_->field();
     fanTimeField_->setObjectName("oCustomFanTimeTxtField");
     fanTimeField_->setFormat("#", 4, 0);
-    fanTimeStepper_ = new QDoubleSpinBox(sheet_);
-    fanTimeStepper_->setObjectName("oCustomFanTimeStepper");
-    fanTimeStepper_->setDecimals(0);
-    fanTimeStepper_->setRange(0, 9999);
-    fanTimeField_->setSynchronizeStepper(fanTimeStepper_);
-    grid->addWidget(fanTimeField_, row, 1);
-    grid->addWidget(fanTimeStepper_, row, 2);
-    label("oCustomTimeRangeLabel", app::localizedString("WID464"), 3);
-    ++row;
+    auto* range = new QLabel(app::localizedString("WID464"), sheet_);
+    range->setObjectName("oCustomTimeRangeLabel");
+    controls({fanTimeStepper_, range});
     sheetShortenChk_ = new QCheckBox(app::localizedString("WID461"), sheet_);
     sheetShortenChk_->setObjectName("oCustomShortTimeChkBtn");
-    grid->addWidget(sheetShortenChk_, row++, 1);
+    controls({sheetShortenChk_});
     label("oCustomWindLabel", app::localizedString("WID291"));
     windPopup_ = new QComboBox(sheet_);
     windPopup_->setObjectName("oCustomWindAmountPopupBtn");
     makeMenu(windPopup_, WIND_AMOUNT_MENU);
-    grid->addWidget(windPopup_, row++, 1);
+    controls({windPopup_});
     // Fan and natural drying exclude each other.
-    auto* howToDry = new QButtonGroup(sheet_);
+    auto* dryingKinds = new QButtonGroup(sheet_);
     naturalRadio_ = radio(sheet_, "oCustomNaturalDryRadioBtn", app::localizedString("WID269"));
-    howToDry->addButton(fanRadio_);
-    howToDry->addButton(naturalRadio_);
-    grid->addWidget(naturalRadio_, row++, 0);
+    dryingKinds->addButton(fanRadio_);
+    dryingKinds->addButton(naturalRadio_);
+    whole(naturalRadio_);
     label("oCustomNaturalTimeLabel", app::localizedString("WID289"));
-    auto* natural = new QHBoxLayout;
     hourField_ = new app::OnlyNumberTextField(sheet_);
     hourField_->setObjectName("oCustomNaturalHourTxtField");
     hourField_->setFormat("#", 2, 0);
     minField_ = new app::OnlyNumberTextField(sheet_);
     minField_->setObjectName("oCustomNaturalMinTxtField");
     minField_->setFormat("#", 2, 0);
-    natural->addWidget(hourField_);
-    natural->addWidget(new QLabel(app::localizedString("WID296"), sheet_));
-    natural->addWidget(minField_);
-    natural->addWidget(new QLabel(app::localizedString("WID295"), sheet_));
-    grid->addLayout(natural, row++, 1, 1, 3);
+    for (QLineEdit* f : {static_cast<QLineEdit*>(hourField_), static_cast<QLineEdit*>(minField_)}) {
+        f->setFixedWidth(app::fieldWidthFor(f, QStringLiteral("000")));
+    }
+    controls({hourField_, new QLabel(app::localizedString("WID296"), sheet_), minField_,
+              new QLabel(app::localizedString("WID295"), sheet_)});
     perChartChk_ = new QCheckBox(app::localizedString("WID465"), sheet_);
     perChartChk_->setObjectName("oCustomDryEachChartChkBtn");
-    grid->addWidget(perChartChk_, row++, 1);
+    controls({perChartChk_});
     label("oCustomDryPosLabel", app::localizedString("WID276"));
     dryPosGroup_ = new QButtonGroup(sheet_);
     auto* pos0 = radio(sheet_, "oCustomDryPosStandardCell", app::localizedString("WID114"));
@@ -264,24 +271,29 @@ void MeasureConfigViewController::buildSheet() {
     dryPosGroup_->addButton(pos0, 0);
     dryPosGroup_->addButton(pos1, 1);
     pos0->setChecked(true);
-    grid->addWidget(pos0, row, 1);
-    grid->addWidget(pos1, row++, 2);
+    controls({pos0, pos1});
     label("oCustomTotalDryTimeLabel", app::localizedString("WID460"));
     sheetTotalField_ = new QLineEdit(sheet_);
     sheetTotalField_->setObjectName("oCustomTotalDryTimeTxtField");
     sheetTotalField_->setReadOnly(true);
-    grid->addWidget(sheetTotalField_, row++, 1);
-    auto button = [&](const char* name, const QString& text, int col) {
+    controls({sheetTotalField_});
+    auto button = [&](const char* name, const QString& text) {
         auto* b = new QPushButton(text, sheet_);
         b->setObjectName(name);
         b->setAutoDefault(false);
-        grid->addWidget(b, row, col);
         return b;
     };
-    auto* back = button("oCustomBackBtn", app::localizedString("WID297"), 0);
-    auto* cancel = button("oCustomCancelBtn", app::localizedString("WID008"), 1);
-    auto* ok = button("oCustomOKBtn", app::localizedString("WID004"), 2);
-    auto* help = button("oCustomHelpBtn", "?", 3);
+    auto* back = button("oCustomBackBtn", app::localizedString("WID297"));
+    auto* cancel = button("oCustomCancelBtn", app::localizedString("WID008"));
+    auto* ok = button("oCustomOKBtn", app::localizedString("WID004"));
+    auto* help = button("oCustomHelpBtn", "?");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(back);
+    buttons->addStretch();
+    buttons->addWidget(help);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    grid->addLayout(buttons, row++, 0, 1, 2);
 
     QObject::connect(patchSizeGroup_, &QButtonGroup::idClicked, this,
                      [this] { selectPatchType(); });
@@ -291,7 +303,7 @@ void MeasureConfigViewController::buildSheet() {
         shortenChk_->setChecked(sheetShortenChk_->isChecked());
         changeShortTime();
     });
-    QObject::connect(fanTimeStepper_, &QDoubleSpinBox::valueChanged, this,
+    QObject::connect(fanTimeStepper_, &app::NumberStepper::valueChanged, this,
                      [this] { changeFanTime(); });
     for (QLineEdit* f : {static_cast<QLineEdit*>(fanTimeField_),
                          static_cast<QLineEdit*>(hourField_), static_cast<QLineEdit*>(minField_)}) {
@@ -322,8 +334,8 @@ void MeasureConfigViewController::setDryOptionDefault() {
 void MeasureConfigViewController::setDryResourceEnable(bool fan) {
     fanRadio_->setChecked(fan);
     naturalRadio_->setChecked(!fan);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             sheetTotalField_, fanTimeStepper_, fanTimeField_, sheetShortenChk_, windPopup_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{sheetTotalField_, fanTimeStepper_,
+                                                      sheetShortenChk_, windPopup_}) {
         w->setEnabled(fan);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{perChartChk_, hourField_, minField_}) {

@@ -12,7 +12,6 @@
 #include <functional>
 
 class QCheckBox;
-class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,8 +19,9 @@ class QRadioButton;
 class QTabWidget;
 
 namespace orv::app {
+class NumberStepper;
 class OnlyNumberTextField;
-}
+} // namespace orv::app
 
 namespace orv::consolva {
 
@@ -88,7 +88,7 @@ private:
     std::array<Row, 4> rows_{};
     std::array<QString, 4> soundPathArray_{};
     app::OnlyNumberTextField* dryingField_ = nullptr;
-    QDoubleSpinBox* dryingStepper_ = nullptr;
+    app::NumberStepper* dryingStepper_ = nullptr;
     int dryingMin_ = 0;
     int dryingMax_ = 120;
     std::function<void()> delegate_;

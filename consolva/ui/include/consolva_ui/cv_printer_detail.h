@@ -13,15 +13,15 @@
 #include <cstdint>
 #include <optional>
 
-class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace orv::app {
+class NumberStepper;
 class OnlyNumberTextField;
-}
+} // namespace orv::app
 
 namespace orv::consolva {
 
@@ -106,7 +106,7 @@ private:
 
     QDialog* deltaEPanel_ = nullptr;
     app::OnlyNumberTextField* deltaEField_ = nullptr;
-    QDoubleSpinBox* deltaEStepper_ = nullptr;
+    app::NumberStepper* deltaEStepper_ = nullptr;
     QLabel* deltaERange_ = nullptr;
 };
 

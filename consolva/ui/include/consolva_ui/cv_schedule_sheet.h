@@ -17,9 +17,9 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 
 namespace orv::app {
+class NumberStepper;
 class OnlyNumberTextField;
 } // namespace orv::app
 
@@ -78,8 +78,8 @@ private:
     QComboBox* oDaysPopUpBtn_ = nullptr;
     app::OnlyNumberTextField* oHourTxtField_ = nullptr;
     app::OnlyNumberTextField* oMinTxtField_ = nullptr;
-    QDoubleSpinBox* hourStepper_ = nullptr;
-    QDoubleSpinBox* minStepper_ = nullptr;
+    app::NumberStepper* hourStepper_ = nullptr;
+    app::NumberStepper* minStepper_ = nullptr;
     QComboBox* oPatternSizePopup_ = nullptr;
     QCheckBox* oExecCalibrationCkBtn_ = nullptr;
 };

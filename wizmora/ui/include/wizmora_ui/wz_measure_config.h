@@ -20,15 +20,15 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDialog;
-class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
 namespace orv::app {
+class NumberStepper;
 class OnlyNumberTextField;
-}
+} // namespace orv::app
 namespace orv::wizmora {
 class ChartCreateManager;
 }
@@ -153,7 +153,7 @@ private:
     QRadioButton* fanRadio_ = nullptr;
     QRadioButton* naturalRadio_ = nullptr;
     app::OnlyNumberTextField* fanTimeField_ = nullptr;
-    QDoubleSpinBox* fanTimeStepper_ = nullptr;
+    app::NumberStepper* fanTimeStepper_ = nullptr;
     QCheckBox* sheetShortenChk_ = nullptr;
     QComboBox* windPopup_ = nullptr;
     app::OnlyNumberTextField* hourField_ = nullptr;
