@@ -11,6 +11,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -312,8 +313,10 @@ Bytes templateWithSetup(size_t setupBytes) {
     Bytes stream(setup.begin(), setup.end());
     stream.insert(stream.end(), {2, 3, 0, 8, 8, 8});
     Bytes job = packet(107, {0, 0});
-    Bytes data{0x01};
-    data.insert(data.end(), stream.begin(), stream.end());
+    // The data packet: a flag byte, then the stream, sized once.
+    Bytes data(1 + stream.size());
+    data[0] = 0x01;
+    std::copy(stream.begin(), stream.end(), data.begin() + 1);
     const Bytes dataPacket = packet(26, data);
     job.insert(job.end(), dataPacket.begin(), dataPacket.end());
     for (const Bytes& p : {packet(25, {}), packet(22, {}), packet(18, {0x01, 0x13, 0, 0, 0, 1}),

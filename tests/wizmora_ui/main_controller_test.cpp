@@ -327,11 +327,35 @@ TEST_F(WizardStarted, OpensOnTaskSelectionWithTheStoredRuns) {
     EXPECT_FALSE(heardName(orv::app::FinishTargetApplicationNotification));
 }
 
+// Qt's warnings while a test runs; the previous handler is back afterwards.
+class QtWarnings {
+public:
+    QtWarnings() : previous_(qInstallMessageHandler(&QtWarnings::take)) { heard().clear(); }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    QStringList said() const { return heard(); }
+
+private:
+    static QStringList& heard() {
+        static QStringList h;
+        return h;
+    }
+    static void take(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        // What the offscreen platform cannot do is its own remark.
+        if (type != QtDebugMsg && type != QtInfoMsg &&
+            !message.startsWith(QLatin1String("This plugin does not support"))) {
+            heard() << message;
+        }
+    }
+    QtMessageHandler previous_;
+};
+
 // The wizard's pages and its custom drying sheet in English as a person goes
 // through them, each kept as a picture: nothing cut off or drawn over
-// another, the preview as wide on every page, and the sheet inside the
-// wizard's window with its fan time in one control.
+// another, the preview as wide on every page, the sheet inside the wizard's
+// window with its fan time in one control, and not one Qt warning on the
+// way.
 TEST_F(WizardStarted, PagesAndDryingSheetAsSeen) {
+    QtWarnings warnings;
     orv::app::installStringTable({});
     orv::app::ExternalParamManager().setDisplayWizardTopView(false);
     MainController& c = launch();
@@ -383,6 +407,7 @@ TEST_F(WizardStarted, PagesAndDryingSheetAsSeen) {
     EXPECT_TRUE(c.shouldTerminate());
     EXPECT_TRUE(window->close());
     c.willTerminate();
+    EXPECT_EQ("", warnings.said().join("\n").toStdString());
 }
 
 TEST_F(WizardStarted, StartAndFinishWhileTheConsoleRunsAndTheQuitQuestion) {

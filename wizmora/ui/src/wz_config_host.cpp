@@ -133,15 +133,11 @@ void SwitchConfigViewController::selectViewController(int index) {
         break;
     case kSummary:
         page = check_.get();
-        check_->setNextBtnResponder();
         check_->showConfiguration();
         check_->setDefaultBox();
         break;
     default:
         return;
-    }
-    if (index != kSummary) {
-        page->setNextBtnResponder();
     }
     releaseView();
     subViewController_ = page;
@@ -161,6 +157,9 @@ void SwitchConfigViewController::selectViewController(int index) {
     v->show();
     subCurrentView_ = v;
     current_ = index;
+    // The keyboard loop joins the page's controls to the main window's
+    // buttons: the page must be in that window first.
+    page->setNextBtnResponder();
     const bool isNew = StatusDataManager::sharedDataManager().isNewTask();
     if (index == kPrintSettings) {
         if (isNew) {
