@@ -3,9 +3,11 @@
 #include "ac_string_utils.h"
 #include "ac_user_interaction.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QValidator>
@@ -367,8 +369,26 @@ void keepTextWhole(QLineEdit* field, int leastCharacters) {
 
 namespace {
 
-int runPanel(QFileDialog& panel, const PanelRequest& request, QString* chosen) {
+// The folder of the file last chosen in a panel of this program.
+QString& lastPanelFolder() {
+    static QString folder;
+    return folder;
+}
+
+int runPanel(QFileDialog& panel, PanelRequest request, QString* chosen) {
+    // Without a folder of the caller's, a panel opens where the user last
+    // chose a file, else in the documents folder: never in the folder the
+    // program happened to be started from.
+    if (request.directory.isEmpty()) {
+        request.directory =
+            lastPanelFolder().isEmpty()
+                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                : lastPanelFolder();
+    }
     const PanelAnswer answer = userInteraction().runPanel(panel, request);
+    if (answer.result == QDialog::Accepted && !answer.path.isEmpty()) {
+        lastPanelFolder() = QFileInfo(answer.path).absolutePath();
+    }
     if (chosen && answer.result == QDialog::Accepted) {
         *chosen = answer.path;
     }

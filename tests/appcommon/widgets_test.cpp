@@ -11,11 +11,13 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -350,6 +352,33 @@ TEST(Panels, StartFolderTypesAndName) {
     EXPECT_EQ(QFileDialog::AcceptSave, save.acceptMode());
     ASSERT_EQ(1, selected.size());
     EXPECT_TRUE(selected[0].endsWith("/result.txt"));
+}
+
+// A panel given no folder opens in the documents folder until the user has
+// chosen a file, then where that file is; never in the current folder.
+TEST(Panels, WithoutAFolderStartWhereTheUserLastChose) {
+    qtApp();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString elsewhere = QString::fromStdString(test::makeTempDir("cwd"));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(elsewhere);
+    test::ScriptedInteraction ui;
+    ui.answerPanels({{QDialog::Rejected, {}},
+                     {QDialog::Accepted, "/data/runs/result.csv"},
+                     {QDialog::Rejected, {}},
+                     {QDialog::Rejected, {}}});
+    QFileDialog panel;
+    runModalWithPath(panel, QString(), "result.csv");
+    runModalWithPath(panel, QString(), "result.csv");
+    runModalWithExts(panel, {"wav"}, QString());
+    runModalWithExts(panel, {"wav"}, "/given");
+    QDir::setCurrent(previous);
+    QStringList starts;
+    for (const test::Shown& s : ui.shown()) {
+        starts << s.text;
+    }
+    EXPECT_EQ(QStringList({documents, documents, "/data/runs", "/given"}), starts);
+    EXPECT_NE(elsewhere, documents);
 }
 
 #include "widgets_test.moc"

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -376,10 +375,9 @@ void MeasureDataPanel::saveRefOutputfile() {
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setNameFilter(QStringLiteral("*.") + measuredDataExtension(type));
     panel.setDefaultSuffix(measuredDataExtension(type));
-    // A field already holding a path starts the panel in that path's folder.
-    const QString folder = text.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                               : QFileInfo(text).absolutePath();
+    // A field already holding a path starts the panel in that path's folder;
+    // an empty one where panels start by themselves.
+    const QString folder = text.isEmpty() ? QString() : QFileInfo(text).absolutePath();
     const QString name =
         text.isEmpty() ? measuredDataFileName(now_(), type) : QFileInfo(text).fileName();
     QString chosen;

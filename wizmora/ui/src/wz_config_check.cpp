@@ -320,8 +320,8 @@ void ConfigCheckMainViewController::saveRefOutputfile() {
     QString name;
     QString folder;
     if (current.isEmpty()) {
+        // The panel starts where panels start by themselves.
         name = proposedFileName(QDateTime::currentDateTime(), ext);
-        folder = documents;
     } else {
         const QFileInfo info(current);
         name = info.fileName();
