@@ -63,6 +63,8 @@ constexpr uint8_t kRunPoll = 0;
 constexpr uint32_t kServiceUserId = 0xFFFF0001;
 constexpr size_t kPreInfoBytes = 55;
 constexpr size_t kCalibrationInfo2Input = 84;
+constexpr size_t kCalibrationInfo2MediumAt = 5; // after the mode and the value 1
+constexpr const char* kUnlistedMediumName = "Simulated Glossy Paper";
 constexpr size_t kCalibrationInfo2Reply = 83;
 constexpr size_t kPanelNameBytes = 40;
 constexpr uint16_t kCustomMedium = 0x9999;
@@ -466,7 +468,8 @@ std::vector<WirePacket> calibrationList(PrinterModel& model, const MethodCall& c
 
 // Calibration information 2 (16439): an 84-byte input (mode, u32 1, medium
 // type u16, language, zeros); the 83-byte reply holds the fields at the
-// byte offsets of the information table.
+// byte offsets of the information table, the panel name that of the medium
+// asked for.
 std::vector<WirePacket> calibrationInfo2(PrinterModel& model, const MethodCall& call) {
     if (!sized(call, kCalibrationInfo2Input)) {
         return statusReply(kStatusBadValue);
@@ -486,9 +489,15 @@ std::vector<WirePacket> calibrationInfo2(PrinterModel& model, const MethodCall& 
     r[3] = i.dotCountNotification;
     r[4] = 1; // present
     put16(8, i.lcdNameCode);
-    for (size_t k = 0; k < kPanelNameBytes; ++k) {
-        r[10 + k] = uint8_t(i.lcdName[k]);
+    const uint16_t medium = readU16(call.input.data() + kCalibrationInfo2MediumAt);
+    // A medium the table does not list still has a name: the clients take
+    // an answer without one for a failed read.
+    std::string name = i.lcdName[0] != '\0' ? std::string(i.lcdName)
+                                            : mediumPanelName(model.config().device, medium);
+    if (name.empty()) {
+        name = kUnlistedMediumName;
     }
+    std::copy_n(name.begin(), std::min(name.size(), kPanelNameBytes), r.begin() + 10);
     r[50] = i.calibrationType;
     put32(51, i.calibrationDate);
     put32(55, i.calibrationTime);

@@ -48,7 +48,10 @@ struct SimCalibrationInfo {
     uint16_t commonMedia = 1;
     uint8_t dotCountNotification = 0;
     uint16_t lcdNameCode = 3;
-    char lcdName[41] = "Simulated Glossy Paper";
+    // The panel name every medium is answered with; empty: each medium's
+    // own name from the media-information table (a generic one for a medium
+    // the table lacks).
+    char lcdName[41] = "";
     uint8_t calibrationType = 0;
     uint32_t calibrationDate = 0;
     uint32_t calibrationTime = 0;

@@ -9,6 +9,7 @@
 #include "simModel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace printersim {
@@ -29,6 +30,10 @@ constexpr size_t kListExReplyHeader = 19;
 constexpr uint8_t kListExAbort = 4;
 constexpr uint16_t kStatusMore = 4;
 constexpr uint16_t kNoSuchAttribute = 33;
+// A media-information entry and its panel name.
+constexpr size_t kMediumEntryBytes = 327;
+constexpr size_t kPanelNameAt = 55;
+constexpr size_t kPanelNameLength = 20;
 
 void appendPascal(std::vector<uint8_t>& out, const std::string& text) {
     size_t n = std::min<size_t>(text.size(), 255);
@@ -188,7 +193,7 @@ std::vector<uint8_t> extendedMedium(const std::vector<SimTray>& trays) {
 std::vector<uint8_t> mediaInfoEntry(const SimMediumEntry& m) {
     const uint32_t mediaType = m.type;
     const std::string& panelName = m.name;
-    std::vector<uint8_t> e(327, 0);
+    std::vector<uint8_t> e(kMediumEntryBytes, 0);
     e[0] = uint8_t(mediaType >> 24);
     e[1] = uint8_t(mediaType >> 16);
     e[2] = uint8_t(mediaType >> 8);
@@ -199,7 +204,8 @@ std::vector<uint8_t> mediaInfoEntry(const SimMediumEntry& m) {
     e[32] = m.byte32;
     e[33] = m.byte33;
     e[34] = m.byte34;
-    std::copy_n(panelName.begin(), std::min<size_t>(panelName.size(), 20), e.begin() + 55);
+    std::copy_n(panelName.begin(), std::min(panelName.size(), kPanelNameLength),
+                e.begin() + kPanelNameAt);
     const uint16_t date[6] = {2026, 12, 1, 9, 30, 0};
     for (size_t i = 0; i < 6; ++i) {
         e[315 + 2 * i] = uint8_t(date[i] >> 8);
@@ -382,6 +388,23 @@ void storeAttributes(ModelConfig& c) {
 
 void setMediaTable(DeviceFacts& device, const std::vector<SimMediumEntry>& entries) {
     device.lists[13] = mediaTableList(entries);
+}
+
+std::string mediumPanelName(const DeviceFacts& device, uint32_t mediaType) {
+    const auto list = device.lists.find(13);
+    if (list == device.lists.end() || list->second.items.empty()) {
+        return {};
+    }
+    const std::vector<uint8_t>& table = list->second.items.front();
+    for (size_t at = 0; at + kMediumEntryBytes <= table.size(); at += kMediumEntryBytes) {
+        const uint32_t type = uint32_t(table[at]) << 24 | uint32_t(table[at + 1]) << 16 |
+                              uint32_t(table[at + 2]) << 8 | table[at + 3];
+        if (type == mediaType) {
+            const auto* name = reinterpret_cast<const char*>(table.data() + at + kPanelNameAt);
+            return std::string(name, strnlen(name, kPanelNameLength));
+        }
+    }
+    return {};
 }
 
 // One plausible printer: two rolls, eight inks and a spectrophotometer.

@@ -199,6 +199,9 @@ struct SimMediumEntry {
 };
 // Replaces the media-information table (list 13) with `entries`, in order.
 void setMediaTable(DeviceFacts& device, const std::vector<SimMediumEntry>& entries);
+// The panel name of `mediaType` in the printer's media table; empty when the
+// table has no such medium.
+std::string mediumPanelName(const DeviceFacts& device, uint32_t mediaType);
 
 // Each part of the printer's behaviour installs its handlers here; every
 // part lives in its own source file.

@@ -681,7 +681,7 @@ TEST_F(SimulatedPrinter, ColourCheckRunsToItsEndAndIsRecorded) {
     ASSERT_EQ(p.get_calibration_info(handle_, 3, 1, 0, &info, 0), 0);
     EXPECT_EQ(info.colorCheckType, kColourCheck);
     EXPECT_EQ(info.colorCheckResult, 1);
-    EXPECT_STREQ(info.mediaLcdName, "Simulated Glossy Paper");
+    EXPECT_STREQ(info.mediaLcdName, "Simulated Glossy Paper"); // a medium the table lacks
     EXPECT_EQ(info.mediaTypeEx, 3);
 
     // A second run cancelled on its way.

@@ -414,10 +414,15 @@ TEST_F(SimPrinterQuestions, CalibrationAndColourCheckRunToTheEnd) {
         EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
         EXPECT_LT(progress.front(), 100);
     }
-    s_calibration info{};
-    ASSERT_EQ(calibrationInfo(calib, 0x0012, 0, 1, &info), kPrinterResultSuccess);
-    EXPECT_STREQ(info.mediaLcdName, "Simulated Glossy Paper");
-    EXPECT_EQ(info.deltaEValue, 0x0120);
+    // Each medium answers under its own panel name, as the media table lists it.
+    for (const auto& [medium, name] : {std::pair<uint16_t, const char*>{0x0011, "Plain Paper"},
+                                       {0x0012, "Coated Paper"},
+                                       {0x0021, "Proofing Paper"}}) {
+        s_calibration info{};
+        ASSERT_EQ(calibrationInfo(calib, medium, 0, 1, &info), kPrinterResultSuccess);
+        EXPECT_STREQ(info.mediaLcdName, name);
+        EXPECT_EQ(info.deltaEValue, 0x0120);
+    }
 }
 
 // A run that is cancelled ends without finishing; a start the printer
