@@ -3,12 +3,15 @@
 # console comes up under a virtual display with its bus name owned, reads the
 # simulated printer, shows its main window (found by its title and captured,
 # not blank), and ending the console ends everything the command started.
+# The user's settings and data of an earlier run are kept and the rest of
+# that run is gone; the display is served over VNC (--vnc).
 # Given a user, the command runs as that user (no scheduler of its own: the
 # console's printer list is seeded with the printer's address) from a
 # checkout and a build folder that user can reach, as a user's own clone
 # would be: the checkout and the built suite are mounted into a folder of
 # the user's, since the tested ones may lie where only root may enter (a
-# clone in root's home, mode 0700).
+# clone in root's home, mode 0700). That run starts clean (--reset): the
+# earlier run's settings and data are gone too.
 # As root the test runs in a network and mount namespace of its own: its
 # loopback net is free of whatever else holds the printer's demo address (a
 # run command a person has open, the same test of another build folder),
@@ -65,9 +68,18 @@ prints() {
     [[ $out == *"$1"* ]]
 }
 
+# What an earlier run left: the user's settings and data, and that run's own.
+mkdir -p "$run"/{config,data,runtime}
+for kept in config/earlier-run data/earlier-run runtime/earlier-run; do
+    echo earlier >"$run/$kept"
+done
+[ -n "$user" ] && chown -R "$user" "$run"
+options=(--launch --vnc)
+[ -n "$user" ] && options=(--launch --reset)
+
 unset DISPLAY WAYLAND_DISPLAY
 rm -f "$run/run.env"
-ORVANE_BUILD_DIR=$build setsid "${as_user[@]}" "$src/scripts/run-suite" --launch \
+ORVANE_BUILD_DIR=$build setsid "${as_user[@]}" "$src/scripts/run-suite" "${options[@]}" \
     >"$build/run-suite-launch.log" 2>&1 &
 script_pid=$!
 trap 'kill -- -$script_pid 2>/dev/null' EXIT
@@ -76,6 +88,26 @@ wait_for 'grep -q "^CONSOLE_PID=" "$run/run.env" 2>/dev/null' || fail "the conso
 set -a
 . "$run/run.env"
 set +a
+[ -e "$run/runtime/earlier-run" ] && fail "the earlier run's runtime folder was kept"
+for kept in config/earlier-run data/earlier-run; do
+    if [ -n "$user" ]; then
+        [ -e "$run/$kept" ] && fail "--reset kept $kept"
+    else
+        [ -e "$run/$kept" ] || fail "the earlier run's $kept is gone"
+    fi
+done
+if [ -z "$user" ]; then
+    # A VNC viewer reaches the virtual display where the command said.
+    grep -q "connect a VNC viewer to localhost:$VNC_PORT" "$build/run-suite-launch.log" ||
+        fail "the command did not say where to connect a VNC viewer"
+    banner=$(python3 - "$VNC_PORT" <<"PY"
+import socket, sys
+with socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10) as s:
+    print(s.recv(12).decode(errors="replace").strip())
+PY
+    ) || fail "nothing answers on the VNC port $VNC_PORT"
+    [[ $banner == RFB* ]] || fail "the VNC port answers \"$banner\""
+fi
 
 owner() {
     # A session bus answers only its own user.
@@ -112,6 +144,10 @@ wait_for '! kill -0 "$script_pid" 2>/dev/null' || fail "the run command did not 
 for pid in "$PRINTERSIM_PID"; do
     kill -0 "$pid" 2>/dev/null && fail "process $pid was left running"
 done
+# The VNC server goes with the virtual display.
+[ -z "${VNC_PID:-}" ] || wait_for '! kill -0 "$VNC_PID" 2>/dev/null' ||
+    fail "the VNC server was left running"
+rm -f "$run"/{config,data}/earlier-run
 owner && fail "the bus still answers"
 if [ -n "$user" ]; then
     # The printer was found through the seeded list, by the user's console.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The suite's three jobs as a person does them, end to end.
 
-Starts the run command (scripts/run-suite --launch) without a display, so it
+Starts the run command (scripts/run-suite --launch --reset) without a display, so it
 brings up its own virtual X display, and drives the real windows of the
 console, the calibration runner and the measurement wizard with real pointer
 clicks and key strokes. Widgets are found by role and name on the
@@ -125,7 +125,8 @@ class Walk:
         # Qt exposes its widgets on the accessibility bus only when asked.
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         with open(self.log, "wb") as log:
-            self.command = subprocess.Popen([os.path.join(self.src, "scripts", "run-suite"), "--launch"],
+            # From no settings and no data: what the walk sees is its own run's.
+            self.command = subprocess.Popen([os.path.join(self.src, "scripts", "run-suite"), "--launch", "--reset"],
                                             cwd=self.src, env=env, stdout=log, stderr=subprocess.STDOUT,
                                             start_new_session=True)
         bus = self.wait("the run command's bus address", lambda: self.run_env().get("DBUS_SESSION_BUS_ADDRESS"), 60)
