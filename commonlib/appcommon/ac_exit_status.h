@@ -5,15 +5,31 @@
 
 namespace orv::app {
 
-// The status of a program that ended as it should.
+// One status per kind of end; the README of each program lists them.
 enum ExitStatus : int {
+    // The job is done, or the person (or SIGTERM) ended the program.
     kExitSuccess = 0,
+    // The command line is not the one the program takes ("WID628").
+    kExitArgumentsRefused = 2,
+    // Something the program needs could not be set up: a plug-in, the
+    // printer's queue or address, its media list.
+    kExitStartFailed = 3,
+    // Another console already runs for this user.
+    kExitAlreadyRunning = 4,
+    // The printer check or the run itself failed.
+    kExitRunFailed = 5,
 };
 
-// Ends the application's event loops with `status`, once the program has
-// decided to end. Unlike QCoreApplication::quit(), which first asks every
-// window to close and gives up when one refuses (a progress window always
-// refuses while it runs its own close path), this cannot be undone.
+// Runs the application's event loop (QCoreApplication::exec) until
+// exitApplication ends it; its status.
+int runEventLoop();
+
+// Ends the event loop of runEventLoop, and every loop nested in it (an open
+// alert), with `status`, once the program has decided to end. Unlike
+// QCoreApplication::quit(), which first asks every window to close and
+// gives up when one refuses (a progress window always refuses while it runs
+// its own close path), this cannot be undone. Outside runEventLoop (code
+// driven by a test) it does nothing, as quit() does before exec().
 void exitApplication(int status);
 
 } // namespace orv::app

@@ -39,7 +39,7 @@ constexpr int32_t kAddressUnavailable = 28; // the device layer cannot address t
 MainController::MainController(TaskDataManager& task, RunnerEnvironment env, QObject* parent)
     : QObject(parent), task_(task), env_(std::move(env)) {
     if (!env_.quit) {
-        env_.quit = [] { app::exitApplication(app::kExitSuccess); };
+        env_.quit = [this] { app::exitApplication(exitStatus_); };
     }
     if (!env_.clock) {
         env_.clock = &app::systemSleepClock();
@@ -53,11 +53,16 @@ MainController::~MainController() {
 bool MainController::willFinishLaunching(const QStringList& arguments) {
     if (!argumentCheck(arguments, &task_)) {
         showKeyedAlert("WID628", kDialogCritical);
-        quit();
+        quitWith(app::kExitArgumentsRefused);
         return false;
     }
     launched_ = true;
     return true;
+}
+
+void MainController::quitWith(int status) {
+    exitStatus_ = status;
+    quit();
 }
 
 void MainController::quit() {
@@ -77,20 +82,20 @@ void MainController::didFinishLaunching() {
             &MainController::quitMainApp);
     if (task_.PrinterId.isEmpty()) {
         showKeyedAlert("WID628", kDialogCritical);
-        quit();
+        quitWith(app::kExitArgumentsRefused);
         return;
     }
     const std::string plugin =
         env_.pluginPath.empty() ? BDLWRAP_defaultPluginPath() : env_.pluginPath;
     if (!app::launchPrinterControllerPlugIn(
             plugin, [](const QString& key) { showKeyedAlert(key, kDialogCritical); })) {
-        quit();
+        quitWith(app::kExitStartFailed);
         return;
     }
     dvkOpe_ = DVKOperator::create();
     if (!dvkOpe_) {
         showKeyedAlert("WID628", kDialogCritical);
-        quit();
+        quitWith(app::kExitStartFailed);
         return;
     }
     app::AppsOperator::announceRunning();
@@ -209,7 +214,7 @@ void MainController::showMainWindow(int code) {
     }
     emit preChecksDone(code);
     if (code != kCalibSuccess && code != kCalibAdjustWarn) {
-        quit();
+        quitWith(app::kExitRunFailed);
         return;
     }
     confirmWindow_ =
@@ -238,7 +243,8 @@ void MainController::installMenu(QWidget* window) {
 }
 
 void MainController::cancelProgress() {
-    quit();
+    quitWith(progressWindow_ && progressWindow_->runFailed() ? app::kExitRunFailed
+                                                             : app::kExitSuccess);
 }
 
 void MainController::quitMainApp() {

@@ -203,6 +203,7 @@ void ProgressWindow::setEnableFinishBtn(int code) {
             }
         }
     } else {
+        runFailed_ = true;
         if (code == kCalibConnectErr) {
             // The connection was lost: the console is told so (list state 1),
             // as it is when the connection fails before the run.

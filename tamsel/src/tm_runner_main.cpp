@@ -40,13 +40,13 @@ int runnerMain(int argc, char** argv) {
     launch.launched();
     if (!launched || launch.requested()) {
         controller.willTerminate();
-        return 0;
+        return controller.exitStatus();
     }
 
     QTimer::singleShot(0, &controller, [&controller] { controller.didFinishLaunching(); });
-    app.exec();
+    app::runEventLoop();
     controller.willTerminate();
-    return 0;
+    return controller.exitStatus();
 }
 
 } // namespace orv::tamsel

@@ -24,24 +24,21 @@
 #include "qt_test_wait.h"
 #include "registry/rg_dvk_mediator.h"
 #include "registry/rg_dvk_thread_procs.h"
+#include "remote_keyboard.h"
 #include "simPrinter.h"
 #include "suite_bundle.h"
 #include "wizard_printer.h"
 #include "xvfb_display.h"
 
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <filesystem>
-#include <netinet/in.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,117 +94,6 @@ size_t requestCount(const printersim::SimPrinter& printer) {
     }
     return n;
 }
-
-// A free TCP port of this machine (for a companion's display server).
-uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    uint16_t port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-        port = ntohs(a.sin_port);
-    }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return port;
-}
-
-// A keyboard on a program's remote-framebuffer display (the Qt "vnc"
-// platform): the handshake without security, then key presses.
-class RemoteKeyboard {
-public:
-    ~RemoteKeyboard() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    // Connects within `ms` (the program may still be starting).
-    bool connect(uint16_t port, int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(port);
-            timeval timeout{5, 0};
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-            if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-                return handshake();
-            }
-            ::close(fd_);
-            fd_ = -1;
-            QTest::qWait(100);
-        }
-        return false;
-    }
-    // Presses and releases X key symbol `keysym` (0xff0d Return); false
-    // once the display is gone.
-    bool press(uint32_t keysym) {
-        for (char down : {1, 0}) {
-            const char event[8] = {
-                4,           down, 0, 0, char(keysym >> 24), char(keysym >> 16), char(keysym >> 8),
-                char(keysym)};
-            if (!write(event, sizeof event)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    bool write(const char* bytes, size_t n) {
-        return fd_ >= 0 && ::send(fd_, bytes, n, MSG_NOSIGNAL) == ssize_t(n);
-    }
-    std::string read(size_t n) {
-        std::string out;
-        char buffer[256];
-        while (out.size() < n) {
-            const ssize_t got = ::recv(fd_, buffer, std::min(n - out.size(), sizeof buffer), 0);
-            if (got <= 0) {
-                break;
-            }
-            out.append(buffer, size_t(got));
-        }
-        return out;
-    }
-    static uint32_t word(const std::string& b, size_t at) {
-        return b.size() < at + 4
-                   ? 0xffffffffu
-                   : uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
-                         uint32_t(uint8_t(b[at + 2])) << 8 | uint32_t(uint8_t(b[at + 3]));
-    }
-    bool handshake() {
-        const std::string version = read(12);
-        if (version.rfind("RFB 003.", 0) != 0 || !write(version.data(), version.size())) {
-            return false;
-        }
-        if (version.rfind("RFB 003.003", 0) == 0) {
-            if (word(read(4), 0) != 1) { // the server's choice: no security
-                return false;
-            }
-        } else {
-            const std::string count = read(1);
-            if (count.empty() || read(uint8_t(count[0])).find('\x01') == std::string::npos ||
-                !write("\x01", 1) || word(read(4), 0) != 0) {
-                return false;
-            }
-        }
-        if (!write("\x01", 1)) { // shared
-            return false;
-        }
-        const std::string init = read(24);
-        const uint32_t nameLength = word(init, 20);
-        return init.size() == 24 && nameLength < 4096 && read(nameLength).size() == nameLength;
-    }
-
-    int fd_ = -1;
-};
 
 class RealCompanions : public ConsoleUiTest {
 protected:
@@ -435,7 +321,7 @@ TEST_F(RealCompanions, ACalibrationInTheRealRunnerReachesTheMediaListAsThePrinte
     int finishes = 0;
     QObject::connect(apps_.get(), &app::AppsOperator::changeManagerResource,
                      [&](const QVariantMap& info) { finishes += info.isEmpty() ? 0 : 1; });
-    const uint16_t port = freePort();
+    const uint16_t port = orv::test::freePort();
     ASSERT_NE(port, 0);
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", QByteArray("vnc:size=1024x768:port=") + QByteArray::number(port));
@@ -452,7 +338,7 @@ TEST_F(RealCompanions, ACalibrationInTheRealRunnerReachesTheMediaListAsThePrinte
                            QString::fromStdString(facts.modelName), "-mode", "cal", "-group", "sa",
                            "-paper", QString::number(loaded)}));
 
-    RemoteKeyboard keyboard;
+    orv::test::RemoteKeyboard keyboard;
     ASSERT_TRUE(keyboard.connect(port, 15000)) << "no display server of the runner";
     int status = 0;
     const bool ended = orv::test::waitFor(
@@ -466,7 +352,8 @@ TEST_F(RealCompanions, ACalibrationInTheRealRunnerReachesTheMediaListAsThePrinte
         },
         25000);
     ASSERT_TRUE(ended) << "the runner did not run to its end";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "exited " << WIFEXITED(status) << " with " << WEXITSTATUS(status);
     ASSERT_TRUE(orv::test::waitFor([&] { return finishes == 1; })) << "no finish heard";
     EXPECT_EQ(apps_->ProcessCount(app::kProcessTypeCalibration), 0);
 
@@ -565,6 +452,11 @@ TEST_F(RealCompanions, OnAnXDisplayTheCompanionsKeepTheConsolesArgumentsWhole) {
         << "the wizard refused the console's arguments";
     EXPECT_TRUE(orv::test::waitFor([&] { return requestCount(*queuePrinter_.printer) > before; }))
         << "the wizard never asked its printer";
+    // Both end before their display server does.
+    for (const qint64 pid : {runner, *wizard}) {
+        ::kill(pid_t(pid), SIGKILL);
+        ::waitpid(pid_t(pid), nullptr, 0);
+    }
 }
 
 } // namespace

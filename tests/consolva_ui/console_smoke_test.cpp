@@ -4,6 +4,7 @@
 // SIGTERM while it reads printers that never answer ends it once the read
 // under way has timed out, cleanly, without reading the others.
 #include "ac_apps_operator.h"
+#include "ac_exit_status.h"
 #include "ac_identifiers.h"
 #include "qt_test_process.h"
 #include "qt_test_wait.h"
@@ -95,7 +96,7 @@ TEST(ConsoleSmoke, OnePerUserAndEndsOnSigterm) {
     second.start(program, {});
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(QProcess::NormalExit, second.exitStatus());
-    EXPECT_EQ(0, second.exitCode());
+    EXPECT_EQ(orv::app::kExitAlreadyRunning, second.exitCode());
     EXPECT_TRUE(second.readAllStandardError().contains("another console runs"));
     EXPECT_EQ(QProcess::Running, first.state()) << "the first console stays";
 

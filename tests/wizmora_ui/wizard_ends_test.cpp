@@ -61,8 +61,8 @@ TEST(WizardEnds, EveryEndOfARunEndsTheProcess) {
         {"ok", "xcb", true, nullptr, orv::app::kExitSuccess},
         {"ok", "offscreen", true, nullptr, orv::app::kExitSuccess},
         {"autoclose", "xcb", true, nullptr, orv::app::kExitSuccess},
-        {"failed", "xcb", false, "WID353", orv::app::kExitSuccess},
-        {"failed", "offscreen", false, "WID353", orv::app::kExitSuccess},
+        {"failed", "xcb", false, "WID353", orv::app::kExitRunFailed},
+        {"failed", "offscreen", false, "WID353", orv::app::kExitRunFailed},
         {"sigterm", "xcb", true, nullptr, orv::app::kExitSuccess},
         {"quit", "xcb", true, "WID320", orv::app::kExitSuccess},
     };

@@ -1,6 +1,7 @@
 #include "consolva_ui/cv_console_main.h"
 
 #include "ac_apps_operator.h"
+#include "ac_exit_status.h"
 #include "ac_program_arguments.h"
 #include "ac_terminate_signal.h"
 #include "consolva_ui/cv_main_controller.h"
@@ -28,7 +29,7 @@ int consoleMain(int argc, char** argv) {
     // SIGTERM and the session's end take the way a quit from the menu takes.
     app::handleTerminateSignal(&app, [&controller] {
         if (controller.applicationShouldTerminate()) {
-            QCoreApplication::quit();
+            app::exitApplication(app::kExitSuccess);
         }
     });
     // One console per user: the bus name is the proof of the first. Claimed
@@ -38,7 +39,7 @@ int consoleMain(int argc, char** argv) {
         std::fprintf(stderr, "Consolva: no session bus; companions cannot report to it\n");
     } else if (!app::AppsOperator::announceRunning()) {
         std::fprintf(stderr, "Consolva: another console runs for this user\n");
-        return 0;
+        return app::kExitAlreadyRunning;
     }
 
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &controller,
@@ -49,13 +50,15 @@ int consoleMain(int argc, char** argv) {
                      });
 
     QTimer::singleShot(0, &controller, [&controller] {
+        // A plug-in that cannot be bound ends the console when no
+        // companion of it runs.
         if (!controller.applicationDidFinishLaunching()) {
-            QCoreApplication::quit();
+            app::exitApplication(app::kExitStartFailed);
         }
     });
-    app.exec();
+    const int status = app::runEventLoop();
     controller.applicationWillTerminate();
-    return 0;
+    return status;
 }
 
 } // namespace orv::consolva

@@ -10,6 +10,7 @@
 
 #include "ac_dvk_operator.h"
 #include "ac_error_dialog.h"
+#include "ac_exit_status.h"
 #include "ac_localized.h"
 #include "bundle/bd_bundle.h"
 #include "registry/rg_keys.h"
@@ -500,7 +501,7 @@ void MainController::closeEvent(QCloseEvent* event) {
     }
     if (windowShouldClose()) {
         event->accept();
-        QCoreApplication::quit();
+        app::exitApplication(app::kExitSuccess);
     } else {
         event->ignore();
     }

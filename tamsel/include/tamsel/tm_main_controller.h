@@ -81,12 +81,16 @@ public:
     int preCheckCode() const { return preCheckCode_; }
     bool quitRequested() const { return quitCalled_; }
     app::QuitRequestListener* quitListener() const { return quitListener_; }
+    // The program's exit status (app::ExitStatus) by the way it ends.
+    int exitStatus() const { return exitStatus_; }
 
 signals:
     void preChecksDone(int code);
 
 private:
     void quit();
+    // Ends with `status` (a refusal or failure).
+    void quitWith(int status);
     // The main menu in `window` (quit, help).
     void installMenu(QWidget* window);
     int threadProc();
@@ -99,6 +103,7 @@ private:
     bool terminated_ = false;
     bool quitCalled_ = false;
     int preCheckCode_ = -1;
+    int exitStatus_ = 0;
 
     std::unique_ptr<app::DVKOperator> dvkOpe_;
     std::unique_ptr<MainThreadHost> host_;

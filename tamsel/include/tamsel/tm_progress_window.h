@@ -51,6 +51,8 @@ public:
     // 0 while the run thread works, 1 once it has ended.
     int condition() const { return condition_; }
     bool isCloseWindowPending() const { return isCloseWindow_; }
+    // Whether the run ended with an error (neither done nor stopped).
+    bool runFailed() const { return runFailed_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +83,7 @@ private:
     bool isCloseWindow_ = false;
     bool closeEnabled_ = true;
     bool finished_ = false; // the window may really close
+    bool runFailed_ = false;
 };
 
 } // namespace orv::tamsel

@@ -49,6 +49,7 @@ constexpr int32_t kDialogCritical = 2;
 constexpr int32_t kDialogQuestion = 3;
 constexpr const char* kSystemInstalled = "System_Installed";
 constexpr const char* kMainHelpPage = "top010000100.html";
+constexpr int32_t kRunResultFailed = 1; // the history's result of a failed run
 
 wizmora::StatusDataManager& status() {
     return wizmora::StatusDataManager::sharedDataManager();
@@ -97,7 +98,7 @@ void removeWorkFolder(const std::string& folder) {
 MainController::MainController(WizardEnvironment env, QObject* parent)
     : QObject(parent), env_(std::move(env)) {
     if (!env_.quit) {
-        env_.quit = [] { app::exitApplication(app::kExitSuccess); };
+        env_.quit = [this] { app::exitApplication(exitStatus_); };
     }
     buildMainWindow();
 }
@@ -129,6 +130,9 @@ void MainController::buildMainWindow() {
     // The progress window ends the wizard through the terminate path, so the
     // console hears the finish and the work folder goes.
     progress_->setTerminateHandler([this] {
+        if (progress_->lastResultStatus() == kRunResultFailed) {
+            exitStatus_ = app::kExitRunFailed;
+        }
         status().setCloseWindowState(false);
         shouldTerminate();
     });
@@ -192,10 +196,11 @@ bool MainController::argumentCheck(const QStringList& arguments, std::string* pr
     return true;
 }
 
-void MainController::fail(const char* alertKey) {
+void MainController::fail(const char* alertKey, int exitStatus) {
     if (alertKey) {
         criticalAlert(QLatin1String(alertKey));
     }
+    exitStatus_ = exitStatus;
     status().setCloseWindowState(false);
     quit();
 }
@@ -213,14 +218,14 @@ bool MainController::willFinishLaunching(const QStringList& arguments) {
     status().setShownRegBtn(true);
     std::string location;
     if (!argumentCheck(arguments, &printerId_, &location)) {
-        fail("WID628");
+        fail("WID628", app::kExitArgumentsRefused);
         return false;
     }
     task.setPrinterId(printerId_);
     task.setLocation(location);
     launched_ = true;
     if (!buildPages()) {
-        fail(nullptr);
+        fail(nullptr, app::kExitStartFailed);
         return false;
     }
     // 3. The console learns of this wizard.
@@ -237,7 +242,7 @@ bool MainController::willFinishLaunching(const QStringList& arguments) {
         env_.printQueues ? env_.printQueues() : std::make_unique<wizmora::PrinterDataManager>();
     if (!queues || queues->PrintersAllInfo().empty() || !queues->PrinterName(printerId_) ||
         !queues->PrinterShortName(printerId_)) {
-        fail("WID628");
+        fail("WID628", app::kExitStartFailed);
         return false;
     }
     task.setPrinterModel(*queues->PrinterShortName(printerId_));
@@ -250,18 +255,18 @@ bool MainController::willFinishLaunching(const QStringList& arguments) {
     const std::string printerPlugin =
         env_.printerPluginPath.empty() ? BDLWRAP_defaultPluginPath() : env_.printerPluginPath;
     if (!app::launchPrinterControllerPlugIn(printerPlugin, criticalAlert)) {
-        fail(nullptr);
+        fail(nullptr, app::kExitStartFailed);
         return false;
     }
     dvkOpe_ = app::DVKOperator::create();
     if (!dvkOpe_) {
-        fail("WID628");
+        fail("WID628", app::kExitStartFailed);
         return false;
     }
     // 10. The printer's address from its queue.
     const s_prnConnectionInfo info{kSystemInstalled, nullptr, nullptr, deviceUri.c_str()};
     if (dvkOpe_->createPrinterAddress(&info) != kPrinterResultSuccess) {
-        fail("WID352");
+        fail("WID352", app::kExitStartFailed);
         return false;
     }
     // 11. The console's quit request.
@@ -270,7 +275,7 @@ bool MainController::willFinishLaunching(const QStringList& arguments) {
             &MainController::quitMainApp);
     // 12-13.
     if (printerId_.empty()) {
-        fail("WID628");
+        fail("WID628", app::kExitArgumentsRefused);
         return false;
     }
     shell_->setDVKObject(dvkOpe_.get());
@@ -285,7 +290,7 @@ bool MainController::willFinishLaunching(const QStringList& arguments) {
     const std::string colourPlugin =
         env_.colourPluginPath.empty() ? LMXCDLWRAP_defaultPluginPath() : env_.colourPluginPath;
     if (!app::launchColourDataPlugIn(colourPlugin, criticalAlert)) {
-        fail(nullptr);
+        fail(nullptr, app::kExitStartFailed);
         return false;
     }
     // 15. The task store and this run's work folder.
@@ -359,7 +364,7 @@ void MainController::threadEnd() {
     if (media.isEmpty() ||
         !mivoAccess_->setModelAndList(QString::fromStdString(task.PrinterModel()),
                                       QString::fromStdString(lists), &media)) {
-        fail("WID352");
+        fail("WID352", app::kExitStartFailed);
         return;
     }
     auto& layout = wizmora::ImageDataManager::sharedDataManager();

@@ -1,3 +1,4 @@
+#include "ac_exit_status.h"
 #include "ac_program_arguments.h"
 #include "ac_terminate_signal.h"
 #include "run_data_managers.h"
@@ -36,15 +37,15 @@ int wizardMain(int argc, char** argv, const std::function<void(MainController&)>
     launch.launched();
     if (!ready || launch.requested()) {
         controller.willTerminate();
-        return 0;
+        return controller.exitStatus();
     }
     if (launched) {
         launched(controller);
     }
     QTimer::singleShot(0, &controller, [&controller] { controller.didFinishLaunching(); });
-    app.exec();
+    app::runEventLoop();
     controller.willTerminate();
-    return 0;
+    return controller.exitStatus();
 }
 
 } // namespace orv::wizard

@@ -114,6 +114,8 @@ public:
     wizmora::ChartCreateManager* chartMaker() const { return chartObject_.get(); }
     const std::string& workFolder() const { return workFolder_; }
     bool quitRequested() const { return quitCalled_; }
+    // The program's exit status (app::ExitStatus) by the way it ends.
+    int exitStatus() const { return exitStatus_; }
     // Whether threadEnd has shown the main window.
     bool isMainWindowShown() const { return mainWindowShown_; }
 
@@ -126,7 +128,8 @@ private:
     // The page shell over the three pages; false when the charts' folder is
     // missing (the print settings page has said so).
     bool buildPages();
-    void fail(const char* alertKey);
+    // Shows `alertKey` (when given) and ends with `exitStatus`.
+    void fail(const char* alertKey, int exitStatus);
     void quit();
     void threadProc();
     void quitMainApp();
@@ -136,6 +139,7 @@ private:
     bool launched_ = false;
     bool terminated_ = false;
     bool quitCalled_ = false;
+    int exitStatus_ = 0;
     bool mainWindowShown_ = false;
     bool isShowOrderInfo_ = true;
     std::string printerId_;
