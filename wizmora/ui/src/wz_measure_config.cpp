@@ -208,7 +208,9 @@ void MeasureConfigViewController::buildSheet() {
         line->addStretch();
         grid->addLayout(line, row++, 1);
     };
-    auto whole = [&](QWidget* w) { grid->addWidget(w, row++, 0, 1, 2); };
+    // Left-aligned at its own width: a radio button stretched across the
+    // sheet takes a click only on its mark and text, not beside them.
+    auto whole = [&](QWidget* w) { grid->addWidget(w, row++, 0, 1, 2, Qt::AlignLeft); };
     label("oCustomPatchSizeLabel", app::localizedString("WID130"));
     patchSizeGroup_ = new QButtonGroup(sheet_);
     auto* normal = radio(sheet_, "oCustomPatchSizeNormalCell", app::localizedString("WID131"));
