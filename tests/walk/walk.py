@@ -500,7 +500,14 @@ def main(src, build, out):
 
         with walk.step("Quit"):
             walk.press("Consolva", "menu item", "Consolva")
-            walk.press("Consolva", "menu item", "Quit Consolva")
+            item = walk.find("Consolva", "menu item", "Quit Consolva", enabled=True)
+            try:
+                walk.click(item)
+            except subprocess.CalledProcessError:
+                # The click ends the console and with it the display it was
+                # sent on: xdotool may find that display gone as it finishes
+                # the click. Whether the click quit is what follows says.
+                pass
             walk.wait("the run command to end", lambda: walk.command.poll() is not None, 60, walk.screen)
             if walk.command.returncode != 0:
                 raise StepFailed(f"the run command ended with status {walk.command.returncode}")
