@@ -5,6 +5,23 @@
 # share (commonlib), or a library would need code built only for the
 # programs. The lock and the trace log are the exception: the colour data
 # plug-in links them, and they carry nothing of the programs.
+# Appends to the list `out` one line per include, in `files`, of a header
+# named as one of `headers` (compared by file name), with `note` after it.
+function(includes_of headers files note out)
+    set(lines ${${out}})
+    foreach(header IN LISTS headers)
+        get_filename_component(name "${header}" NAME)
+        string(REPLACE "." "\\." name_re "${name}")
+        foreach(file IN LISTS files)
+            file(STRINGS "${file}" hits REGEX "#include [<\"](.*/)?${name_re}[>\"]")
+            if(hits)
+                list(APPEND lines "${file}: ${hits}${note}")
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
 set(program_shared appcommon taskstore tasksummary libmivowrap)
 set(libraries linkora pontrel platform printersim standins hrmpproto printmonitor cdl)
 
@@ -25,21 +42,11 @@ foreach(library IN LISTS libraries)
     endif()
     file(GLOB_RECURSE files "${SOURCE_DIR}/${library}/*.h" "${SOURCE_DIR}/${library}/*.cpp"
          "${SOURCE_DIR}/${library}/*.c")
-    foreach(header IN LISTS shared_headers)
-        get_filename_component(name "${header}" NAME)
-        string(REPLACE "." "\\." name_re "${name}")
-        foreach(file IN LISTS files)
-            file(STRINGS "${file}" hits REGEX "#include [<\"](.*/)?${name_re}[>\"]")
-            if(hits)
-                list(APPEND found "${file}: ${hits}")
-            endif()
-        endforeach()
-    endforeach()
+    includes_of("${shared_headers}" "${files}" "" found)
 endforeach()
 if(found)
     message(FATAL_ERROR "libraries include the programs' shared code:\n${found}")
 endif()
-
 
 # Each program keeps to its own code and what the programs share: what two
 # programs both need (a record one writes and the other reads, a command
@@ -54,16 +61,7 @@ foreach(owner IN LISTS programs)
             continue()
         endif()
         file(GLOB_RECURSE files "${SOURCE_DIR}/${program}/*.h" "${SOURCE_DIR}/${program}/*.cpp")
-        foreach(header IN LISTS owner_headers)
-            get_filename_component(name "${header}" NAME)
-            string(REPLACE "." "\\." name_re "${name}")
-            foreach(file IN LISTS files)
-                file(STRINGS "${file}" hits REGEX "#include [<\"](.*/)?${name_re}[>\"]")
-                if(hits)
-                    list(APPEND found "${file}: ${hits} (${owner}'s)")
-                endif()
-            endforeach()
-        endforeach()
+        includes_of("${owner_headers}" "${files}" " (${owner}'s)" found)
     endforeach()
 endforeach()
 if(found)
