@@ -2,6 +2,8 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
+#include <QtGlobal>
 
 namespace orv::app {
 namespace {
@@ -92,6 +94,21 @@ const struct {
     {"WID680", "The loaded medium is not the one chosen in the console."},
     {"WID683", "The medium is too small for this pattern size."},
     {"WID773", "The printer's queue cannot be found."},
+    // Questions before a measurement run (Continue checks the printer again)
+    // and the alerts of a failed run.
+    {"WID354", "An ink is running low. Continue the measurement anyway?"},
+    {"WID355", "The spectrophotometer unit is not ready. Check the unit, then choose Continue to check again."},
+    {"WID356", "The spectrophotometer unit cannot be used now, or the printer is not in the measurement mode the run needs. Check the printer."},
+    {"WID358", "The printer could not switch its measurement mode. Check the printer and try again."},
+    {"WID359", "The print job for the chart could not be made."},
+    {"WID360", "The measured values could not be read from the printer."},
+    {"WID361", "The measured values could not be converted, or the result file could not be written."},
+    {"WID362", "The printer is not in the measurement mode the run needs, so the run was ended. Check the printer."},
+    {"WID363", "The printer did not finish the chart job in time, or it holds other jobs. Let the printer finish its jobs and try again."},
+    {"WID364", "The printer reports that the chart job failed. Check the printer and try again."},
+    {"WID365", "The printer reports an error or is busy with other work. Check the printer and try again."},
+    {"WID367", "The printer could not leave measurement mode. Check the printer."},
+    {"WID614", "The colours of the chart could not be converted for printing."},
     // Pop-up items of the measurement wizard (WID114 "Normal" is shared).
     {"WID329", "CGATS"},
     {"WID330", "CSV"},
@@ -222,6 +239,15 @@ const struct {
     {"WID631", "%1(%2 to %3)"},
     {"WID772", "The printer's address could not be made."},
     {"WID780", "The printer's address is not an IPv6 address."},
+    // Spectrophotometer backing and the temperature unit ("23C/73F").
+    {"WID051", "Black"},
+    {"WID052", "White"},
+    {"WID643", "C"},
+    // The panel shown while the console talks to a printer.
+    {"WID003", "Please Wait"},
+    {"WID066", "Writing the settings to the printer..."},
+    {"WID140", "Reading the calibration information from the printer..."},
+    {"WID718", "Searching for printers..."},
     // Printer search sheets and the printer selection panel.
     {"WID338", "Type"},
     {"WID476", "Serial Number"},
@@ -271,6 +297,7 @@ const struct {
     {"WID779", "Search Again"},
     // Printer registry: groups, display names and the printer-list alerts.
     {"WID675", "Group %1"},
+    {"WID679", "Other printers"},
     {"WID720", "USB printers were not searched because a USB printer is in use."},
     {"WID748", "The list of managed printers could not be saved."},
     {"WID762", "The printer list was imported."},
@@ -502,6 +529,14 @@ const struct {
     {"WID133", "The printer's colour-check schedule could not be read."},
     {"WID135", "The colour-check schedule could not be written to the printer."},
     {"WID408", "At the first print after"},
+    // A weekly schedule as the printer detail sheet shows it ("Every Sunday 07:30").
+    {"WID102", "Every Sunday"},
+    {"WID103", "Every Monday"},
+    {"WID104", "Every Tuesday"},
+    {"WID105", "Every Wednesday"},
+    {"WID106", "Every Thursday"},
+    {"WID107", "Every Friday"},
+    {"WID108", "Every Saturday"},
     {"WID409", "Not every month has this day, and the check is not run in those months. Choose another day?"},
     // The measurement view, its task detail sheets and the companions' limits
     // ("%d" is the limit, "%@" a name).
@@ -603,15 +638,42 @@ const QHash<QString, QString>& builtInTable() {
 } // namespace
 
 QString localizedString(const QString& key) {
+    if (key.isEmpty()) {
+        return QString();
+    }
     QMutexLocker lock(&g_mutex);
     const QHash<QString, QString>& table = g_installed ? *g_installed : builtInTable();
-    return table.value(key, key);
+    const auto found = table.constFind(key);
+    if (found != table.constEnd()) {
+        return *found;
+    }
+    // A bare key means nothing to a person: they get a sentence that still
+    // names the key, so what they report can be traced; the log gets the key
+    // once, not on every repaint.
+    static QSet<QString> logged;
+    if (!logged.contains(key)) {
+        logged.insert(key);
+        qWarning("no text for key %s", qUtf8Printable(key));
+    }
+    return missingTextSentence(key);
+}
+
+QString missingTextSentence(const QString& key) {
+    return QStringLiteral("This program has no text for this message (%1)").arg(key);
+}
+
+QString localizedTextOrItself(const QString& text) {
+    return hasLocalizedString(text) ? localizedString(text) : text;
 }
 
 bool hasLocalizedString(const QString& key) {
     QMutexLocker lock(&g_mutex);
     const QHash<QString, QString>& table = g_installed ? *g_installed : builtInTable();
     return table.contains(key);
+}
+
+QStringList builtInStringKeys() {
+    return builtInTable().keys();
 }
 
 void installStringTable(const QHash<QString, QString>& table) {

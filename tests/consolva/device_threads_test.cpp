@@ -450,6 +450,8 @@ TEST_F(DeviceThreads, PrinterAddresses) {
 }
 
 TEST_F(DeviceThreads, CancelDuringTheWalkStopsAtTheNextCheck) {
+    orv::app::installStringTable({}); // the panel as a person reads it
+    panel_ = std::make_unique<PrinterConnectViewController>();
     const QString ids[] = {addPrinter(46), addPrinter(47)};
     makeProcs(true);
     // The user presses cancel while the first printer's status is read.
@@ -460,7 +462,8 @@ TEST_F(DeviceThreads, CancelDuringTheWalkStopsAtTheNextCheck) {
                 [this] {
                     // What the user sees while the walk runs: the connecting
                     // text and an enabled cancel button.
-                    shownText_ = panel_->findChild<QLabel*>("oConnectLabel")->text();
+                    shownText_ = panel_->windowTitle() + " | " +
+                                 panel_->findChild<QLabel*>("oConnectLabel")->text();
                     auto* cancel = panel_->findChild<QPushButton*>("oCancelBtn");
                     cancelOffered_ = cancel->isVisible() && cancel->isEnabled();
                     shot_ = orv::test::makeTempDir("panel") + "/walk.png";
@@ -483,7 +486,7 @@ TEST_F(DeviceThreads, CancelDuringTheWalkStopsAtTheNextCheck) {
     procs_->start(P::ApplicationStarted, dataFor(ids[0], &sender));
     procs_->waitForAll();
     EXPECT_EQ(script_.asked, (std::vector<std::string>{"open", "basic", "status", "close"}));
-    EXPECT_EQ(shownText_, orv::app::localizedString("WID062")) << shot_;
+    EXPECT_EQ(shownText_, "Please Wait | Connecting to the printer...") << shot_;
     EXPECT_TRUE(cancelOffered_);
     EXPECT_EQ(sender.calls, (std::vector<std::string>{"acqireNextPrinter(YES)"}));
     EXPECT_FALSE(panel_->findChild<QPushButton*>("oCancelBtn")->isEnabled());

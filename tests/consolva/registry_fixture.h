@@ -89,14 +89,7 @@ protected:
     }
     void TearDown() override { app::installStringTable({}); }
 
-    static QHash<QString, QString> identityTable() {
-        QHash<QString, QString> t;
-        for (const char* k : {"WID675", "WID679", "WID720", "WID748", "WID762", "WID763", "WID767",
-                              "WID768", "WID769", "WID774", "WID776"}) {
-            t.insert(k, k);
-        }
-        return t;
-    }
+    static QHash<QString, QString> identityTable() { return orv::test::keyTable(); }
 
     // The definition lists: three supported models, two group families,
     // "printers.max" (absent when max is 0) and `settings` besides.

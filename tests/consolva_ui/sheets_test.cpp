@@ -371,10 +371,10 @@ TEST_F(Sheets, ManagementGuidanceFollowsPaperStatusTargetAndListState) {
         {"status 10", true, 10, -1, 0, "WID418"},
         {"status 11", true, 11, -1, 0, ""},
     };
-    app::installStringTable({{"WID652", "WID652 %@"},
-                             {"WID651", "WID651 %@"},
-                             {"WID653", "WID653 %@"},
-                             {"WID650", "WID650"}});
+    app::installStringTable(orv::test::keyTable({{"WID652", "WID652 %@"},
+                                                 {"WID651", "WID651 %@"},
+                                                 {"WID653", "WID653 %@"},
+                                                 {"WID650", "WID650"}}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<QVariantMap> item;
@@ -407,7 +407,7 @@ TEST_F(Sheets, ManagementGuidanceFollowsPaperStatusTargetAndListState) {
                                {8, "WID673"},
                                {11, ""},
                                {-1, ""}};
-    app::installStringTable({{"WID670", "WID670 %@"}, {"WID659", "WID659"}});
+    app::installStringTable(orv::test::keyTable({{"WID670", "WID670 %@"}, {"WID659", "WID659"}}));
     for (const Status& st : statuses) {
         EXPECT_EQ(calibrationStatusText(st.value, "Common"), QString::fromUtf8(st.text))
             << st.value;

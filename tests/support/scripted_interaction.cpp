@@ -11,11 +11,25 @@ QApplication& uiTestApplication(const QStringList& keys) {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv); // lives to the end
     static QHash<QString, QString> table;
+    if (!keys.isEmpty() && table.isEmpty()) {
+        table = keyTable();
+    }
     for (const QString& key : keys) {
         table.insert(key, key);
     }
     app::installStringTable(table);
     return *app;
+}
+
+QHash<QString, QString> keyTable(const QHash<QString, QString>& texts) {
+    // Every key the programs ship a text for reads back as itself; a key with
+    // no text still shows the missing-text sentence.
+    QHash<QString, QString> table;
+    for (const QString& key : app::builtInStringKeys()) {
+        table.insert(key, key);
+    }
+    table.insert(texts);
+    return table;
 }
 
 ScriptedInteraction::ScriptedInteraction() : previous_(app::setUserInteraction(this)) {}

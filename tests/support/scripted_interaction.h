@@ -23,10 +23,17 @@
 namespace orv::test {
 
 // The process's application object for in-process UI tests, made on first
-// use and kept to the end, with a string table that maps each of `keys` to
-// itself (installStringTable), so localised texts read back as their keys.
-// Later calls add their keys to the table.
+// use and kept to the end. Given keys, it installs a string table that maps
+// each of them and every key of the built-in table to itself
+// (installStringTable), so localised texts read back as their keys; later
+// calls add their keys. Without keys (and none given before) the built-in
+// English texts stay, for tests that check what a person reads.
 QApplication& uiTestApplication(const QStringList& keys = {});
+
+// A string table for installStringTable that maps every key of the built-in
+// table to itself, with `texts` over it: tests that read keys back, with a
+// few formats of their own.
+QHash<QString, QString> keyTable(const QHash<QString, QString>& texts = {});
 
 // One thing shown to (or done for) the user, in the order asked.
 struct Shown {

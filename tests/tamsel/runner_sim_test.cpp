@@ -9,6 +9,7 @@
 #include "ac_calib_record.h"
 #include "ac_dvk_operator.h"
 #include "ac_identifiers.h"
+#include "ac_localized.h"
 #include "ac_notifications.h"
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
@@ -277,6 +278,7 @@ TEST_F(RunnerSim, CalibrationAndColourCheckRunThroughTheWindows) {
         int executeType;
         const char* picture;
     } cases[] = {{"cal", 0, 145, "calibration"}, {"col", -1, 150, "colour-check"}};
+    orv::app::installStringTable({}); // the windows as a person reads them
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);
         if (printer) {
@@ -308,10 +310,12 @@ TEST_F(RunnerSim, CalibrationAndColourCheckRunThroughTheWindows) {
         EXPECT_EQ(progress->findChild<QLabel*>("oTotalProgressTxtField")->text(), "100%");
         EXPECT_EQ(progress->findChild<QProgressBar*>("oTotalProgressBar")->value(), 100);
         if (c.mode == "col") {
-            EXPECT_EQ(progress->findChild<QLabel*>("oStatusLabel")->text(), "WID378");
-            EXPECT_EQ(progress->findChild<QLabel*>("oDeltaELabel")->text(), "WID0651.20 WID004");
+            EXPECT_EQ(progress->findChild<QLabel*>("oStatusLabel")->text(),
+                      "The colour check is finished.");
+            EXPECT_EQ(progress->findChild<QLabel*>("oDeltaELabel")->text(), "Delta E: 1.20 OK");
         } else {
-            EXPECT_EQ(progress->findChild<QLabel*>("oStatusLabel")->text(), "WID390");
+            EXPECT_EQ(progress->findChild<QLabel*>("oStatusLabel")->text(),
+                      "The calibration is finished.");
         }
         expectControlsInside(progress);
         keepPicture(progress, QString("progress-%1").arg(c.picture));

@@ -20,7 +20,8 @@ class TaskSummary : public ::testing::Test {
 protected:
     void SetUp() override {
         test::uiTestApplication();
-        app::installStringTable({{"WID290", "%1 s"}, {"WID340", "%1 ok"}, {"WID341", "%1 ng"}});
+        app::installStringTable(
+            test::keyTable({{"WID290", "%1 s"}, {"WID340", "%1 ok"}, {"WID341", "%1 ng"}}));
     }
     void TearDown() override { app::installStringTable({}); }
 };

@@ -115,7 +115,7 @@ struct ColorVerifyChecks : ::testing::Test {
         }
         loaded = BDLWRAP_initProcAddressFromBunlde(kPontrel);
         // Texts are their keys.
-        orv::app::installStringTable({{QStringLiteral("-"), QStringLiteral("-")}});
+        orv::app::installStringTable(orv::test::keyTable());
     }
     static void TearDownTestSuite() { BDLWRAP_disposeProcAddressFromBunlde(); }
 

@@ -8,6 +8,7 @@
 #include "ac_localized.h"
 #include "run_color_verify.h"
 #include "run_data_managers.h"
+#include "scripted_interaction.h"
 #include "simPrinter.h"
 
 #include <QObject>
@@ -26,7 +27,7 @@ namespace orv::test {
 inline bool loadRunPlugins(const char* pontrel, const char* brisol) {
     const bool loaded = BDLWRAP_initProcAddressFromBunlde(pontrel) &&
                         LMXCDLWRAP_initProcAddressFromCLDPlugin(brisol);
-    orv::app::installStringTable({{QStringLiteral("-"), QStringLiteral("-")}});
+    orv::app::installStringTable(orv::test::keyTable());
     return loaded;
 }
 inline void unloadRunPlugins() {

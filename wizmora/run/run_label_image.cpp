@@ -30,8 +30,7 @@ LabelTextMeasure currentMeasure() {
 // A key's text, or nothing where the table has none: a label shows no key.
 QString labelText(const char* key) {
     const QString k = QString::fromLatin1(key);
-    const QString text = app::localizedString(k);
-    return text == k ? QString() : text;
+    return app::hasLocalizedString(k) ? app::localizedString(k) : QString();
 }
 
 QString fromStd(const std::string& s) {

@@ -44,11 +44,11 @@ AboutViewController::AboutViewController(QWidget* parent, const QString& bundleP
         return b ? QString::fromStdString(b->infoString(key)) : QString();
     };
     const QString name = info("CFBundleName");
-    nameLabel_->setText(app::localizedString(name));
+    nameLabel_->setText(app::localizedTextOrItself(name));
     versionLabel_->setText(
         formatObjects(app::localizedString(QStringLiteral("VersionString")),
                       {info("CFBundleVersion"), info("CFBundleShortVersionString")}));
-    noticeLabel_->setText(app::localizedString(info("NSHumanReadableCopyright")));
+    noticeLabel_->setText(app::localizedTextOrItself(info("NSHumanReadableCopyright")));
     // The console's own icon (a shipped resource), whatever icon the
     // windows of the process carry.
     iconView_->setPixmap(QIcon(QStringLiteral(":/consolva/Consolva.png")).pixmap(64, 64));

@@ -514,7 +514,7 @@ void MainController::resizeEvent(QResizeEvent* event) {
 
 void MainController::setApplicationTitle() {
     const std::optional<bundle::Bundle> b = bundle::mainBundle();
-    QString name = b ? app::localizedString(QString::fromStdString(b->name())) : QString();
+    QString name = b ? app::localizedTextOrItself(QString::fromStdString(b->name())) : QString();
     if (name.isEmpty()) {
         name = QApplication::applicationName();
     }
