@@ -310,6 +310,7 @@ const struct {
     {"RGBackupNotWritten", "The list of managed printers was saved, but its backup copy \"%1\" could not be written; the backup still holds an older list."},
     {"WID774", "%1 (%2)"},
     {"WID776", "This printer list was made on another operating system and cannot be imported."},
+    {"CVPrintersNotLoaded", "Only %1 printers can be managed, so these printers of the list were not loaded. They stay in the list: delete other printers and start the console again to manage them.\n%2"},
     // Stored tasks as the summary boxes and detail outlines show them (the
     // labels end in ":" and are followed by a blank and the value), and the
     // wizard's task selection page. WID290, WID340, WID341 and WID222 are

@@ -10,8 +10,6 @@
 #include "rg_printer_db_accessor.h"
 #include "searcharchive/SearchArchive.h"
 
-#include <QDebug>
-
 #include <algorithm>
 
 namespace orv::consolva {
@@ -45,6 +43,20 @@ QVariant toVariant(const orv::pl::Object* value) {
         return b->value();
     }
     return {};
+}
+
+// The name a person knows a printer of the list by: the model with its
+// queue, address or "USB".
+QString displayNameOf(const QVariantMap& record, const QString& id) {
+    const QString type = record.value(kPM_ConnectionTypeKey).toString();
+    const QString model = record.value(kPM_ModelNameKey).toString();
+    if (type == QLatin1String(kPM_ConTypeNameSystem)) {
+        return QStringLiteral("%1(%2)").arg(model, id);
+    }
+    return formatLocalized("WID774",
+                           {model, type == QLatin1String(kPM_ConTypeNameUSB)
+                                       ? type
+                                       : record.value(kPM_ConnectionAddressKey).toString()});
 }
 
 } // namespace
@@ -212,14 +224,7 @@ QString QVCAPrinterManager::appendManagementPrinter(const QVariantMap& record) {
                                       ? int(kListStateOtherDevice)
                                       : int(kListStateNotConnected)},
     };
-    if (type == QLatin1String(kPM_ConTypeNameSystem)) {
-        e.insert(kPM_DisplayUINameKey, QStringLiteral("%1(%2)").arg(model, id));
-    } else {
-        e.insert(
-            kPM_DisplayUINameKey,
-            formatLocalized("WID774",
-                            {model, type == QLatin1String(kPM_ConTypeNameUSB) ? type : address}));
-    }
+    e.insert(kPM_DisplayUINameKey, displayNameOf(record, id));
     {
         std::lock_guard g(lock_);
         printers_.insert(id, e);
@@ -248,6 +253,15 @@ int32_t QVCAPrinterManager::updateDataBase(const QStringList& printerIds,
             {kPM_ConnectionAddressKey, e->value(kPM_ConnectionAddressKey)},
             {kPM_FriendlyNameKey, queue ? QVariant(id) : e->value(kPM_ModelNameKey)},
         });
+    }
+    // Only the managed file keeps the printers left out at load; an exported
+    // list holds what the console manages.
+    if (!extarnalPath) {
+        for (const QVariantMap& r : notLoadedRecords_) {
+            if (!(dropQueues && isSystemInstalled(r))) {
+                kept.append(r);
+            }
+        }
     }
     if (newPrinters) {
         for (const QVariantMap& p : *newPrinters) {
@@ -295,6 +309,20 @@ void QVCAPrinterManager::finishLoadPrinter(bool show) {
     isLoadProc_ = false;
 }
 
+void QVCAPrinterManager::showNotLoadedPrinters() const {
+    if (notLoadedRecords_.isEmpty()) {
+        return;
+    }
+    QStringList names;
+    for (const QVariantMap& r : notLoadedRecords_) {
+        names.append(displayNameOf(r, r.value(kPM_FriendlyNameKey).toString()));
+    }
+    app::ErrorMessageDialog::displayErrorMessage(
+        formatLocalized("CVPrintersNotLoaded",
+                        {QString::number(printer_max_), names.join(QLatin1Char('\n'))}),
+        kAlertWarning);
+}
+
 void QVCAPrinterManager::showSelectionPanelOfPrinterForAdd(const QList<QVariantMap>& found) {
     changePrinterList_.reset();
     if (delegate_) {
@@ -323,6 +351,8 @@ void QVCAPrinterManager::loadPrinters(RegistryDelegate* delegate) {
         const int code = accessor.loadXMLWithInternal(true);
         r = cmpXMLErrorCode(code);
         records = accessor.PrintersList();
+        notLoadedRecords_ =
+            records.mid(qsizetype(std::min<size_t>(printer_max_, size_t(records.size()))));
         if (code == kPrnDBUnreadable || code == kPrnDBBackupRead) {
             // The list is rewritten from what is registered below: keep the
             // unreadable files, they may be the only copies. A main file that
@@ -338,13 +368,10 @@ void QVCAPrinterManager::loadPrinters(RegistryDelegate* delegate) {
     // A failed first creation of the files reads as "nothing readable".
     showDBErrorMessage(r == kRegistryNotWritten ? kRegistryUnreadable : r, kept);
 
-    if (uint32_t(records.size()) > printer_max_) {
-        qWarning("managed printer list holds %lld printers, only the first %u are managed",
-                 qlonglong(records.size()), printer_max_);
-    }
     for (qsizetype i = 0; i < records.size() && uint32_t(i) < printer_max_; ++i) {
         appendManagementPrinter(records[i]);
     }
+    showNotLoadedPrinters();
 
     if (synchronize_) {
         search_range_ = kSearchKindSystemInstalled;

@@ -190,6 +190,9 @@ public:
     bool synchronize() const { return synchronize_; }
     bool isLoadProc() const { return isLoadProc_; }
     bool didLoadError() const { return didLoadError_; }
+    // The file's records past the maximum at the last load, as read: not
+    // managed, but written back with the managed list so they are not lost.
+    const QList<QVariantMap>& notLoadedRecords() const { return notLoadedRecords_; }
     uint32_t maxCount() const { return printer_max_; }
     int count() const;
     int searchCount() const;
@@ -263,6 +266,8 @@ private:
     void showSelectionPanelOfPrinterForAdd(const QList<QVariantMap>& found);
     void showSelectionPanelOfPrinterForImport(const QList<QVariantMap>& queues);
     void finishLoadPrinter(bool show);
+    // Tells the user which of the file's printers were left out at load.
+    void showNotLoadedPrinters() const;
     // The alerts of an import's write; on success the console reloads.
     void finishImportWrite(int32_t registryCode);
     // Calibration questions on a copy of one entry.
@@ -293,6 +298,7 @@ private:
     bool nowUpdateing_ = false; // the device busy gate, under lock_
     bool isLoadProc_ = false;
     bool didLoadError_ = false;
+    QList<QVariantMap> notLoadedRecords_;
     bool seeded_ = false;
     std::mt19937 idGenerator_;
 };

@@ -134,19 +134,44 @@ TEST_F(Management, FirstStartWithSyncRegistersTheQueues) {
     EXPECT_FALSE(reg->isLoadProc());
 }
 
-TEST_F(Management, SurplusRecordsAreDroppedAtLoadAndFromTheNextWrite) {
+TEST_F(Management, SurplusRecordsAreNamedAtLoadAndKeptInTheFile) {
+    app::installStringTable({}); // the alert as a person reads it
     setSync(false);
-    writeList(PrinterDBAccessor::mainFilePath(), network(25));
+    std::vector<ManagedPrinter> list = network(21);
+    list.push_back(rec(kConnUSB, "Lmx S5400", "usb-1", "Lmx S5400"));
+    list.push_back(rec(kConnSystemInstalled, "Queue_Z", "lpd://127.0.0.9/Queue_Z"));
+    writeList(PrinterDBAccessor::mainFilePath(), list);
     auto reg = makeRegistry();
     ASSERT_EQ(reg->maxCount(), 20u);
     reg->loadPrinters(&delegate_);
     EXPECT_EQ(reg->count(), 20);
     EXPECT_FALSE(addresses(*reg).contains("10.0.0.21"));
     EXPECT_TRUE(addresses(*reg).contains("10.0.0.20"));
-    EXPECT_EQ(managedFile().size(), 25); // untouched until the next write
+    EXPECT_EQ(alerts(), (std::vector<Alert>{
+                            {"Only 20 printers can be managed, so these printers of the list were "
+                             "not loaded. They stay in the list: delete other printers and start "
+                             "the console again to manage them.\n"
+                             "Lmx T7200 (10.0.0.21)\nLmx S5400 (USB)\nLmx T7200(Queue_Z)",
+                             kAlertWarning}}));
+
+    // A later write keeps them; an exported list holds only what is managed.
+    const QStringList surplus{"IPv4 10.0.0.21", "USB usb-1",
+                              "System_Installed lpd://127.0.0.9/Queue_Z"};
     EXPECT_EQ(reg->updateDataBase(reg->sortedPrinterIds(), nullptr, false, nullptr), kRegistryOk);
-    EXPECT_EQ(managedFile().size(), 20);
-    EXPECT_TRUE(alerts().empty());
+    EXPECT_EQ(managedFile().size(), 23);
+    EXPECT_EQ(managedFile().mid(20), surplus);
+    const QString exported = QString::fromStdString(root_ + "/exported.xml");
+    EXPECT_EQ(reg->updateDataBase(reg->sortedPrinterIds(), nullptr, false, &exported), kRegistryOk);
+    EXPECT_EQ(fileBytes(exported.toStdString()).find("usb-1"), std::string::npos);
+
+    // With one managed printer gone, the next load manages the first of them.
+    EXPECT_EQ(reg->updateDataBase(reg->sortedPrinterIds().mid(1), nullptr, false, nullptr),
+              kRegistryOk);
+    auto next = makeRegistry();
+    next->loadPrinters(&delegate_);
+    EXPECT_EQ(next->count(), 20);
+    EXPECT_TRUE(addresses(*next).contains("10.0.0.21"));
+    EXPECT_EQ(next->notLoadedRecords().size(), 2);
 }
 
 TEST_F(Management, SyncBeyondTheMaximumTurnsSyncOffAndOffersTheQueues) {
