@@ -182,6 +182,7 @@ const struct {
     // where the file was kept).
     {"TSHistorySetAside", "The measurement history of printer \"%1\" could not be read. The damaged file was kept as \"%2\" and a new history was started for this printer."},
     {"TSFavouritesSetAside", "The favourites of model \"%1\" could not be read. The damaged file was kept as \"%2\" and a new list of favourites was started."},
+    {"WZWorkFolderNotMade", "The measurement wizard cannot create its work folder, so it cannot print or measure. Check that the disk has room and that your data folder can be written, then start the wizard again."},
     {"WZTaskListsBusy", "The stored tasks could not be read: another program kept the task store busy. Only a new task is offered."},
     // Pop-up items of the calibration runner: pattern size and kind.
     {"WID114", "Normal"},

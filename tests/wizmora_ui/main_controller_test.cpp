@@ -410,6 +410,27 @@ TEST_F(WizardStarted, PagesAndDryingSheetAsSeen) {
     EXPECT_EQ("", warnings.said().join("\n").toStdString());
 }
 
+// A task store whose work folder cannot be made (a file stands where its
+// folder must go) stops the start with its alert: nothing may be written to
+// the folder the wizard was started from.
+TEST_F(WizardStarted, AWorkFolderThatCannotBeMadeStopsTheStart) {
+    const std::string blocker = orv::test::makeTempDir("blocked") + "/store";
+    std::ofstream(blocker) << "not a folder";
+    storeRoot = blocker + "/LmxQVCA";
+    WizardEnvironment env;
+    env.taskStore = [this] { return std::make_unique<HistoryAccessor>(storeRoot, 100); };
+    MainController& c = make(env);
+    EXPECT_FALSE(c.willFinishLaunching(
+        {"Wizmora", "-f", QString::fromStdString(queue->name()), "-m", "m", "-l", "Lab"}));
+    EXPECT_EQ(ui.alertTexts(), QStringList{"WZWorkFolderNotMade"});
+    ASSERT_EQ(ui.shown(orv::test::Shown::Kind::Alert).size(), 1u);
+    EXPECT_EQ(ui.shown(orv::test::Shown::Kind::Alert)[0].type, 2);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(c.workFolder().empty());
+    EXPECT_TRUE(orv::wizmora::TaskDataManager::sharedDataManager().CurrentWorkDirectory().empty());
+    EXPECT_FALSE(c.isMainWindowShown());
+}
+
 TEST_F(WizardStarted, StartAndFinishWhileTheConsoleRunsAndTheQuitQuestion) {
     orv::app::ExternalParamManager().setDisplayWizardTopView(true);
     QProcess console;

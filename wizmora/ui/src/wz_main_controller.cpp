@@ -50,6 +50,7 @@ constexpr int32_t kDialogQuestion = 3;
 constexpr const char* kSystemInstalled = "System_Installed";
 constexpr const char* kMainHelpPage = "top010000100.html";
 constexpr int32_t kRunResultFailed = 1; // the history's result of a failed run
+constexpr const char* kWorkFolderNotMadeKey = "WZWorkFolderNotMade";
 
 wizmora::StatusDataManager& status() {
     return wizmora::StatusDataManager::sharedDataManager();
@@ -300,10 +301,14 @@ bool MainController::willFinishLaunching(const QStringList& arguments) {
     historyAccess_->loadRegistered();
     const auto workRoot = historyAccess_->createWorkRootDirectory("/work");
     std::string folder;
-    if (workRoot && historyAccess_->WorkDirectory(*workRoot, &folder) &&
-        historyAccess_->createTmpWorkDirectory(folder, true)) {
-        workFolder_ = folder;
+    if (!workRoot || !historyAccess_->WorkDirectory(*workRoot, &folder) ||
+        !historyAccess_->createTmpWorkDirectory(folder, true)) {
+        // Without it the chart images and job files would land in whatever
+        // folder the process was started from.
+        fail(kWorkFolderNotMadeKey);
+        return false;
     }
+    workFolder_ = folder;
     task.setCurrentWorkDirectory(workFolder_);
     shell_->setHistoryObject(historyAccess_.get());
     configHost_->setHistoryObject(historyAccess_.get());
