@@ -32,12 +32,14 @@ public:
     }
     void backAction() override { ++backs; }
     void selectSubPage(int subPage) override { shownSubPage = subPage; }
+    void updateNameAndComment() override { ++nameUpdates; }
 
     QWidget view_;
     bool refuseNext = false;
     int nexts = 0;
     int backs = 0;
     int shownSubPage = -1;
+    int nameUpdates = 0;
 };
 
 enum class Act { Start, StartWithoutIntro, Next, RefusedNext, Back };
@@ -166,4 +168,27 @@ TEST(WizardNavigation, IntroCheckBoxStoresTheFirstViewSetting) {
     check->setChecked(true);
     w.nav->hideOrderInfoView();
     EXPECT_TRUE(params.isDisplayWizardTopView());
+}
+
+// On the task selection page the task name under the pages comes from the
+// task the page has chosen whenever the labels are set, so a stored task's
+// changed name shows; a new task keeps the "new task" title.
+TEST(WizardNavigation, TaskSelectionLabelAsksThePageForTheChosenTaskName) {
+    orv::test::uiTestApplication({"WID168", "WID169"});
+    auto& status = orv::wizmora::StatusDataManager::sharedDataManager();
+    for (const bool newTask : {false, true}) {
+        SCOPED_TRACE(newTask ? "new task" : "stored task");
+        status.initializeMember();
+        status.setNewTask(newTask);
+        Wizard w;
+        w.nav->start(true);
+        EXPECT_EQ(w.tasks.nameUpdates, 0) << "the intro page has no task name";
+        w.nav->nextAction(); // onto the task selection page
+        w.nav->nextAction(); // onto the configuration pages
+        EXPECT_EQ(w.tasks.nameUpdates, newTask ? 0 : 1);
+        w.nav->backAction(); // back on the task selection page
+        EXPECT_EQ(w.tasks.nameUpdates, newTask ? 0 : 2);
+        EXPECT_EQ(w.intro.nameUpdates + w.config.nameUpdates, 0) << "only the task page is asked";
+        EXPECT_EQ(w.controls.taskName->text(), newTask ? "WID168" : "");
+    }
 }

@@ -432,3 +432,23 @@ TEST_F(TaskSelection, HistoryTaskNextThenBackResetsThePages) {
     EXPECT_FALSE(w.detail()->isEnabled());
     EXPECT_EQ(w.boxValue("WID143"), "--");
 }
+
+// The label update takes the name and comment of the task chosen on the tab
+// on show, as the lists hold it now: a renamed favourite shows its new name.
+TEST_F(TaskSelection, NameAndCommentFollowTheChosenTaskOfTheTabOnShow) {
+    Wizard w;
+    w.page.setTaskLists({task("Fav", "Matte", 1)}, {task("Run", "Glossy", 2)});
+    w.nav->start(false);
+    w.pick(w.favorites(), 1);
+    ASSERT_EQ(w.titles.last(), "Fav");
+    TaskDict renamed = task("Fav renamed", "Matte", 1);
+    w.page.setTaskLists({renamed}, {task("Run", "Glossy", 2)});
+    w.page.updateNameAndComment();
+    EXPECT_EQ(w.titles.last(), "Fav renamed");
+    EXPECT_EQ(w.find<QLineEdit>("oFavoriteCommentTxtField")->text(), "comment Fav renamed");
+    w.tabs()->setCurrentIndex(1);
+    w.titles.clear();
+    w.page.updateNameAndComment();
+    EXPECT_EQ(w.titles, QStringList{"Run"});
+    EXPECT_EQ(w.find<QLineEdit>("oHistoryCommentTxtField")->text(), "comment Run");
+}

@@ -208,9 +208,12 @@ void PageNavigator::switchLabel() {
         c_.taskOrder->setText(localizedString("WID325"));
         break;
     case kTaskSelectionPage:
-        // A stored task's name comes from the task selection page.
+        // A stored task's name comes from the task selection page, so a
+        // name changed on a later page does not stay once the user is back.
         if (status().isNewTask()) {
             c_.taskName->setText(withArg(localizedString("WID168"), localizedString("WID169")));
+        } else {
+            shell_->updateNameAndComment();
         }
         c_.taskOrder->setText(
             QStringLiteral("1 / %1 %2").arg(kStepCount).arg(localizedString("WID175")));

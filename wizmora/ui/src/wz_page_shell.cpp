@@ -93,6 +93,12 @@ void SwitchViewMainController::favoriteAction() {
     forward(&WizardPage::favoriteAction);
 }
 
+void SwitchViewMainController::updateNameAndComment() {
+    if (taskSelection_) {
+        taskSelection_->updateNameAndComment();
+    }
+}
+
 void SwitchViewMainController::setMainWindowBtns(const QList<QAbstractButton*>& buttons) {
     for (WizardPage* page : {intro_, taskSelection_, configHost_}) {
         page->setMainWindowBtns(buttons);

@@ -37,6 +37,9 @@ public:
     virtual void backAction() {}
     virtual void helpAction() {}
     virtual void favoriteAction() {}
+    // The task selection page: titles the window with the chosen task's
+    // name and shows its comment.
+    virtual void updateNameAndComment() {}
     // Next, Back, the intro check box and the register-favourite button.
     virtual void setMainWindowBtns(const QList<QAbstractButton*>& buttons) { (void)buttons; }
     // Builds the page's tab order from Next.
@@ -83,6 +86,8 @@ public:
     void backAction();
     void helpAction();
     void favoriteAction();
+    // The task selection page's, whichever page is on show.
+    void updateNameAndComment();
     // Hands the buttons to the pages, and the preview's busy indicator to the
     // configuration host.
     void setMainWindowBtns(const QList<QAbstractButton*>& buttons);

@@ -79,7 +79,7 @@ public:
     void setDefaultBox();
     void reloadDatas();
     // Titles the window with the chosen task's name and shows its comment.
-    void updateNameAndComment();
+    void updateNameAndComment() override;
     // Runs the detail panel modally for the chosen task.
     void showDetailPanel();
     void closeDetailPanel();
