@@ -29,6 +29,9 @@ const DialogType kTypes[] = {
 };
 // clang-format on
 
+// The help alerts are warnings with one button.
+constexpr int32_t kHelpAlertType = 1;
+
 } // namespace
 
 int64_t ErrorMessageDialog::displayErrorMessage(const QString& message, int32_t type) {
@@ -50,7 +53,16 @@ int64_t ErrorMessageDialog::displayErrorMessage(const QString& message, int32_t 
 }
 
 int32_t HelpOperator::GotoHelpPage(const QString& pageName, const QString& anchorName) {
-    return userInteraction().openHelpPage(pageName, anchorName);
+    const int32_t status = userInteraction().openHelpPage(pageName, anchorName);
+    if (status != 0) {
+        // A Help button that does nothing leaves the user guessing: say
+        // which page could not be opened and what to do about it.
+        QString text = localizedString(
+            QLatin1String(status == kHelpNotOpened ? "ACHelpNotOpened" : "ACHelpPageMissing"));
+        text.replace(QLatin1String("%@"), pageName);
+        ErrorMessageDialog::displayErrorMessage(text, kHelpAlertType);
+    }
+    return status;
 }
 
 int32_t HelpOperator::GotoHelpPage(const AppContext& app, const QString& pageName,
@@ -82,7 +94,7 @@ int32_t HelpOperator::GotoHelpPage(const AppContext& app, const QString& pageNam
     if (!anchorName.isEmpty()) {
         url.setFragment(anchorName);
     }
-    return QDesktopServices::openUrl(url) ? 0 : kHelpFileNotFound;
+    return QDesktopServices::openUrl(url) ? 0 : kHelpNotOpened;
 }
 
 } // namespace orv::app

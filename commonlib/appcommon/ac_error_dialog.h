@@ -26,14 +26,19 @@ public:
 // Status codes of the help call.
 inline constexpr int32_t kHelpFileNotFound = -43;
 inline constexpr int32_t kHelpBadParameter = -50;
+// The page is there but the desktop could not open it (no web browser).
+inline constexpr int32_t kHelpNotOpened = -1;
 
 class HelpOperator {
 public:
     // Opens `pageName` of the running program's help book at `anchorName`
     // (through userInteraction()). 0 when opened; -43 without a bundle, help
-    // book name or page; -50 when the help book name is not a text.
+    // book name or page; -50 when the help book name is not a text; -1 when
+    // the desktop could not open the page. A page not opened is told to the
+    // user in an alert naming it.
     static int32_t GotoHelpPage(const QString& pageName, const QString& anchorName);
-    // The same for the program described by `app`, on the desktop itself.
+    // The same for the program described by `app`, in the desktop's web
+    // browser, without an alert.
     static int32_t GotoHelpPage(const AppContext& app, const QString& pageName,
                                 const QString& anchorName);
 };

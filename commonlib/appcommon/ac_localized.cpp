@@ -13,6 +13,9 @@ const struct {
     const char* key;
     const char* text;
 } kEnglish[] = {
+    // Help pages that cannot be opened ("%@" is the page).
+    {"ACHelpPageMissing", "The help page %@ cannot be found. The program's files are incomplete: install the suite again."},
+    {"ACHelpNotOpened", "The help page %@ could not be opened. Set up a web browser on this computer and try again."},
     // Buttons of the common error dialog.
     {"WID004", "OK"},
     {"WID005", "Yes"},

@@ -122,13 +122,46 @@ TEST(ScriptedHelpSoundAndDeactivate, AreRecordedInOrder) {
     deactivateApplication();
 
     const auto shown = ui.shown();
-    ASSERT_EQ(3u, shown.size()) << "a missing sound file plays nothing";
+    ASSERT_EQ(4u, shown.size()) << "a missing sound file plays nothing";
     EXPECT_EQ(Shown::Kind::Help, shown[0].kind);
     EXPECT_EQ("measure.html", shown[0].text);
     EXPECT_EQ("step2", shown[0].anchor);
-    EXPECT_EQ(Shown::Kind::Sound, shown[1].kind);
-    EXPECT_EQ(QString::fromStdString(wav), shown[1].text);
-    EXPECT_EQ(Shown::Kind::Deactivate, shown[2].kind);
+    EXPECT_EQ(Shown::Kind::Alert, shown[1].kind) << "the page not opened is told";
+    EXPECT_EQ(Shown::Kind::Sound, shown[2].kind);
+    EXPECT_EQ(QString::fromStdString(wav), shown[2].text);
+    EXPECT_EQ(Shown::Kind::Deactivate, shown[3].kind);
+}
+
+// A help page that is not opened is never silent: a warning names the page
+// and says what to do, by why it failed; an opened page shows nothing more.
+TEST(Help, APageNotOpenedGivesAPlainAlert) {
+    qtApp();
+    installStringTable({}); // as a person reads it
+    const struct {
+        int32_t status;
+        const char* alert; // null: none
+    } cases[] = {
+        {0, nullptr},
+        {kHelpFileNotFound,
+         "The help page about/abt1.html cannot be found. The program's files are "
+         "incomplete: install the suite again."},
+        {kHelpBadParameter,
+         "The help page about/abt1.html cannot be found. The program's files are "
+         "incomplete: install the suite again."},
+        {kHelpNotOpened, "The help page about/abt1.html could not be opened. Set up a web browser "
+                         "on this computer and try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ScriptedInteraction ui;
+        ui.setHelpStatus(c.status);
+        EXPECT_EQ(c.status, HelpOperator::GotoHelpPage("about/abt1.html", QString()));
+        EXPECT_EQ(ui.alertTexts(), c.alert ? QStringList{c.alert} : QStringList{});
+        if (c.alert) {
+            EXPECT_EQ(ui.shown(Shown::Kind::Alert)[0].type, 1);
+        }
+    }
+    qtApp(); // the key table again
 }
 
 TEST(ScriptedInteraction, NestsAndGivesTheDesktopBack) {

@@ -147,7 +147,7 @@ TEST(HelpOperator, OpensTheBookPageAtItsAnchor) {
 
     writeInfo(nullptr);
     EXPECT_EQ(kHelpFileNotFound, HelpOperator::GotoHelpPage(app, "index.html", "top"));
-    EXPECT_EQ(kHelpFileNotFound, HelpOperator::GotoHelpPage("index.html", "top")); // no bundle
+    EXPECT_EQ(kHelpFileNotFound, HelpOperator::GotoHelpPage(AppContext{}, "index.html", "top"));
     writeInfo(pl::num(5).get());
     EXPECT_EQ(kHelpBadParameter, HelpOperator::GotoHelpPage(app, "index.html", "top"));
     writeInfo(pl::str("WizmoraHelp").get());
