@@ -20,11 +20,11 @@ namespace {
 using KeyUses = QMap<QString, QStringList>;
 
 // The keys written in the programs' sources: every "WID" key (texts and menu
-// titles), the suite's own named keys ("WZ...", "CV...", "AC..."), and any
+// titles), the suite's own named keys ("WZ...", "CV...", "AC...", "TS..."), and any
 // literal handed straight to a lookup.
 KeyUses keysInSources(int* filesRead) {
     static const QRegularExpression keyLiteral(
-        QStringLiteral(R"re("((?:WIDM\d+M)|(?:WID\d{3})|(?:(?:WZ|CV|AC)[A-Z][A-Za-z]+))")re"));
+        QStringLiteral(R"re("((?:WIDM\d+M)|(?:WID\d{3})|(?:(?:WZ|CV|AC|TS)[A-Z][A-Za-z]+))")re"));
     static const QRegularExpression lookupLiteral(QStringLiteral(
         R"re((?:localizedString|localizedTextOrItself|formatLocalized|widText)\(\s*(?:(?:QStringLiteral|QLatin1String|QString::fromLatin1)\(\s*)?"([^"]+)")re"));
     const QString root = qEnvironmentVariable("ORVANE_SOURCE_DIR");
