@@ -97,21 +97,9 @@ const struct {
     {"WID680", "The loaded medium is not the one chosen in the console."},
     {"WID683", "The medium is too small for this pattern size."},
     {"WID773", "The printer's queue cannot be found."},
-    // Questions before a measurement run (Continue checks the printer again)
-    // and the alerts of a failed run.
+    // Questions before a measurement run (Continue checks the printer again).
     {"WID354", "An ink is running low. Continue the measurement anyway?"},
     {"WID355", "The spectrophotometer unit is not ready. Check the unit, then choose Continue to check again."},
-    {"WID356", "The spectrophotometer unit cannot be used now, or the printer is not in the measurement mode the run needs. Check the printer."},
-    {"WID358", "The printer could not switch its measurement mode. Check the printer and try again."},
-    {"WID359", "The print job for the chart could not be made."},
-    {"WID360", "The measured values could not be read from the printer."},
-    {"WID361", "The measured values could not be converted, or the result file could not be written."},
-    {"WID362", "The printer is not in the measurement mode the run needs, so the run was ended. Check the printer."},
-    {"WID363", "The printer did not finish the chart job in time, or it holds other jobs. Let the printer finish its jobs and try again."},
-    {"WID364", "The printer reports that the chart job failed. Check the printer and try again."},
-    {"WID365", "The printer reports an error or is busy with other work. Check the printer and try again."},
-    {"WID367", "The printer could not leave measurement mode. Check the printer."},
-    {"WID614", "The colours of the chart could not be converted for printing."},
     // Pop-up items of the measurement wizard (WID114 "Normal" is shared).
     {"WID329", "CGATS"},
     {"WID330", "CSV"},
@@ -247,11 +235,6 @@ const struct {
     {"WID051", "Black"},
     {"WID052", "White"},
     {"WID643", "C"},
-    // The panel shown while the console talks to a printer.
-    {"WID003", "Please Wait"},
-    {"WID066", "Writing the settings to the printer..."},
-    {"WID140", "Reading the calibration information from the printer..."},
-    {"WID718", "Searching for printers..."},
     // Printer search sheets and the printer selection panel.
     {"WID338", "Type"},
     {"WID476", "Serial Number"},
