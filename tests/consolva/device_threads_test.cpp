@@ -486,7 +486,7 @@ TEST_F(DeviceThreads, CancelDuringTheWalkStopsAtTheNextCheck) {
     procs_->start(P::ApplicationStarted, dataFor(ids[0], &sender));
     procs_->waitForAll();
     EXPECT_EQ(script_.asked, (std::vector<std::string>{"open", "basic", "status", "close"}));
-    EXPECT_EQ(shownText_, "Please Wait | Connecting to the printer...") << shot_;
+    EXPECT_EQ(shownText_, "Printer | Connecting to the printer...") << shot_;
     EXPECT_TRUE(cancelOffered_);
     EXPECT_EQ(sender.calls, (std::vector<std::string>{"acqireNextPrinter(YES)"}));
     EXPECT_FALSE(panel_->findChild<QPushButton*>("oCancelBtn")->isEnabled());

@@ -305,7 +305,7 @@ bool MainController::willFinishLaunching(const QStringList& arguments) {
         !historyAccess_->createTmpWorkDirectory(folder, true)) {
         // Without it the chart images and job files would land in whatever
         // folder the process was started from.
-        fail(kWorkFolderNotMadeKey);
+        fail(kWorkFolderNotMadeKey, app::kExitStartFailed);
         return false;
     }
     workFolder_ = folder;
