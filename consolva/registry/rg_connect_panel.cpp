@@ -4,12 +4,31 @@
 #include "registry/rg_dvk_thread_procs.h"
 #include "registry/rg_printer_manager.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <chrono>
+
 namespace orv::consolva {
+
+namespace {
+
+// Codes that end the panel's loop while a search runs.
+constexpr int kSearchEnded = -30098;
+constexpr int kSearchCancelled = -30097;
+constexpr auto kGatePoll = std::chrono::milliseconds(100);
+
+} // namespace
+
+// One search on its worker thread: the outcome, then the end mark.
+struct PrinterConnectViewController::Search {
+    QVCAPrinterManager::SearchOutcome outcome;
+    std::atomic<bool> ended{false};
+};
 
 PrinterConnectViewController::PrinterConnectViewController(QWidget* parent)
     : QDialog(parent), label_(new QLabel(this)), cancel_(new QPushButton(this)),
@@ -57,7 +76,9 @@ void PrinterConnectViewController::setUpdateToPrinterDataResouce() {
 
 void PrinterConnectViewController::seSearchPrinterDataResouce() {
     setText("WID718");
-    cancel_->hide();
+    // A search waits for every printer's answer: the user may give up on it.
+    cancel_->show();
+    cancel_->setEnabled(true);
 }
 
 void PrinterConnectViewController::setCancelConnectingResouce() {
@@ -83,15 +104,69 @@ void PrinterConnectViewController::setStatusConnectingPrinter(bool connecting) {
     modal_ = false;
 }
 
-QList<QVariantMap>
+PrinterConnectViewController::~PrinterConnectViewController() {
+    joinEndedSearches(true);
+}
+
+void PrinterConnectViewController::joinEndedSearches(bool all) {
+    for (auto it = searchThreads_.begin(); it != searchThreads_.end();) {
+        if (!all && !it->second->ended.load()) {
+            ++it;
+            continue;
+        }
+        // A search may wait for a device thread, which frees the gate only
+        // through the main thread: keep serving it.
+        while (!it->second->ended.load()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        it->first.join();
+        it = searchThreads_.erase(it);
+    }
+}
+
+std::optional<QList<QVariantMap>>
 PrinterConnectViewController::searchPrinterProgress(QVCAPrinterManager& registry) {
-    show();
-    const QList<QVariantMap> found = registry.executeSearchPrinters();
+    joinEndedSearches(false);
+    auto search = std::make_shared<Search>();
+    search_ = search;
+    // The worker waits at the gate like a device thread, so a search never
+    // runs beside one; the panel is already up meanwhile.
+    std::thread worker([this, search, &registry] {
+        while (!registry.takeDVKUsing()) {
+            std::this_thread::sleep_for(kGatePoll);
+        }
+        search->outcome = registry.searchWithGateHeld();
+        registry.setDVKUsing(false);
+        search->ended.store(true);
+        QMetaObject::invokeMethod(
+            this,
+            [this, search] {
+                if (search_ == search && isVisible()) {
+                    done(kSearchEnded);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    searchThreads_.emplace_back(std::move(worker), search);
+    int code = 0;
+    while (!search->ended.load() && code != kSearchCancelled) {
+        code = exec(); // painted, busy bar moving, Cancel pressable
+    }
     hide();
-    return found;
+    search_.reset();
+    if (code == kSearchCancelled && !search->ended.load()) {
+        return std::nullopt;
+    }
+    registry.reportSearchOutcome(search->outcome);
+    return search->outcome.found;
 }
 
 void PrinterConnectViewController::cancelProgress() {
+    if (search_) {
+        cancel_->setEnabled(false);
+        done(kSearchCancelled);
+        return;
+    }
     if (dvkProcs_) {
         dvkProcs_->setProcCancelFlag(true);
         cancel_->setEnabled(false);

@@ -8,6 +8,11 @@
 #include <QList>
 #include <QVariantMap>
 
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -35,21 +40,35 @@ public:
     // runs only keeps it up); NO stops it and hides it.
     void setStatusConnectingPrinter(bool connecting);
     bool isRunningModal() const { return modal_; }
-    // Runs the registry's printer search under the panel; its found printers.
-    QList<QVariantMap> searchPrinterProgress(QVCAPrinterManager& registry);
+    // Runs the registry's printer search on a worker thread while the panel
+    // runs modally, painted and with its busy bar moving; the printers found,
+    // or none when the user cancelled. A cancelled search still runs to its
+    // end in the background (the printers cannot be told to stop answering);
+    // its result is dropped and the device busy gate freed when it ends.
+    std::optional<QList<QVariantMap>> searchPrinterProgress(QVCAPrinterManager& registry);
+    bool isSearching() const { return search_ != nullptr; }
     void setDVKThredProcs(DVKThreadProcs* procs) { dvkProcs_ = procs; }
     void cancelProgress();
 
     // Escape and the close box do not end the loop: only the owner does.
     void reject() override {}
 
+    // Waits, serving the main thread, for searches still running.
+    ~PrinterConnectViewController() override;
+
 private:
+    struct Search;
     void setText(const char* key);
+    void joinEndedSearches(bool all);
     QLabel* label_;
     QPushButton* cancel_;
     QProgressBar* bar_;
     DVKThreadProcs* dvkProcs_ = nullptr;
     bool modal_ = false;
+    // The search the panel waits for now (null when none).
+    std::shared_ptr<Search> search_;
+    // Search threads, the cancelled ones among them, until they have ended.
+    std::vector<std::pair<std::thread, std::shared_ptr<Search>>> searchThreads_;
 };
 
 } // namespace orv::consolva

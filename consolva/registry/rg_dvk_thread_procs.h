@@ -164,8 +164,9 @@ public:
     static int32_t listStateForAddressFailure(int32_t pluginCode);
     void displayProgressView(int32_t code);
     void closeProgressView();
-    // The printers the last search under the panel found.
-    QList<QVariantMap> lastSearchResult() const { return lastSearch_; }
+    // The printers the last search under the panel found; none when the
+    // user cancelled it.
+    std::optional<QList<QVariantMap>> lastSearchResult() const { return lastSearch_; }
     void setProcCancelFlag(bool cancel) { cancelflag_.store(cancel); }
     bool procCancelFlag() const { return cancelflag_.load(); }
     void setDidResolve(int32_t state) { didResolve_.store(state); }
@@ -213,7 +214,7 @@ private:
     // Set by stop(): nothing more is queued, the worker ends once idle.
     std::atomic<bool> stopping_{false};
     std::thread worker_;
-    QList<QVariantMap> lastSearch_;
+    std::optional<QList<QVariantMap>> lastSearch_;
     Reachability reachability_;
 };
 

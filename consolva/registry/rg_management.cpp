@@ -525,13 +525,22 @@ QList<QVariantMap> QVCAPrinterManager::executeSearchPrinters() {
     if (!takeDVKUsing()) {
         return {};
     }
-    bool skipped = false;
-    QList<QVariantMap> found = printerSearch(1, &skipped);
+    const SearchOutcome outcome = searchWithGateHeld();
     setDVKUsing(false);
-    if (search_range_ == kSearchRangeDefault && skipped) {
+    reportSearchOutcome(outcome);
+    return outcome.found;
+}
+
+QVCAPrinterManager::SearchOutcome QVCAPrinterManager::searchWithGateHeld() {
+    SearchOutcome outcome;
+    outcome.found = printerSearch(1, &outcome.skippedUSB);
+    return outcome;
+}
+
+void QVCAPrinterManager::reportSearchOutcome(const SearchOutcome& outcome) {
+    if (search_range_ == kSearchRangeDefault && outcome.skippedUSB) {
         showMessageDialog("WID720", kAlertInfo);
     }
-    return found;
 }
 
 QList<QVariantMap> QVCAPrinterManager::printerSearch(int32_t connect, bool* skippedUSB) {

@@ -216,6 +216,18 @@ public:
     // Runs the search with the gate held (refused, empty, while a device
     // thread holds it); never fails, an unreadable result is an empty list.
     QList<QVariantMap> executeSearchPrinters();
+    // What one search gave: the printers found, and whether its USB part
+    // was left out because a USB printer is in use.
+    struct SearchOutcome {
+        QList<QVariantMap> found;
+        bool skippedUSB = false;
+    };
+    // The search itself, for a caller that holds the gate. It shows and
+    // asks nothing, so it may run on a worker thread: a search takes as
+    // long as its printers take to answer.
+    SearchOutcome searchWithGateHeld();
+    // Tells the user what the search left out (main thread).
+    void reportSearchOutcome(const SearchOutcome& outcome);
     bool canUSBSearch() const;
     int32_t searchRange() const { return search_range_; }
     std::optional<QString> searchAddress() const { return searchAddress_; }

@@ -20,12 +20,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 namespace orv::consolva::test {
 namespace {
@@ -378,6 +381,90 @@ TEST_F(SearchPanels, AtLaunchThePanelRunsModallyUntilStopped) {
     QWidget hidden; // no visible main window
     EXPECT_EQ(kSelectPanelStopped, panel.showPanel(&hidden));
     EXPECT_TRUE(StatusManager::sharedManager().AllMenusStatus());
+}
+
+// The search runs on a worker while the connecting panel stays up: painted,
+// its busy bar moving and its Cancel pressable. Cancelled, it offers nothing
+// and frees the device gate once the printers have answered.
+TEST_F(SearchPanels, SearchRunsBehindAPanelThatCanBeCancelled) {
+    app::installStringTable({}); // the shipped English texts
+    searchAnswer_ = archiveFound({{"", "IPv4", "Lmx T7200", "10.0.0.5", "SN5"}});
+    struct Offers : RegistryDelegate {
+        void showAddPrinterSelectionView(const QList<QVariantMap>& rows) override {
+            offered.push_back(int(rows.size()));
+        }
+        std::vector<int> offered;
+    };
+    const struct {
+        const char* what;
+        bool cancel;
+        std::vector<int> offered; // rows of each add panel shown
+    } cases[] = {{"searched to the end", false, {1}}, {"cancelled", true, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex m;
+        std::condition_variable cv;
+        bool started = false;
+        bool release = false;
+        RegistryServices s = services();
+        s.search = [&, plain = s.search](const s_searchInfo& request, bool* skipped) {
+            std::unique_lock g(m);
+            started = true;
+            cv.notify_all();
+            // The printers take their time; a search that blocks the
+            // panel's thread gives up here rather than hang the test.
+            cv.wait_for(g, std::chrono::seconds(20), [&] { return release; });
+            return plain(request, skipped);
+        };
+        QVCAPrinterManager registry(s);
+        registry.setSearchRange(kSearchRangeDefault);
+        DVKThreadProcs procs(registry);
+        PrinterConnectViewController panel;
+        procs.setPrinterConnectViewObject(&panel);
+        Offers console;
+        bool looked = false;
+        QTimer::singleShot(0, &panel, [&] {
+            {
+                std::unique_lock g(m);
+                looked = cv.wait_for(g, std::chrono::seconds(10), [&] { return started; });
+            }
+            // The main thread serves the panel while the search runs.
+            EXPECT_TRUE(panel.isVisible());
+            auto* label = child<QLabel>(&panel, "oConnectLabel");
+            auto* cancel = child<QPushButton>(&panel, "oCancelBtn");
+            auto* bar = child<QProgressBar>(&panel, "oProgressBar");
+            EXPECT_EQ("Searching for printers...", label->text());
+            EXPECT_EQ("Printer", panel.windowTitle());
+            EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is not clipped";
+            EXPECT_TRUE(cancel->isVisible() && cancel->isEnabled());
+            EXPECT_EQ("Cancel", cancel->text());
+            EXPECT_GE(cancel->width(), cancel->sizeHint().width());
+            EXPECT_FALSE(cancel->geometry().intersects(label->geometry()));
+            EXPECT_FALSE(cancel->geometry().intersects(bar->geometry()));
+            EXPECT_EQ(0, bar->maximum()) << "busy";
+            keepPicture(&panel, "connecting_panel_search");
+            if (c.cancel || !looked) {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } else {
+                std::lock_guard g(m);
+                release = true;
+                cv.notify_all();
+            }
+        });
+        searchPrinters(registry, procs, &console);
+        EXPECT_TRUE(looked) << "the search started while the panel was up";
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_EQ(c.offered, console.offered);
+        {
+            std::lock_guard g(m);
+            release = true;
+            cv.notify_all();
+        }
+        for (int i = 0; i < 1000 && registry.DVKUsing(); ++i) {
+            QTest::qWait(10);
+        }
+        EXPECT_FALSE(registry.DVKUsing()) << "the gate is freed when the search ends";
+    }
 }
 
 // A typed address searched through the range sheet, answered by simulated

@@ -96,7 +96,10 @@ void searchPrinters(QVCAPrinterManager& registry, DVKThreadProcs& procs,
         return;
     }
     procs.displayProgressView(kPanelSearch);
-    registry.showSearchResult(procs.lastSearchResult());
+    // A cancelled search offers nothing to choose from.
+    if (const auto found = procs.lastSearchResult()) {
+        registry.showSearchResult(*found);
+    }
 }
 
 SearchPrinterViewController::SearchPrinterViewController(QVCAPrinterManager& registry,
