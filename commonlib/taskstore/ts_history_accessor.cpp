@@ -23,7 +23,7 @@ const char* const kRunKeys[] = {
     "kT_PreviewImage", "kT_ExecMode",      "kT_InternalResult",  "kT_TestResult",
     "kT_MaxDeltaE",    "kT_AveDeltaE",     "kT_ResultMaxDeltaE", "kT_ResultAveDeltaE",
     "kT_Temperature",  "kT_Humidity",      "kT_LogPath",         "kT_MeasurementResult",
-    "kT_SpendingTime",
+    "kT_SpendingTime", "kT_ErrorCode",
 };
 
 } // namespace

@@ -63,7 +63,7 @@ public:
     // Entries of equal settings collapsed into one (see the source); nothing
     // for an empty list.
     static std::optional<QList<TaskDict>> HistoryFilterList(const QList<TaskDict>& tasks);
-    // `task` without the 17 keys that belong to one run.
+    // `task` without the 18 keys that belong to one run.
     static TaskDict TargetHistoryDict(const TaskDict& task);
 
 private:

@@ -34,7 +34,7 @@ constexpr const char* kRowKeys[kParamCount] = {
     "kT_PatchLong", "kT_Extention", "kT_DryPerChart", "kT_RunColorCheck", "kT_ResultCompareTo",
     "kT_Expression", "kT_CertificationMaxDeltaE", "kT_CertificationAveDeltaE", "kT_TestResult",
     "kT_MaxDeltaE", "kT_AveDeltaE", "kT_ResultMaxDeltaE", "kT_ResultAveDeltaE",
-    "kT_Temperature", "kT_Humidity",
+    "kT_Temperature", "kT_Humidity", "kT_ErrorCode",
 };
 // clang-format on
 

@@ -20,7 +20,7 @@ public:
     // Reads the task file into the members; nodes that are missing leave
     // their members as they are. 0, 3 missing file, 6 not parsable.
     virtual int load_xml();
-    // Writes all 76 members to the task file, atomically; its folder must
+    // Writes all 77 members to the task file, atomically; its folder must
     // exist. 0, 5 not buildable (nothing written), 8 not writable.
     virtual int save_xml() const;
 

@@ -90,6 +90,7 @@ constexpr std::array<s_parameter_converter, kParamCount> kTable{{
     {T::Boolean, N, "execution_result/result_ave_delta_e"},
     {T::U16,     N, "execution_result/temperature"},
     {T::U16,     N, "execution_result/humidity"},
+    {T::U16,     N, "execution_result/error_code"},
 }};
 // clang-format on
 

@@ -1,4 +1,4 @@
-// One task record: the 76 typed parameters that describe a chart-measurement
+// One task record: the 77 typed parameters that describe a chart-measurement
 // task and its run, each bound by one fixed table row to a value type and to
 // a slash path below the task file's root element "task_log". All text
 // conversion and all comparison of records go through that table.
@@ -18,11 +18,11 @@ enum class ParamType { Text, Boolean, U16, U64, Date, Double };
 // One row of the parameter table.
 struct s_parameter_converter {
     ParamType type;
-    bool inTaskDefinition; // false for the 13 members that belong to one run
+    bool inTaskDefinition; // false for the 14 members that belong to one run
     const char* path;      // below "/task_log/"; a last element "@x" is an attribute
 };
 
-inline constexpr size_t kParamCount = 76;
+inline constexpr size_t kParamCount = 77;
 
 // Row indexes (0-based) of the parameters, in table order.
 enum Param : size_t {
@@ -102,6 +102,9 @@ enum Param : size_t {
     kResultAveDeltaE,
     kTemperature,
     kHumidity,
+    // Why a failed run failed: its run error code, 0 for every other run.
+    // Last, so that a file written before it simply lacks it and reads as 0.
+    kErrorCode,
 };
 
 // The parameter table, in the order the task file is written and read.
@@ -110,14 +113,14 @@ const std::array<s_parameter_converter, kParamCount>& parameterTable();
 class c_measure_task {
 public:
     c_measure_task();
-    // Copies the 76 values; the task file path stays the target's own.
+    // Copies the 77 values; the task file path stays the target's own.
     c_measure_task(const c_measure_task& other);
     c_measure_task& operator=(const c_measure_task& other);
     virtual ~c_measure_task();
 
     // Every member back to its default.
     virtual void init_params();
-    // All 76 members equal.
+    // All 77 members equal.
     virtual bool is_equal_task_params(const c_measure_task& other) const;
     // The 63 task-definition members equal (run members ignored).
     virtual bool is_duplicate_task_params(const c_measure_task& other) const;

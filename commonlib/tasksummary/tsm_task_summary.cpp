@@ -2,6 +2,7 @@
 
 #include "ac_localized.h"
 #include "ac_string_utils.h"
+#include "ts_run_outcome.h"
 
 #include <QDateTime>
 #include <QStandardItemModel>
@@ -238,7 +239,10 @@ QStringList resultLines(const TaskDict& task, int kind) {
     QStringList out;
     appendRows(&out, task,
                {{"kT_TestResult", "WID451",
-                 choice({{0, {"WID342"}}, {1, {"WID343"}}, {2, {"WID008"}}}, {"WID210"})}});
+                 [&task, plainResult = choice({{0, {"WID342"}}, {1, {"WID343"}}, {2, {"WID008"}}},
+                                              {"WID210"})](const QVariant& v) {
+                     return isFailedRun(task) ? failureText(task) : plainResult(v);
+                 }}});
     const QString startKey = QStringLiteral("kT_TaskStartDate");
     const QString endKey = QStringLiteral("kT_TaskEndDate");
     // A merged history row stands for several runs: no one start or length.
@@ -269,6 +273,21 @@ QStringList resultLines(const TaskDict& task, int kind) {
 }
 
 } // namespace
+
+bool isFailedRun(const TaskDict& task) {
+    const QString key = QStringLiteral("kT_TestResult");
+    return task.contains(key) && task.value(key).toInt() == taskstore::kTestFailed;
+}
+
+QString failureText(const TaskDict& task) {
+    if (!isFailedRun(task)) {
+        return {};
+    }
+    const QString failed = localizedString(QStringLiteral("WID343"));
+    const char* reason =
+        taskstore::runFailureReasonKey(task.value(QStringLiteral("kT_ErrorCode")).toInt());
+    return reason ? failed + QStringLiteral(": ") + localizedString(QLatin1String(reason)) : failed;
+}
 
 int taskKind(const TaskDict& task) {
     const QString key = QStringLiteral("kT_ExecMode");

@@ -80,4 +80,12 @@ inline constexpr const char* kNoValue = "--";
 // kT_RunColorCheck present and NO the four verification fields read "--".
 QList<QPair<QString, QString>> summaryValues(const TaskDict& task);
 
+// Whether `task` is a stored run that failed (kT_TestResult 1).
+bool isFailedRun(const TaskDict& task);
+// For a failed run, "Failed" followed by why, as its record keeps it
+// ("Failed: <the alert the run showed>"), or "Failed" alone for a record
+// without a reason (one stored before reasons were kept). Empty for any
+// other task.
+QString failureText(const TaskDict& task);
+
 } // namespace orv::tasksummary

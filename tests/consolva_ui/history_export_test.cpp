@@ -5,6 +5,7 @@
 // and both reached from the measurement view for its selected runs.
 #include "ac_cdl_loader.h"
 #include "ac_error_dialog.h"
+#include "ac_localized.h"
 #include "consolva_ui/cv_history_export.h"
 #include "consolva_ui/cv_measurement_view.h"
 #include "scripted_interaction.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -446,6 +448,64 @@ TEST_F(MeasuredData, ExportsFromTheMeasurementViewAreOfTheSelectedRuns) {
         EXPECT_EQ("", lines.takeLast());
         for (int i = 0; i < c.names.size(); ++i) {
             EXPECT_EQ(c.names[i], lines[i].section(',', 1, 1 + int(c.names[i].count(','))));
+        }
+    }
+}
+
+// What the measurement view says of each run, read as a person reads it:
+// a failed run says why beside the table and in its result cell, and its
+// measured data, which it has none of, cannot be asked for.
+TEST_F(HistoryExport, FailedRunsSayWhyAndOfferNoMeasuredData) {
+    orv::app::installStringTable({}); // the shipped English texts
+    const struct {
+        const char* what;
+        QVariantMap keys; // over the run's other keys
+        const char* result;
+        const char* why; // beside the table and in the result's tool tip
+        bool measuredData;
+    } cases[] = {
+        {"completed", {{"kT_TestResult", 0u}}, "Completed", "", true},
+        {"failed, reason kept",
+         {{"kT_TestResult", 1u}, {"kT_ErrorCode", 8u}},
+         "Failed",
+         "Failed: The printer reports an error or is busy. Check the printer.",
+         false},
+        {"failed, stored before reasons were kept",
+         {{"kT_TestResult", 1u}},
+         "Failed",
+         "Failed",
+         false},
+        {"stopped", {{"kT_TestResult", 2u}}, "Cancel", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HistoryTask run = fullTask();
+        run.remove("kT_TestResult");
+        run.insert(c.keys);
+        ConsoleViewContext context;
+        MeasurementViewController view{context};
+        view.setTaskLists(QList<HistoryTask>{}, QList<HistoryTask>{run});
+        view.reloadDatas();
+        view.resize(760, 420);
+        view.show();
+        auto* table = view.findChild<QTableWidget*>("oHistoryTableView");
+        auto* measured = view.findChild<QPushButton*>("oMeasureDataBtn");
+        auto* why = view.findChild<QLabel*>("oMeasureExpLabel");
+        ASSERT_TRUE(table && measured && why);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualItemRect(table->item(0, 1)).center());
+        EXPECT_EQ(c.result, table->item(0, 3)->text());
+        EXPECT_EQ(c.why, table->item(0, 3)->toolTip());
+        EXPECT_EQ(c.why, why->text());
+        EXPECT_GE(why->height(), why->heightForWidth(why->width())) << "not clipped";
+        EXPECT_EQ(c.measuredData, measured->isEnabled());
+        EXPECT_EQ(c.measuredData, view.measureDataBtnState());
+        EXPECT_EQ(c.measuredData ? QString() : QString::fromUtf8(c.why), measured->toolTip());
+        if (std::string(c.what) == "failed, reason kept") {
+            const QString dir =
+                qEnvironmentVariable("ORVANE_BINARY_DIR") + "/artefacts/consolva_ui";
+            QDir().mkpath(dir);
+            EXPECT_TRUE(view.grab().save(dir + "/measurement_view_failed_run.png"));
         }
     }
 }

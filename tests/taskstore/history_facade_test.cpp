@@ -89,7 +89,7 @@ TEST(HistoryFacade, DictionaryRoundTrip) {
     EXPECT_EQ("00:20:05", out.value("kT_SpendingTime").toString());
     EXPECT_FALSE(out.contains("kT_PreviewImage"));
     EXPECT_FALSE(out.contains("kT_Unknown"));
-    EXPECT_EQ(78 - 2, out.size()); // every key but kT_PreviewImage and kT_ManyStartDates
+    EXPECT_EQ(79 - 2, out.size()); // every key but kT_PreviewImage and kT_ManyStartDates
     for (auto it = in.begin(); it != in.end(); ++it) {
         if (it.key() == "kT_PreviewImage" || it.key() == "kT_Unknown" ||
             it.key() == "kT_PaperTypeId") {

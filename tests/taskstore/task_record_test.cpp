@@ -185,7 +185,7 @@ TEST(TaskFile, NewRecordTree) {
         }
     };
     walk(root);
-    EXPECT_EQ(75, leaves); // 76 rows, one of them the attribute
+    EXPECT_EQ(76, leaves); // 77 rows, one of them the attribute
     EXPECT_EQ(3, trues);
     QDomElement imageProfile = root.firstChildElement("user_image_setting")
                                    .firstChildElement("cms_setting")
@@ -255,6 +255,31 @@ TEST(TaskFile, LoadingKeepsWhatIsMissing) {
         EXPECT_EQ(f.status, r.load_xml()) << f.file;
         EXPECT_TRUE(r.is_equal_task_params(full)) << f.file;
     }
+}
+
+// Why a run failed is kept with it; a file written before the reason was
+// kept reads as a run without one.
+TEST(TaskFile, FailureReasonRoundTripsAndOldFilesHaveNone) {
+    const std::string dir = orv::test::makeTempDir("reason");
+    c_measure_task_operator failed;
+    failed.setU16(kTestResult, 1);
+    failed.setU16(kErrorCode, 16);
+    failed.setTaskFilePath(dir + "/failed.xml");
+    ASSERT_EQ(0, failed.save_xml());
+    EXPECT_NE(std::string::npos, readAll(dir + "/failed.xml").find("<error_code>16</error_code>"));
+    c_measure_task_operator back;
+    back.setTaskFilePath(dir + "/failed.xml");
+    ASSERT_EQ(0, back.load_xml());
+    EXPECT_EQ(16, back.u16(kErrorCode));
+    EXPECT_TRUE(back.is_duplicate_task_params(c_measure_task())) << "a run member only";
+
+    writeAll(dir + "/old.xml", "<?xml version=\"1.0\"?><task_log><execution_result>"
+                               "<test_result>1</test_result></execution_result></task_log>");
+    c_measure_task_operator old;
+    old.setTaskFilePath(dir + "/old.xml");
+    ASSERT_EQ(0, old.load_xml());
+    EXPECT_EQ(1, old.u16(kTestResult));
+    EXPECT_EQ(0, old.u16(kErrorCode));
 }
 
 TEST(TaskFile, SaveFailuresLeaveTheOldFile) {

@@ -358,6 +358,8 @@ TEST_F(Progress, RunOutcomesEndTheApplicationAsTheUserChose) {
         int result;            // TestResult in the history
         bool endsWithoutClick; // the application ends by itself
         const char* headline;
+        int32_t failure;    // the run error code the window and history give, 0 none
+        const char* reason; // the failure's text in the window, nullptr none
     } cases[] = {
         {"done",
          {},
@@ -366,7 +368,9 @@ TEST_F(Progress, RunOutcomesEndTheApplicationAsTheUserChose) {
          {"check", "image", "jobs", "on", "execute", "off YY", "finalize"},
          0,
          false,
-         "WID333"},
+         "WID333",
+         0,
+         nullptr},
         {"done with a label, closing by itself",
          {},
          true,
@@ -374,7 +378,9 @@ TEST_F(Progress, RunOutcomesEndTheApplicationAsTheUserChose) {
          {"check", "image", "jobs", "on", "execute", "label", "off YY", "finalize"},
          0,
          true,
-         "WID333"},
+         "WID333",
+         0,
+         nullptr},
         {"stopped during the measurement",
          {.execute = 26},
          false,
@@ -382,7 +388,9 @@ TEST_F(Progress, RunOutcomesEndTheApplicationAsTheUserChose) {
          {"check", "image", "jobs", "on", "execute", "off NY", "finalize"},
          2,
          false,
-         "WID335"},
+         "WID335",
+         0,
+         nullptr},
         {"stopped, and mode off fails",
          {.execute = 26, .modeOff = 24},
          false,
@@ -390,7 +398,9 @@ TEST_F(Progress, RunOutcomesEndTheApplicationAsTheUserChose) {
          {"check", "image", "jobs", "on", "execute", "off NY", "finalize"},
          1,
          true,
-         "WID332"},
+         "WID343",
+         24,
+         "WID367"},
         {"printer check fails: no job, no mode switch",
          {.modeOnCheck = 8},
          false,
@@ -398,7 +408,9 @@ TEST_F(Progress, RunOutcomesEndTheApplicationAsTheUserChose) {
          {"check", "finalize"},
          1,
          true,
-         "WID332"},
+         "WID343",
+         8,
+         "WID365"},
         {"measurement fails after posting its own failure",
          {.execute = 16, .postsFailure = true},
          false,
@@ -406,7 +418,9 @@ TEST_F(Progress, RunOutcomesEndTheApplicationAsTheUserChose) {
          {"check", "image", "jobs", "on", "execute", "finalize"},
          1,
          true,
-         "WID332"},
+         "WID343",
+         16,
+         "WID360"},
         {"mode on fails: mode was never on",
          {.modeOn = 11},
          false,
@@ -414,7 +428,9 @@ TEST_F(Progress, RunOutcomesEndTheApplicationAsTheUserChose) {
          {"check", "image", "jobs", "on", "finalize"},
          1,
          true,
-         "WID332"},
+         "WID343",
+         11,
+         "WID358"},
     };
     ORV_REQUIRE_SERVICE("dbus");
     orv::test::HistoryNotices catcher;
@@ -430,11 +446,28 @@ TEST_F(Progress, RunOutcomesEndTheApplicationAsTheUserChose) {
         ASSERT_TRUE(runEnded());
         EXPECT_EQ(c.calls, calls());
         EXPECT_EQ(localizedString(c.headline), label("oExecLabel")->text());
+        EXPECT_EQ(c.failure, progress->failureCode());
+        if (c.reason) {
+            // A failed run says so and why, instead of bars and a time
+            // that only tell how far it got.
+            QLabel* reason = label("oMeasureStatuslabel");
+            EXPECT_TRUE(orv::app::hasLocalizedString(c.reason)) << "an English text";
+            EXPECT_EQ(localizedString(c.reason), reason->text());
+            EXPECT_TRUE(reason->isVisible());
+            EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "not clipped";
+            for (const char* gone : {"oMeasureProgressBar", "oTotalProgressBar",
+                                     "oTotalStatusLabel", "oRestTimeLabel"}) {
+                EXPECT_FALSE(outlet<QWidget>(w, gone)->isVisible()) << gone;
+            }
+            keepPicture(w, QStringLiteral("progress-failed-%1").arg(c.failure));
+        }
         EXPECT_FALSE(StatusDataManager::sharedDataManager().isProceeding());
 
         const auto tasks = history();
         ASSERT_EQ(1, tasks.size()) << "every run is stored, whatever its outcome";
         EXPECT_EQ(c.result, tasks.front().value("kT_TestResult").toInt());
+        EXPECT_EQ(c.failure, tasks.front().value("kT_ErrorCode").toInt())
+            << "the history keeps why";
         EXPECT_EQ("Done", progress->lastStoreOutcome());
         ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1; }, 5000));
         EXPECT_EQ(0, notices.front().value(orv::app::AppsProcessType).toInt());

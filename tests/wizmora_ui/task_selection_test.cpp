@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -287,6 +289,60 @@ TEST_F(TaskSelection, MergedHistoryRowsAndTheirOutline) {
     w.pick(w.favorites(), 1);
     EXPECT_EQ(w.cell(w.favorites(), 1), "Fav");
     EXPECT_EQ(detailSections(w), (QStringList{"WID225", "WID178", "WID186"}));
+}
+
+// The History tab marks each run that failed and says why, on its row and
+// in its results; other runs carry no mark.
+TEST_F(TaskSelection, FailedRunsAreMarkedAndSayWhy) {
+    orv::app::installStringTable({}); // the shipped English texts
+    const struct {
+        const char* name;
+        QVariantMap outcome;
+        const char* why; // tool tip of the row and the result line's value; "" unmarked
+    } runs[] = {
+        {"Done", {{"kT_TestResult", 0u}}, ""},
+        {"Unread",
+         {{"kT_TestResult", 1u}, {"kT_ErrorCode", 16u}},
+         "Failed: The measured data could not be read from the printer."},
+        {"Older", {{"kT_TestResult", 1u}}, "Failed"},
+        {"Stopped", {{"kT_TestResult", 2u}}, ""},
+    };
+    Store store;
+    int day = 1;
+    for (const auto& r : runs) {
+        TaskDict run = task(r.name, "Glossy", day++);
+        run.insert(r.outcome);
+        store.addRun(run);
+    }
+    Wizard w(store.accessor.get());
+    w.nav->start(false);
+    w.tabs()->setCurrentIndex(1);
+    QAbstractItemModel* model = w.history()->model();
+    ASSERT_EQ(model->rowCount(), int(std::size(runs)));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        SCOPED_TRACE(runs[row].name);
+        const QModelIndex date = model->index(row, 0);
+        const bool marked = *runs[row].why != 0;
+        EXPECT_EQ(marked, !date.data(Qt::DecorationRole).value<QIcon>().isNull());
+        EXPECT_EQ(runs[row].why, date.data(Qt::ToolTipRole).toString());
+        w.pick(w.history(), row);
+        QStringList results;
+        detailSections(w, [&](QDialog*) {
+            QStandardItem* section = w.page.detailOutline()->item(3);
+            ASSERT_TRUE(section);
+            for (int i = 0; i < section->rowCount(); ++i) {
+                results << section->child(i)->text();
+            }
+        });
+        ASSERT_FALSE(results.isEmpty());
+        if (marked) {
+            EXPECT_EQ(QStringLiteral("Result: ") + runs[row].why, results.front());
+        }
+    }
+    w.pick(w.history(), 1);
+    const QString dir = qEnvironmentVariable("ORVANE_BINARY_DIR") + "/artefacts/wizmora";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w.window.grab().save(dir + "/history_tab_failed_runs.png"));
 }
 
 TEST_F(TaskSelection, SortingKeepsTheNewTaskFirst) {

@@ -79,6 +79,8 @@ struct RgbPatch {
     X(bool, ResultApplySpectro, false)                                                             \
     /* 0 done, 1 failed, 2 aborted. */                                                             \
     X(uint32_t, TestResult, 0)                                                                     \
+    /* Run error code of a failed run; 0 otherwise. */                                             \
+    X(uint32_t, ErrorCode, 0)                                                                      \
     X(bool, RunColorCheck, true)                                                                   \
     X(bool, ApplyCms, false)                                                                       \
     X(bool, IccAll, false)                                                                         \

@@ -117,6 +117,7 @@ taskstore::TaskDict DataDictFromTaskData() {
     putBool(d, "kT_ResultAveDeltaE", t.ResultAvgDeltaE());
     putU16(d, "kT_Temperature", t.Temperature());
     putU16(d, "kT_Humidity", t.Humidity());
+    putU16(d, "kT_ErrorCode", t.ErrorCode());
     return d;
 }
 

@@ -1,5 +1,7 @@
 #include "run_verify_codes.h"
 
+#include "ts_run_outcome.h"
+
 #include <array>
 #include <cstring>
 
@@ -37,35 +39,41 @@ namespace {
 constexpr int32_t kWarning = 1;
 constexpr int32_t kCritical = 2;
 
+// A code's row. Its alert is the text the history later gives as the reason
+// a run failed with it, so both read it from the one place.
+constexpr RunErrorInfo row(int32_t code, const char* name, int32_t alertType) {
+    return {code, name, taskstore::runFailureReasonKey(code), alertType};
+}
+
 // clang-format off
 const std::array<RunErrorInfo, kRunErrorCodeCount> kTable = {{
-    {kCvfSuccess,             Success_StringKey,           nullptr,  0},
-    {kCvfConnectErr,          ConnectErr_StringKey,        "WID352", kCritical},
-    {kCvfPrinterErr,          PrinterErr_StringKey,        "WID352", kCritical},
-    {kCvfTrayErr,             TrayErr_StringKey,           "WID353", kCritical},
-    {kCvfInkErr,              InkErr_StringKey,            "WID632", kCritical},
-    {kCvfInkLingerErr,        InkLingerErr_StringKey,      "WID633", kCritical},
-    {kCvfInkWarnErr,          InkWarnErr_StringKey,        nullptr,  0},
-    {kCvfUnitErr,             UnitErr_StringKey,           "WID356", kCritical},
-    {kCvfPrnStatusErr,        PrnStatusErr_StringKey,      "WID365", kCritical},
-    {kCvfModeErr,             ModeErr_StringKey,           "WID362", kCritical},
-    {kCvfIdleErr,             IdleErr_StringKey,           "WID365", kCritical},
-    {kCvfChangeModeErr,       ChangeModeErr_StringKey,     "WID358", kCritical},
-    {kCvfChangeModeUseErr,    ChangeModeUserErr_StringKey, "WID356", kCritical},
-    {kCvfTransColorErr,       TranslateColorErr_StringKey, "WID614", kCritical},
-    {kCvfCreateJobErr,        CreateJobErr_StringKey,      "WID359", kCritical},
-    {kCvfWaitCreateJobErr,    WaitCreateJobErr_StringKey,  "WID359", kCritical},
-    {kCvfGetDataErr,          GetCVFDataErr_StringKey,     "WID360", kCritical},
-    {kCvfCalcDataErr,         CalcCVFDataErr_StringKey,    "WID361", kCritical},
-    {kCvfRetryOverErr,        RetryOver_StringKey,         "WID363", kCritical},
-    {kCvfMediaMismatchNotice, MediaMismachErr_StringKey,   "WID640", kWarning},
-    {kCvfPanelNotice,         nullptr,                     "WID640", kWarning},
-    {kCvfCompleteJobErr,      CompleateJobErr_StringKey,   "WID364", kCritical},
-    {kCvfJobCountErr,         JobCount_StringKey,          "WID363", kCritical},
-    {kCvfJobReasonErr,        JobReasonErr_StringKey,      "WID365", kCritical},
-    {kCvfModeEndErr,          ModeEndErr_StringKey,        "WID367", kCritical},
-    {kCvfSpectroReadErr,      SpectoroReadErrStringKey,    "WID642", kCritical},
-    {kCvfAbort,               Abort_StringKey,             nullptr,  0},
+    row(kCvfSuccess, Success_StringKey, 0),
+    row(kCvfConnectErr, ConnectErr_StringKey, kCritical),
+    row(kCvfPrinterErr, PrinterErr_StringKey, kCritical),
+    row(kCvfTrayErr, TrayErr_StringKey, kCritical),
+    row(kCvfInkErr, InkErr_StringKey, kCritical),
+    row(kCvfInkLingerErr, InkLingerErr_StringKey, kCritical),
+    row(kCvfInkWarnErr, InkWarnErr_StringKey, 0),
+    row(kCvfUnitErr, UnitErr_StringKey, kCritical),
+    row(kCvfPrnStatusErr, PrnStatusErr_StringKey, kCritical),
+    row(kCvfModeErr, ModeErr_StringKey, kCritical),
+    row(kCvfIdleErr, IdleErr_StringKey, kCritical),
+    row(kCvfChangeModeErr, ChangeModeErr_StringKey, kCritical),
+    row(kCvfChangeModeUseErr, ChangeModeUserErr_StringKey, kCritical),
+    row(kCvfTransColorErr, TranslateColorErr_StringKey, kCritical),
+    row(kCvfCreateJobErr, CreateJobErr_StringKey, kCritical),
+    row(kCvfWaitCreateJobErr, WaitCreateJobErr_StringKey, kCritical),
+    row(kCvfGetDataErr, GetCVFDataErr_StringKey, kCritical),
+    row(kCvfCalcDataErr, CalcCVFDataErr_StringKey, kCritical),
+    row(kCvfRetryOverErr, RetryOver_StringKey, kCritical),
+    row(kCvfMediaMismatchNotice, MediaMismachErr_StringKey, kWarning),
+    row(kCvfPanelNotice, nullptr, kWarning),
+    row(kCvfCompleteJobErr, CompleateJobErr_StringKey, kCritical),
+    row(kCvfJobCountErr, JobCount_StringKey, kCritical),
+    row(kCvfJobReasonErr, JobReasonErr_StringKey, kCritical),
+    row(kCvfModeEndErr, ModeEndErr_StringKey, kCritical),
+    row(kCvfSpectroReadErr, SpectoroReadErrStringKey, kCritical),
+    row(kCvfAbort, Abort_StringKey, 0),
 }};
 // clang-format on
 

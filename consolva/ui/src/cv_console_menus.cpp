@@ -393,8 +393,9 @@ bool ConsoleMenus::validateMenuItem(int tag) {
     case 306:
         return selected;
     case 307:
-    case 308:
         return host_.selectedHistoryRowCount() == 1;
+    case 308:
+        return host_.measureDataBtnState();
     case 310:
         return host_.selectedHistoryRowCount() >= 1;
     case 311:

@@ -502,6 +502,10 @@ int ConsoleMainController::selectedHistoryRowCount() const {
     return switcher_->selectedRowCount();
 }
 
+bool ConsoleMainController::measureDataBtnState() const {
+    return switcher_->measureDataBtnState();
+}
+
 int ConsoleMainController::historyAllCount() const {
     return switcher_->HistoryAllCount();
 }

@@ -16,6 +16,8 @@
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
 #include "ts_history_accessor.h"
+#include "ts_run_outcome.h"
+#include "tsm_task_summary.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -104,6 +106,7 @@ MeasurementViewController::MeasurementViewController(const ConsoleViewContext& c
     layout->addLayout(actions);
     oMeasureExpLabel_ = new QLabel(this);
     oMeasureExpLabel_->setObjectName(QStringLiteral("oMeasureExpLabel"));
+    oMeasureExpLabel_->setWordWrap(true);
     layout->addWidget(oMeasureExpLabel_);
 
     oTaskHistoryLabel_ = new QLabel(widText("WID336"), this);
@@ -210,7 +213,9 @@ void MeasurementViewController::fillTable() {
         oHistoryTableView_->setItem(r, 0, mark);
         oHistoryTableView_->setItem(r, 1, tableCell(t.value("kT_PaperTypeStr").toString()));
         oHistoryTableView_->setItem(r, 2, tableCell(t.value("kT_RollWidthStr").toString()));
-        oHistoryTableView_->setItem(r, 3, tableCell(resultText(t.value("kT_TestResult"))));
+        auto* result = tableCell(resultText(t.value("kT_TestResult")));
+        result->setToolTip(tasksummary::failureText(t));
+        oHistoryTableView_->setItem(r, 3, result);
         oHistoryTableView_->setItem(r, 4, tableCell(dateText(t.value("kT_TaskStartDate"))));
         oHistoryTableView_->setItem(r, 5, tableCell(t.value("kT_SpendingTime").toString()));
         oHistoryTableView_->setItem(r, 6, tableCell(t.value("kT_TaskName").toString()));
@@ -220,7 +225,28 @@ void MeasurementViewController::fillTable() {
 void MeasurementViewController::selectHistoryTbl() {
     const bool one = tableSelectedRowCount() == 1;
     oDetailBtn_->setEnabled(one);
-    oMeasureDataBtn_->setEnabled(one);
+    oMeasureDataBtn_->setEnabled(measureDataBtnState());
+    // A failed run says why beside the table; the same words tell why its
+    // measured data cannot be had.
+    const QString failure = one ? tasksummary::failureText(selectedTask()) : QString();
+    oMeasureExpLabel_->setText(failure);
+    oMeasureDataBtn_->setToolTip(failure);
+}
+
+QVariantMap MeasurementViewController::selectedTask() const {
+    const QModelIndexList rows = oHistoryTableView_->selectionModel()->selectedRows();
+    if (rows.size() != 1 || rows.front().row() >= historyList_.size()) {
+        return {};
+    }
+    return historyList_[rows.front().row()];
+}
+
+bool MeasurementViewController::measureDataBtnState() const {
+    if (tableSelectedRowCount() != 1) {
+        return false;
+    }
+    const QVariantMap task = selectedTask();
+    return task.value(QStringLiteral("kT_TestResult"), 0).toInt() == taskstore::kTestDone;
 }
 
 int MeasurementViewController::tableSelectedRowCount() const {

@@ -85,6 +85,10 @@ void MeasurementViewAdapter::saveCsvdata(bool all) {
 int MeasurementViewAdapter::tableSelectedRowCount() const {
     return view_ ? view_->tableSelectedRowCount() : 0;
 }
+bool MeasurementViewAdapter::measureDataBtnState() const {
+    return view_ && view_->measureDataBtnState();
+}
+
 int MeasurementViewAdapter::HistoryAllCount() const {
     return view_ ? view_->HistoryAllCount() : 0;
 }

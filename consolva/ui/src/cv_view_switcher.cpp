@@ -170,6 +170,10 @@ void SwitchViewMainController::showFavorite() {
 void SwitchViewMainController::saveCsvdata(bool all) {
     TO_MEASUREMENT(saveCsvdata(all))
 }
+bool SwitchViewMainController::measureDataBtnState() const {
+    return measurement_ && measurement_->measureDataBtnState();
+}
+
 int SwitchViewMainController::selectedRowCount() const {
     return measurement_ ? measurement_->tableSelectedRowCount() : 0;
 }

@@ -16,6 +16,7 @@
 #include "run_path_string.h"
 #include "run_printer_data.h"
 #include "ts_history_accessor.h"
+#include "ts_run_outcome.h"
 #include "ts_store_retry.h"
 
 #include <QDateTime>
@@ -105,6 +106,8 @@ void ProgressViewController::saveHistoryFile() {
     task.setComment(old.value(QStringLiteral("kT_TaskComment")).toString().toStdString());
     task.setTaskEndDate(QDateTime::currentDateTime());
     task.setTestResult(uint32_t(lastResultStatus_));
+    task.setErrorCode(
+        uint32_t(lastResultStatus_ == taskstore::kTestFailed ? failureCode_.load() : 0));
     if (wizmora::isAutoProfile(task.DstProfilePath(), task.AutoIccFile())) {
         task.setDstProfilePath("Auto");
     }

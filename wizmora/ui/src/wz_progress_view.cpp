@@ -9,6 +9,7 @@
 #include "run_data_managers.h"
 #include "run_path_string.h"
 #include "run_verify_codes.h"
+#include "ts_run_outcome.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -324,7 +325,7 @@ void ProgressViewController::updateProgress(const QVariantMap& userInfo) {
         break;
     }
     case 13: {
-        oMeasureStatuslabel_->clear();
+        showFailure();
         stopPhaseAnimation();
         lastResultStatus_ = 1;
         releaseJobBuilder();
@@ -333,6 +334,19 @@ void ProgressViewController::updateProgress(const QVariantMap& userInfo) {
     }
     default:
         break;
+    }
+}
+
+void ProgressViewController::showFailure() {
+    // The bars and the time would only tell how far the run got: the window
+    // says that it failed and why, in the words of the alert the run showed.
+    oExecLabel_->setText(localizedString("WID343"));
+    const char* reason = taskstore::runFailureReasonKey(failureCode_.load());
+    oMeasureStatuslabel_->setText(reason ? localizedString(reason) : QString());
+    oMeasureStatuslabel_->setWordWrap(true);
+    for (QWidget* progress : std::initializer_list<QWidget*>{
+             oRestTimeLabel_, oMeasureProgressBar_, oTotalStatusLabel_, oTotalProgressBar_}) {
+        progress->hide();
     }
 }
 
@@ -506,6 +520,7 @@ void ProgressViewController::threadProcJob() {
     const int32_t final = rc == 0             ? wizmora::kRunStatusFinished
                           : rc == kRunAborted ? wizmora::kRunStatusAborted
                                               : wizmora::kRunStatusFailed;
+    failureCode_ = final == wizmora::kRunStatusFailed ? rc : 0;
     notifyWindow(final);
     onMainThread([this] { saveHistoryFile(); });
     {

@@ -2,6 +2,10 @@
 
 #include "ac_localized.h"
 #include "ac_string_utils.h"
+#include "tsm_task_summary.h"
+
+#include <QApplication>
+#include <QStyle>
 
 #include <QDateTime>
 
@@ -47,10 +51,24 @@ int TaskListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TaskListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= tasks_.size()) {
+    if (!index.isValid() || index.row() >= tasks_.size()) {
         return {};
     }
     const QVariantMap& task = tasks_[index.row()];
+    // A run that failed is marked where its row starts, and says why; a
+    // merged row stands for several runs and has no one outcome.
+    if (kind_ == Kind::History && index.column() == 0 && !task.contains(kMany) &&
+        tasksummary::isFailedRun(task)) {
+        if (role == Qt::DecorationRole) {
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        }
+        if (role == Qt::ToolTipRole) {
+            return tasksummary::failureText(task);
+        }
+    }
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
     if (kind_ == Kind::Favorites) {
         const QString name = task.value(kName).toString();
         if (!name.isEmpty()) {

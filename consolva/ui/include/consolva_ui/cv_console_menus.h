@@ -38,6 +38,7 @@ public:
     virtual bool calibrationDetailBtnState() const { return false; }
     virtual int selectedIndexForPaperList() const { return 0; }
     virtual int selectedHistoryRowCount() const { return 0; }
+    virtual bool measureDataBtnState() const { return false; }
     virtual int historyAllCount() const { return 0; }
     // Whether the printer's measurement history holds runs (asked once per
     // selection; see ConsoleMenus::printerHasMeasurementHistory).

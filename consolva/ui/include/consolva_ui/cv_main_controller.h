@@ -130,6 +130,7 @@ public:
     bool calibrationDetailBtnState() const override;
     int selectedIndexForPaperList() const override;
     int selectedHistoryRowCount() const override;
+    bool measureDataBtnState() const override;
     int historyAllCount() const override;
     void toolMenuAction(int tag) override;
     void selectPaperListIndex(int filter) override;

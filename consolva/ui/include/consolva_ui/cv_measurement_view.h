@@ -58,11 +58,16 @@ public:
     void saveCsvdata(bool all);
     void showDetailTask();
     int tableSelectedRowCount() const;
+    // One history run is selected and it has measured data: a failed or
+    // stopped run has none.
+    bool measureDataBtnState() const;
     int HistoryAllCount() const { return int(historyList_.size()); }
     // A companion started or ended.
     void changeResourceForProcessApp();
 
     const QList<QVariantMap>& historyList() const { return historyList_; }
+    // The one selected history row; empty unless exactly one is selected.
+    QVariantMap selectedTask() const;
     const QList<QVariantMap>& favoriteList() const { return favoriteList_; }
     ScheduleViewController* scheduleSheet() const { return scheObj_; }
     // The detail sheet last opened, while it is up.

@@ -47,6 +47,7 @@ public:
     void showFavorite() override;
     void saveCsvdata(bool all) override;
     int tableSelectedRowCount() const override;
+    bool measureDataBtnState() const override;
     int HistoryAllCount() const override;
     void setTaskLists(const QList<QVariantMap>& favorites,
                       const QList<QVariantMap>& history) override;

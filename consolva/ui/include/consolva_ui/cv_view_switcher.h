@@ -61,6 +61,7 @@ public:
     virtual void saveCsvdata(bool /*all*/) {}
     virtual int tableSelectedRowCount() const { return 0; }
     virtual int HistoryAllCount() const { return 0; }
+    virtual bool measureDataBtnState() const { return false; }
     // The favourites of the printer's model and the printer's history;
     // both empty for a printer without lists.
     virtual void setTaskLists(const QList<QVariantMap>& /*favorites*/,
@@ -128,6 +129,8 @@ public:
     void saveCsvdata(bool all);
     int selectedRowCount() const;
     int HistoryAllCount() const;
+    // Whether the selected history run has measured data to export.
+    bool measureDataBtnState() const;
 
 public slots:
     // A task was stored or removed, by a companion or by the console's own

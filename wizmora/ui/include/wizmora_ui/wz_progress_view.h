@@ -157,6 +157,8 @@ public:
     bool isCloseWindowMarked() const { return isCloseWindow_.load(); }
     // 0 done, 1 failed, 2 stopped.
     int32_t lastResultStatus() const { return lastResultStatus_; }
+    // The run error code of a failed run (0 for any other outcome).
+    int32_t failureCode() const { return failureCode_.load(); }
     int64_t totalJobCount() const { return totalJobCnt_; }
     int64_t totalProgressValue() const { return totalProgressValue_; }
     // How the last history store went (empty before one).
@@ -174,6 +176,7 @@ private:
     void stopPhaseAnimation();
     void releaseJobBuilder();
     void becomeFinishButton(bool enabled);
+    void showFailure();
     void playCompletionSound();
     // Runs `call` on the main thread and waits for it (direct when already there).
     void onMainThread(const std::function<void()>& call);
@@ -215,6 +218,8 @@ private:
     double totalProgressAddition_ = 0;
     int64_t startRemainTime_ = 0;
     int32_t lastResultStatus_ = 0;
+    // Set by the job thread before it posts the run's end.
+    std::atomic<int32_t> failureCode_{0};
     bool printsLabel_ = false;
     bool finishButton_ = false;
     QString lastStoreOutcome_;
