@@ -22,9 +22,6 @@ namespace {
 using orv::pl::Array;
 using orv::pl::Dictionary;
 
-constexpr const char kMonitorExecutable[] =
-    "/VOLQ/Utilities/VOLQ Valkore.app/Contents/MacOS/VOLQ Valkore";
-
 // The archived form of an address; empty when it cannot be made.
 std::vector<uint8_t> archiveOf(CLibPrinterAddress* address) {
     uint32_t length = 0;
@@ -46,7 +43,7 @@ PrintMonitorSettings& printMonitorSettings() {
     static PrintMonitorSettings settings = [] {
         PrintMonitorSettings s;
         s.bundleIdentifier = printmonitor::domain();
-        s.executablePath = orv::defaults::makerRoot() + kMonitorExecutable;
+        s.executablePath = printmonitor::executablePath();
         return s;
     }();
     return settings;

@@ -7,7 +7,9 @@
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace orv::app {
@@ -75,7 +77,52 @@ AppsOperator::AppsOperator(const AppContext& app, QObject* parent) : QObject(par
             &AppsOperator::onNotification);
 }
 
-AppsOperator::~AppsOperator() = default;
+AppsOperator::~AppsOperator() {
+    for (qint64 pid : watches_.keys()) {
+        unwatchProcess(pid);
+    }
+}
+
+void AppsOperator::watchProcess(const QVariantMap& info) {
+    const qint64 pid = processIdOf(info);
+    if (pid <= 0 || watches_.contains(pid)) {
+        return;
+    }
+    // A process descriptor turns readable when the process ends, whoever
+    // its parent is: no polling.
+    const int fd = int(syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (fd < 0) {
+        // Already gone: its end is due now.
+        QMetaObject::invokeMethod(
+            this, [this, pid] { processEnded(pid); }, Qt::QueuedConnection);
+        return;
+    }
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    watches_.insert(pid, notifier);
+    connect(notifier, &QSocketNotifier::activated, this, [this, pid] { processEnded(pid); });
+}
+
+void AppsOperator::processEnded(qint64 pid) {
+    unwatchProcess(pid);
+    const qsizetype before = appsDicts_.size();
+    appsDicts_.removeIf([pid](const QVariantMap& e) { return processIdOf(e) == pid; });
+    exeAtStart_.remove(pid);
+    if (appsDicts_.size() != before) {
+        // Like a finish, but without a result: a runner that ended this way
+        // reported no calibration record to apply.
+        emit changeMeasureResource();
+        emit changeManagerResource(QVariantMap());
+    }
+}
+
+void AppsOperator::unwatchProcess(qint64 pid) {
+    if (QSocketNotifier* notifier = watches_.take(pid)) {
+        const int fd = int(notifier->socket());
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        ::close(fd);
+    }
+}
 
 bool AppsOperator::isTargetAppRunning(const std::string& bundleIdentifier) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -178,6 +225,7 @@ void AppsOperator::onNotification(const QString& name, const QVariantMap& info, 
 
 void AppsOperator::receiveStartedAppInfo(const QVariantMap& info) {
     appsDicts_.append(info);
+    watchProcess(info);
     switch (processTypeOf(info)) {
     case kProcessTypeCalibration:
         emit changeManagerResource(QVariantMap());
@@ -199,6 +247,7 @@ void AppsOperator::receiveFinishedAppInfo(const QVariantMap& info) {
         }
     }
     exeAtStart_.remove(pid);
+    unwatchProcess(pid);
     switch (processTypeOf(info)) {
     case kProcessTypeCalibration:
         emit changeMeasureResource();

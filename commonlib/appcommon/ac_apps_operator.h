@@ -23,6 +23,8 @@
 
 #include <string>
 
+class QSocketNotifier;
+
 namespace orv::app {
 
 class DistributedNotificationListener;
@@ -85,6 +87,13 @@ private slots:
 
 private:
     bool isTrustedSender(const QVariantMap& info, qint64 senderPid) const;
+    // A companion that ends without its finish notice (killed, crashed)
+    // must still free what it held in the console's windows: each one
+    // believed running is watched, and its end reported as a finish.
+    void watchProcess(const QVariantMap& info);
+    void unwatchProcess(qint64 pid);
+    void processEnded(qint64 pid);
+    QHash<qint64, QSocketNotifier*> watches_;
 
     DistributedNotificationListener* listener_ = nullptr;
     QList<QVariantMap> appsDicts_;

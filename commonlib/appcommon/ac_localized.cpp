@@ -606,6 +606,8 @@ const struct {
     {"WID313", "Location:"},
     {"WID467", "This model already has %@ favourites; delete one first."},
     {"WID790", "The task store is busy; the favourite was not stored. Try again."},
+    // Why a control of the console cannot act.
+    {"WID901", "The print monitor of the printer driver is not installed on this computer."},
 };
 // clang-format on
 

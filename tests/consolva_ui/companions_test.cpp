@@ -386,6 +386,23 @@ TEST_F(Companions, EndedStubIsDroppedAtTheNextCount) {
     EXPECT_EQ(printerMenu_, std::vector<bool>{true});
 }
 
+// A companion killed before it could say it finished still gives back the
+// printer menu and the buttons, without anything else asking for a count.
+TEST_F(Companions, KilledCompanionFreesThePrinterMenuByItself) {
+    for (int type : {app::kProcessTypeWizard, app::kProcessTypeCalibration}) {
+        SCOPED_TRACE(type);
+        running_.clear();
+        startRunning(type, ipv4_);
+        ASSERT_TRUE(waitFor([&] { return apps_->ProcessCount(type) == 1; }));
+        printerMenu_.clear();
+        running_[0]->kill();
+        ASSERT_TRUE(running_[0]->waitForFinished(5000));
+        ASSERT_TRUE(waitFor([&] { return !printerMenu_.empty() && printerMenu_.back(); }))
+            << "the views followed the companion's end";
+        EXPECT_EQ(apps_->ProcessCount(type), 0);
+    }
+}
+
 TEST_F(Companions, ManagementButtonsFollowListStateRunnerAndUnit) {
     struct Case {
         int listState;

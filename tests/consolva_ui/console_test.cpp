@@ -21,6 +21,7 @@
 #include "consolva_ui/cv_printer_walk.h"
 #include "consolva_ui/cv_view_switcher.h"
 #include "defaults/df_defaults.h"
+#include "print_monitor_fixture.h"
 #include "printmonitor/print_monitor_prefs.h"
 #include "qt_test_wait.h"
 #include "registry/rg_dvk_thread_procs.h"
@@ -481,6 +482,7 @@ TEST_F(Console, PrinterListMenuAddsDeletesAndReloads) {
 // show what it answered; 118 and the print monitor button record the
 // printer for the monitor and step the console back.
 TEST_F(Console, PrinterDetailAndPrintMonitorFromMenuAndButtons) {
+    orv::test::installFakePrintMonitor(true);
     ASSERT_NO_FATAL_FAILURE(launch());
     const QString id = controller_->selectedPrinterId();
     ASSERT_FALSE(id.isEmpty());

@@ -3,6 +3,7 @@
 // toggles that store their setting, and the enable rules.
 #include "ac_param_manager.h"
 #include "consolva_ui/cv_console_menus.h"
+#include "print_monitor_fixture.h"
 #include "registry_fixture.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ struct Host : ConsoleMenuHost {
     int filter = 0;
     int selectedRows = 0;
     int allRows = 0;
+    bool measuredData = false;
     bool hasHistory = false;
     int historyLoads = 0;
     std::vector<int> tools;
@@ -40,6 +42,7 @@ struct Host : ConsoleMenuHost {
     bool calibrationDetailBtnState() const override { return detailBtn; }
     int selectedIndexForPaperList() const override { return filter; }
     int selectedHistoryRowCount() const override { return selectedRows; }
+    bool measureDataBtnState() const override { return measuredData; }
     int historyAllCount() const override { return allRows; }
     bool loadPrinterHasHistory(const QString&) override {
         ++historyLoads;
@@ -209,6 +212,8 @@ TEST_F(Menus, EnableRules) {
         int allRows;
         bool history;
         bool enabled;
+        bool measuredData = false;     // the selected run has measured data
+        bool monitorInstalled = false; // the printer driver's print monitor
     };
     const Case cases[] = {
         {"any item without R", 107, false, 0, 0, true, false, 0, 0, false, false},
@@ -232,6 +237,12 @@ TEST_F(Menus, EnableRules) {
         {"selected CSV, two selected", 310, true, 0, 0, false, false, 2, 3, false, true},
         {"all CSV, empty list", 311, true, 0, 0, false, false, 0, 0, false, false},
         {"all CSV, rows", 311, true, 0, 0, false, false, 0, 1, false, true},
+        {"CSV export, empty history", 309, true, 0, 0, false, false, 0, 0, false, false},
+        {"CSV export, rows", 309, true, 0, 0, false, false, 0, 2, false, true},
+        {"measured data, a run without data", 308, true, 0, 0, false, false, 1, 3, false, false},
+        {"measured data, a run with data", 308, true, 0, 0, false, false, 1, 3, false, true, true},
+        {"print monitor, not installed", 118, true, 0, 0, false, false, 0, 0, false, false},
+        {"print monitor, installed", 118, true, 0, 0, false, false, 0, 0, false, true, false, true},
         {"measurement mode, no unit, no history", 112, true, 1, 0, false, false, 0, 0, false,
          false},
         {"measurement mode, queue with history", 112, true, 1, 0, false, false, 0, 0, true, true},
@@ -247,6 +258,8 @@ TEST_F(Menus, EnableRules) {
         host_.selectedRows = c.selectedRows;
         host_.allRows = c.allRows;
         host_.hasHistory = c.history;
+        host_.measuredData = c.measuredData;
+        orv::test::installFakePrintMonitor(c.monitorInstalled);
         menus_->forgetHistory();
         addPrinters(); // list state 3 lasts until the next load
         host_.printer = c.printer < 0 ? QString() : ids_[c.printer];

@@ -281,18 +281,25 @@ TEST_F(Outline, PrinterRowsShowTheirIcons) {
         bool unit;
         QVariantMap calibration; // of the loaded media; none when empty
         const char* icon;
+        const char* tip; // the row's tool tip: a warning says what it warns of
     };
     const Kind kinds[] = {
-        {"10.0.0.1", true, {}, "SP.png"},
+        {"10.0.0.1", true, {}, "SP.png", ""},
         {"10.0.0.2",
          true,
-         {{kPM_CiIsCalibratedKey, true}, {kPM_CiDotCountValueKey, 10}},
-         "SPWarning.png"},
-        {"10.0.0.3", false, {}, "PaperEmpty.png"},
+         {{kPM_CiIsCalibratedKey, true},
+          {kPM_CiDotCountValueKey, 10},
+          {kPM_CiPaperKindKey, "Glossy"}},
+         "SPWarning.png",
+         "Glossy\nWID654"},
+        {"10.0.0.3", false, {}, "PaperEmpty.png", ""},
         {"10.0.0.4",
          false,
-         {{kPM_CiIsCalibratedKey, true}, {kPM_CiDotCountValueKey, 0}},
-         "PaperCalibration.png"},
+         {{kPM_CiIsCalibratedKey, true},
+          {kPM_CiDotCountValueKey, 0},
+          {kPM_CiPaperKindKey, "Matte"}},
+         "PaperCalibration.png",
+         "Matte\nWID655"},
     };
     for (const Kind& k : kinds) {
         const QString id = addNetworkPrinter(k.address, 0);
@@ -315,6 +322,7 @@ TEST_F(Outline, PrinterRowsShowTheirIcons) {
         SCOPED_TRACE(kinds[row].icon);
         const QModelIndex index = main_->outlineView()->indexForRow(row);
         ASSERT_EQ(kinds[row].icon, index.data(kOutlineItemRole).toMap().value("iconname"));
+        EXPECT_EQ(kinds[row].tip, index.data(Qt::ToolTipRole).toString());
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
         ASSERT_FALSE(icon.isNull()) << "not shipped";
         const QImage image = icon.pixmap(16, 16).toImage();

@@ -10,6 +10,7 @@
 #include "ac_dvk_operator.h"
 #include "ac_sleep_clock.h"
 #include "defaults/df_defaults.h"
+#include "print_monitor_fixture.h"
 #include "printmonitor/print_monitor_prefs.h"
 
 #include <QLabel>
@@ -61,6 +62,7 @@ protected:
         ConsoleUiTest::SetUp();
         ASSERT_TRUE(loaded_);
         setenv("ORVANE_DVK_STORAGE", orv::test::makeTempDir("dvk").c_str(), 1);
+        orv::test::installFakePrintMonitor(true);
         registry_ = makeRegistry();
         procs_ = std::make_unique<DVKThreadProcs>(
             *registry_, &clock_,
@@ -275,7 +277,18 @@ TEST_F(PrinterDetail, PrintMonitorRecordsTheSelectedQueue) {
     queues_ = {{"Queue_A", "Queue_A", "lpd://127.0.0.1/Queue_A"}};
     const QString id = addPrinter("System_Installed", true);
     EXPECT_EQ("Queue_A", registry_->systemPrinterName(id));
+    // Without the print monitor its button cannot act, and says why.
+    app::installStringTable({});
+    orv::test::installFakePrintMonitor(false);
     sheet_->setViewItems("name", "conn", 0);
+    auto* monitor = child<QPushButton>(sheet_.get(), "oPMLaunchBtn");
+    EXPECT_FALSE(monitor->isEnabled());
+    EXPECT_EQ("The print monitor of the printer driver is not installed on this computer.",
+              monitor->toolTip());
+    orv::test::installFakePrintMonitor(true);
+    sheet_->setViewItems("name", "conn", 0);
+    EXPECT_TRUE(monitor->isEnabled());
+    EXPECT_TRUE(monitor->toolTip().isEmpty());
     QTest::mouseClick(child<QPushButton>(sheet_.get(), "oPMLaunchBtn"), Qt::LeftButton);
     const pl::Ref<pl::Object> current =
         defaults::get(printmonitor::domain(), printmonitor::kCurrentPrinter);

@@ -1,4 +1,5 @@
 #include "consolva_ui/cv_console_menus.h"
+#include "consolva_ui/cv_view_support.h"
 #include "consolva_ui/cv_view_switcher.h"
 
 #include "ac_localized.h"
@@ -377,8 +378,9 @@ bool ConsoleMenus::validateMenuItem(int tag) {
         return host_.printerMenuStatus();
     case 116:
         return !(host_.mode() == 0 && host_.selectChanged());
-    case kPrinterDetail:
     case kPrintMonitor:
+        return usable && printMonitorInstalled();
+    case kPrinterDetail:
     case 207:
         return usable;
     case 201:
@@ -396,6 +398,10 @@ bool ConsoleMenus::validateMenuItem(int tag) {
         return host_.selectedHistoryRowCount() == 1;
     case 308:
         return host_.measureDataBtnState();
+    case 309:
+        // The CSV export holds only its two items: with neither able to act
+        // (no history, no rows selected) it is off as well.
+        return validateMenuItem(310) || validateMenuItem(311);
     case 310:
         return host_.selectedHistoryRowCount() >= 1;
     case 311:
@@ -417,7 +423,9 @@ void ConsoleMenus::validateMenus() {
             // Top-level menus and submenu holders stay open for browsing.
             if (tag != 0 && !a->menu()) {
                 a->setEnabled(validateMenuItem(tag));
-            } else if (tag == kPrinterList || tag == 309) {
+            } else if (tag == 309) {
+                a->setEnabled(validateMenuItem(309));
+            } else if (tag == kPrinterList) {
                 a->setEnabled(host_.allMenusStatus());
             }
             if (a->menu()) {

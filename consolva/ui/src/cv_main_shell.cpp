@@ -1,4 +1,5 @@
 #include "consolva_ui/cv_main_shell.h"
+#include "consolva_ui/cv_view_support.h"
 
 #include "consolva_ui/cv_app_state.h"
 #include "consolva_ui/cv_cells.h"
@@ -164,7 +165,7 @@ void MainController::setControllTitle() {
 
 void MainController::setPrinterButtons(bool enabled) {
     detailBtn_->setEnabled(enabled);
-    monitorBtn_->setEnabled(enabled);
+    setPrintMonitorButtonState(monitorBtn_, enabled);
 }
 
 // ---- outline

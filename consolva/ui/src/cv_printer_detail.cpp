@@ -1,4 +1,5 @@
 #include "consolva_ui/cv_printer_detail.h"
+#include "consolva_ui/cv_view_support.h"
 
 #include "consolva_ui/cv_app_state.h"
 
@@ -240,18 +241,18 @@ void PrinterDetailController::setViewItems(const QString& displayName, const QSt
     portName_->setText(registry_.connectionType(id) == QLatin1String(kPM_ConTypeNameUSB)
                            ? text("WID726")
                            : connectName);
-    pmBtn_->setEnabled(true);
+    setPrintMonitorButtonState(pmBtn_, true);
 
     if (readResult == kProcConnectError || readResult == kProcNotAttempted || status.isEmpty()) {
         setIcon("Error.png");
         const char* key = "WID057";
         if (listState == kListStateOtherDevice) {
-            pmBtn_->setEnabled(false);
+            setPrintMonitorButtonState(pmBtn_, false);
         } else if (listState == kListStateNoAddress) {
             key = "WID772";
         } else if (listState == kListStateNotIPv6Address) {
             key = "WID780";
-            pmBtn_->setEnabled(false);
+            setPrintMonitorButtonState(pmBtn_, false);
         }
         message_->setPlainText(text(key));
         clearValues();

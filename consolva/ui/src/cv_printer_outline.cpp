@@ -1,6 +1,7 @@
 #include "consolva_ui/cv_printer_outline.h"
 
 #include "consolva_ui/cv_cells.h"
+#include "consolva_ui/cv_management_view.h"
 #include "consolva_ui/cv_outline_view.h"
 
 #include "registry/rg_keys.h"
@@ -9,6 +10,15 @@
 #include <QIcon>
 
 namespace orv::consolva {
+
+namespace {
+
+// The icons that mark a printer whose loaded medium needs attention.
+bool isWarningIcon(const QString& name) {
+    return name == QLatin1String("SPWarning.png") || name == QLatin1String("PaperCalibration.png");
+}
+
+} // namespace
 
 struct PrinterOutlineModel::Node {
     QVariantMap item;
@@ -122,8 +132,17 @@ QVariant PrinterOutlineModel::data(const QModelIndex& index, int role) const {
         return isSpacer(item) || (printer && !item.value(QStringLiteral("isstandalone")).toBool());
     case kCellGreyRole:
         return printer && item.value(QLatin1String(kPM_PrinterListStateKey)).toInt() != 0;
-    case Qt::ToolTipRole:
-        return item.value(QStringLiteral("tooltip")).toString();
+    case Qt::ToolTipRole: {
+        const QString medium = item.value(QStringLiteral("tooltip")).toString();
+        if (!printer || !isWarningIcon(item.value(QStringLiteral("iconname")).toString())) {
+            return medium;
+        }
+        // The warning badge says what it warns of: the loaded medium's
+        // calibration guidance, as the management view words it.
+        const QString why = calibrationGuidanceText(
+            item, item.value(QLatin1String(kPM_PrinterListStateKey)).toInt());
+        return medium.isEmpty() ? why : medium + QLatin1Char('\n') + why;
+    }
     default:
         return {};
     }

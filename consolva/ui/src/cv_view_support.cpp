@@ -5,11 +5,14 @@
 #include "ac_localized.h"
 #include "ac_string_utils.h"
 #include "consolva_ui/cv_view_context.h"
+#include "printmonitor/print_monitor_prefs.h"
 #include "registry/rg_dvk_thread_procs.h"
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
@@ -70,6 +73,17 @@ std::unique_ptr<DVKThreadProcsData> deviceProcData(const ConsoleViewContext& con
     auto data = std::make_unique<DVKThreadProcsData>();
     data->setDVKInfo(sender, std::move(op), nullptr, id, std::nullopt, showProgress);
     return data;
+}
+
+bool printMonitorInstalled() {
+    const QFileInfo monitor(QString::fromStdString(printmonitor::executablePath()));
+    return monitor.isFile() && monitor.isExecutable();
+}
+
+void setPrintMonitorButtonState(QAbstractButton* button, bool usable) {
+    const bool installed = printMonitorInstalled();
+    button->setEnabled(usable && installed);
+    button->setToolTip(installed ? QString() : widText("WID901"));
 }
 
 QIcon currentPaperIcon() {

@@ -39,4 +39,12 @@ inline std::string domain() {
     return orv::defaults::vendorPrefix() + kDomainSuffix;
 }
 
+// Where the printer driver installs the print monitor: the plug-in starts it
+// from there, and the console offers it only when it is there.
+inline constexpr const char kExecutableBelowMakerRoot[] =
+    "/VOLQ/Utilities/VOLQ Valkore.app/Contents/MacOS/VOLQ Valkore";
+inline std::string executablePath() {
+    return orv::defaults::makerRoot() + kExecutableBelowMakerRoot;
+}
+
 } // namespace printmonitor

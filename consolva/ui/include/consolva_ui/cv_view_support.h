@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -26,6 +27,13 @@ QString formattedText(const char* key, int value);
 // A stored date as the views show it (date, then hour and minute); empty
 // for a missing or unreadable date rather than a made-up one.
 QString dateText(const QVariant& date);
+
+// Whether the printer driver's print monitor is installed here: without it
+// the print monitor controls cannot act.
+bool printMonitorInstalled();
+// A print monitor button: enabled when `usable` and the print monitor is
+// installed; without the print monitor its tool tip says so.
+void setPrintMonitorButtonState(QAbstractButton* button, bool usable);
 
 // The mark of a table row whose paper is the loaded one; such a cell also
 // carries kCurrentPaperRole = true.
