@@ -38,6 +38,22 @@ std::optional<QVariantMap> QVCAPrinterManager::calibrationOfType(const QVariantM
     return std::nullopt;
 }
 
+std::optional<QString> QVCAPrinterManager::calibrationMediaName(const QVariantMap& entry,
+                                                                int32_t type) {
+    std::optional<QVariantMap> c = calibrationOfType(entry, type);
+    if (!c) {
+        const QVariantMap common = entry.value(kPM_CommonCalibInfoKey).toMap();
+        if (common.contains(kPM_CiMediaTypeKey) &&
+            common.value(kPM_CiMediaTypeKey).toInt() == type) {
+            c = common;
+        }
+    }
+    if (!c || !c->contains(kPM_CiPaperKindKey)) {
+        return std::nullopt;
+    }
+    return c->value(kPM_CiPaperKindKey).toString();
+}
+
 std::optional<QVariantMap> QVCAPrinterManager::calibrationOfGUID(const QVariantMap& entry,
                                                                  const QByteArray& guid) {
     if (guid.isEmpty()) {
@@ -125,11 +141,8 @@ QVCAPrinterManager::calibrationInformationOfTargetData(const QByteArray& guid,
 
 std::optional<QString> QVCAPrinterManager::calibrationMediaNameWithTypeEx(int32_t type,
                                                                           const QString& id) const {
-    const auto c = PrinterCalibrationInformationWithMediaType(type, id);
-    if (!c || !c->contains(kPM_CiPaperKindKey)) {
-        return std::nullopt;
-    }
-    return c->value(kPM_CiPaperKindKey).toString();
+    const auto e = entry(id);
+    return e ? calibrationMediaName(*e, type) : std::nullopt;
 }
 
 std::optional<QByteArray> QVCAPrinterManager::mediaGuidDataWithTypeEx(int32_t type,
@@ -257,10 +270,9 @@ QVariantMap QVCAPrinterManager::leafPrinter(const QVariantMap& entry, bool stand
                paperStatus(entry, c->value(kPM_CiMediaGUIDKey).toByteArray()));
     row.insert(kPM_LoadMediaNameKey, c->value(kPM_CiPaperKindKey).toString());
     row.insert(kPM_OutlineTooltipKey, c->value(kPM_CiPaperKindKey).toString());
-    const auto common = calibrationOfType(entry, c->value(kPM_CiCommonMediaTypeKey).toInt());
-    row.insert(kPM_LoadMediaCommonNameKey, common && c->contains(kPM_CiCommonMediaTypeKey)
-                                               ? common->value(kPM_CiPaperKindKey).toString()
-                                               : QString());
+    const auto common = calibrationMediaName(entry, c->value(kPM_CiCommonMediaTypeKey).toInt());
+    row.insert(kPM_LoadMediaCommonNameKey,
+               common && c->contains(kPM_CiCommonMediaTypeKey) ? *common : QString());
     row.insert(kPM_LoadMediaDotCountKey, c->value(kPM_CiDotCountValueKey));
     if (c->contains(kPM_CiTargetCreateDateKey)) {
         row.insert(kPM_LoadMediaTargetDateKey, c->value(kPM_CiTargetCreateDateKey));

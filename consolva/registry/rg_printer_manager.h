@@ -284,6 +284,10 @@ private:
     void finishImportWrite(int32_t registryCode);
     // Calibration questions on a copy of one entry.
     static std::optional<QVariantMap> calibrationOfType(const QVariantMap& entry, int32_t type);
+    // The name of media type `type` as a calibration names it: its own
+    // dictionary's, else the printer's common calibration's when that is of
+    // this type (the common medium need not be in the printer's media list).
+    static std::optional<QString> calibrationMediaName(const QVariantMap& entry, int32_t type);
     static std::optional<QVariantMap> calibrationOfGUID(const QVariantMap& entry,
                                                         const QByteArray& guid);
     static int32_t paperStatus(const QVariantMap& entry, const QByteArray& guid);

@@ -10,15 +10,21 @@
 #include "consolva_ui/cv_management_view.h"
 #include "consolva_ui/cv_measurement_view.h"
 #include "consolva_ui/cv_schedule_sheet.h"
+#include "consolva_ui/cv_view_support.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
+
+#include <tuple>
 
 using namespace orv;
 using namespace orv::consolva;
@@ -411,6 +417,101 @@ TEST_F(Sheets, ManagementGuidanceFollowsPaperStatusTargetAndListState) {
     for (const Status& st : statuses) {
         EXPECT_EQ(calibrationStatusText(st.value, "Common"), QString::fromUtf8(st.text))
             << st.value;
+    }
+}
+
+// The management view as a person reads it: every sentence with its value
+// (the medium whose calibration is shared, the schedule's values, the
+// calibration state), and a sentence whose value is unknown left out.
+TEST_F(Sheets, ManagementViewShowsEachSentenceWithItsValue) {
+    app::installStringTable({}); // the shipped English texts
+    const auto calibration = [](int type, const char* name, int calibType) {
+        return QVariantMap{{kPM_CiMediaTypeKey, type},
+                           {kPM_CiPaperKindKey, name},
+                           {kPM_CiMediaGUIDKey, QByteArray(name)},
+                           {kPM_CiCommonMediaTypeKey, 1},
+                           {kPM_CiIsCalibratedKey, false},
+                           {kPM_CiCalibTypeKey, calibType},
+                           {kPM_CiCalibDateKey, QDateTime(QDate(2026, 3, 2), QTime(9, 0))},
+                           {kPM_CiDotCountValueKey, 5},
+                           {kPM_CiIsShowPanelKey, true},
+                           {kPM_CiCanSPCalibKey, true}};
+    };
+    const struct {
+        const char* what;
+        int calibType;      // of both media; 0: never calibrated
+        bool commonKnown;   // the printer named the common calibration's medium
+        bool schedule;      // the printer's schedule was read
+        const char* status; // the loaded medium's status cell
+        const char* guidance;
+        bool calibrationState; // the "Calibration state:" row is shown
+    } cases[] = {
+        {"shares the common calibration", 3, true, true, "Shares the calibration of Proofing",
+         "This medium uses the calibration of \"Proofing\"; its colours may have drifted a little "
+         "since.",
+         true},
+        {"shares a calibration the printer does not name", 3, false, true, "", "", true},
+        {"never calibrated, no schedule read", 0, true, false, "Not calibrated",
+         "This medium has not been calibrated yet. Run a calibration.", false},
+    };
+    reg_->setPrinterBasicInformation(
+        {{kPM_PbModelKey, "Lmx T7200"}, {kPM_PbSerialKey, "SN1"}, {kPM_PbUnitKey, true}}, id_);
+    reg_->setPrinterLoadedMediaTypeEx(19, id_);
+    ctx_.selectedOutlineItem = [this] { return outlineItemOf(*reg_, id_); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reg_->setPrinterCalibrationInformations(
+            QVariantList{calibration(18, "Photo Glossy", c.calibType),
+                         calibration(19, "Photo Semi-gloss", c.calibType)},
+            id_);
+        reg_->setPrinterCommonCalibInfomation(
+            c.commonKnown ? QVariant(calibration(1, "Proofing", c.calibType)) : QVariant(), id_);
+        QVariantMap schedule = kStored;
+        schedule[kPM_CcshTimingStringKey] = QStringLiteral("Monthly 15 - 07:30");
+        reg_->setPrinterCalibrationSchedule(c.schedule ? schedule : QVariantMap(), id_);
+        reg_->setPrinterAllCalibrationInfoGetted(true, id_);
+
+        ManagementViewController view(ctx_);
+        view.resize(760, 560);
+        view.show();
+        view.selectPaperListIndex(1); // every medium, calibrated or not
+        QApplication::processEvents(); // the layout of what was shown or hidden
+        auto* table = child<QTableWidget>(&view, "oCalibrationTblView");
+        int loadedRow = -1;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (table->item(r, 1)->text() == "Photo Semi-gloss") {
+                loadedRow = r;
+            }
+        }
+        ASSERT_GE(loadedRow, 0);
+        EXPECT_EQ(c.status, table->item(loadedRow, 2)->text());
+        const QString guidance =
+            child<QPlainTextEdit>(&view, "oCalibrationGuidTextView")->toPlainText();
+        EXPECT_EQ(c.guidance, guidance);
+        EXPECT_FALSE(guidance.contains("\"\"")) << "no sentence around an empty name";
+
+        auto* level = child<QProgressBar>(&view, "oCalibrationGuidanceLevel");
+        EXPECT_EQ(c.calibrationState, level->isVisible());
+        if (c.calibrationState) {
+            EXPECT_EQ("95 %", level->text());
+        }
+        for (const auto& [title, value, text] :
+             {std::tuple{"oScheduleDateLabel", "Schedule date:", "Monthly 15 - 07:30"},
+              std::tuple{"oAutoCalibrationLabel", "Calibration:", "On"},
+              std::tuple{"oPatchSizeLabel", "Patch size:", "Large (safety margin)"}}) {
+            auto* label = child<QLabel>(&view, title);
+            auto* shown = child<QLabel>(&view, (std::string(title) + "Value").c_str());
+            EXPECT_EQ(c.schedule, label->isVisible() && shown->isVisible()) << title;
+            if (!c.schedule) {
+                continue;
+            }
+            EXPECT_EQ(value, label->text());
+            EXPECT_EQ(text, shown->text());
+            EXPECT_GE(shown->width(), shown->sizeHint().width()) << "not clipped: " << title;
+            EXPECT_FALSE(QRect(label->mapTo(&view, QPoint()), label->size())
+                             .intersects(QRect(shown->mapTo(&view, QPoint()), shown->size())));
+        }
+        keepPicture(&view, QStringLiteral("management_view_%1").arg(&c - cases));
     }
 }
 

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace orv::consolva {
@@ -73,7 +74,8 @@ QString calibrationStatusText(int statusValue, const QString& commonName) {
     case 6:
     case 7:
     case 9:
-        return formattedText("WID670", commonName);
+        // Which medium's calibration it shares is the sentence's point.
+        return commonName.isEmpty() ? QString() : formattedText("WID670", commonName);
     case 8:
         return widText("WID673");
     default:
@@ -102,6 +104,11 @@ QString calibrationGuidanceText(const std::optional<QVariantMap>& item, int list
                                 !item->value(kPM_LoadMediaIsTargetLatestKey).toBool();
     QString out = targetOutdated ? widText("WID646") + QStringLiteral("\n\n") : QString();
     const QString common = item->value(kPM_LoadMediaCommonNameKey).toString();
+    // The shared-calibration sentences name the medium; without its name
+    // they are left out.
+    const auto sharing = [&](const char* key) {
+        return common.isEmpty() ? out.trimmed() : out + formattedText(key, common);
+    };
     switch (item->value(kPM_LoadMediaPaperStatusKey).toInt()) {
     case 0:
     case 1:
@@ -114,11 +121,11 @@ QString calibrationGuidanceText(const std::optional<QVariantMap>& item, int list
     case 5:
         return out + widText("WID649");
     case 6:
-        return out + formattedText("WID652", common);
+        return sharing("WID652");
     case 7:
-        return out + formattedText("WID651", common);
+        return sharing("WID651");
     case 9:
-        return out + formattedText("WID653", common);
+        return sharing("WID653");
     case 8:
         return targetOutdated ? out : out + widText("WID656");
     case 10:
@@ -140,11 +147,12 @@ ManagementViewController::ManagementViewController(const ConsoleViewContext& con
     oMediaNameTxtField_->setObjectName(QStringLiteral("oMediaNameTxtField"));
     oMediaNameTxtField_->setReadOnly(true);
     media->addWidget(oMediaNameTxtField_, 0, 1);
-    media->addWidget(new QLabel(widText("WID413"), this), 1, 0);
+    calibrationStateLabel_ = new QLabel(widText("WID413"), this);
+    media->addWidget(calibrationStateLabel_, 1, 0);
     oCalibrationGuidanceLevel_ = new QProgressBar(this);
     oCalibrationGuidanceLevel_->setObjectName(QStringLiteral("oCalibrationGuidanceLevel"));
     oCalibrationGuidanceLevel_->setRange(0, 100);
-    oCalibrationGuidanceLevel_->setTextVisible(false);
+    oCalibrationGuidanceLevel_->setFormat(QStringLiteral("%p %"));
     media->addWidget(oCalibrationGuidanceLevel_, 1, 1);
     oCalibrationGuidTextView_ = new QPlainTextEdit(this);
     oCalibrationGuidTextView_->setObjectName(QStringLiteral("oCalibrationGuidTextView"));
@@ -163,16 +171,28 @@ ManagementViewController::ManagementViewController(const ConsoleViewContext& con
     actions->addStretch();
     layout->addLayout(actions);
 
-    auto* scheduleTitles = new QHBoxLayout;
-    for (const auto& [name, key] :
-         {std::pair{"oScheduleDateLabel", "WID097"}, std::pair{"oAutoCalibrationLabel", "WID076"},
-          std::pair{"oPatchSizeLabel", "WID130"}}) {
-        auto* label = new QLabel(widText(key), this);
+    scheduleRow_ = new QWidget(this);
+    auto* scheduleTitles = new QHBoxLayout(scheduleRow_);
+    scheduleTitles->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [name, key, value] :
+         {std::tuple{"oScheduleDateLabel", "WID097", &scheduleDate_},
+          std::tuple{"oAutoCalibrationLabel", "WID076", &autoCalibration_},
+          std::tuple{"oPatchSizeLabel", "WID130", &patchSize_}}) {
+        QString title = widText(key);
+        if (!title.endsWith(QLatin1Char(':'))) {
+            title += QLatin1Char(':'); // each title is followed by its value
+        }
+        auto* label = new QLabel(title, scheduleRow_);
         label->setObjectName(QString::fromLatin1(name));
+        *value = new QLabel(scheduleRow_);
+        (*value)->setObjectName(QString::fromLatin1(name) + QStringLiteral("Value"));
         scheduleTitles->addWidget(label);
+        scheduleTitles->addWidget(*value);
+        scheduleTitles->addSpacing(12);
     }
     scheduleTitles->addStretch();
-    layout->addLayout(scheduleTitles);
+    scheduleRow_->hide();
+    layout->addWidget(scheduleRow_);
 
     auto* listBar = new QHBoxLayout;
     oPaperListFilterPopup_ = new QComboBox(this);
@@ -305,6 +325,7 @@ void ManagementViewController::makeCalibrationPaperList(bool) {
 
 void ManagementViewController::reloadcalibrationHistoryTableView() {
     updateLoadMediaInfo();
+    updateScheduleInfo();
     // By name, then the loaded medium's row after the others (each sort
     // keeps the order of equal rows).
     sortRows(QString::fromLatin1(kPM_CiPaperKindKey));
@@ -368,14 +389,15 @@ void ManagementViewController::selectPaperListWithName(const QString& paperKind)
 }
 
 void ManagementViewController::showDetailFor(const QVariantMap& row) {
-    QString common;
-    const int commonType = row.value(kPM_CiCommonMediaTypeKey).toInt();
-    for (const QVariant& v : std::as_const(rows_)) {
-        if (v.toMap().value(kPM_CiMediaTypeKey).toInt() == commonType) {
-            common = v.toMap().value(kPM_CiPaperKindKey).toString();
-            break;
-        }
-    }
+    // Named as the status column names it, also when the common medium is
+    // filtered out of the table or not in the printer's media list.
+    const QString common =
+        context_.registry
+            ? context_.registry
+                  ->calibrationMediaNameWithTypeEx(row.value(kPM_CiCommonMediaTypeKey).toInt(),
+                                                   context_.printerId())
+                  .value_or(QString())
+            : QString();
     if (!calibDetailObj_) {
         calibDetailObj_ = new CalibrationDetailViewController(context_, sheetParent());
     }
@@ -461,9 +483,34 @@ void ManagementViewController::updateLoadMediaInfo() {
     oCalibrationGuidanceLevel_->setValue(
         loaded.isEmpty() ? 0
                          : std::clamp(100 - item->value(kPM_LoadMediaDotCountKey).toInt(), 0, 100));
+    // The level rates a calibration: a medium without one (or no medium)
+    // has no state to show, and an empty bar beside the title would read
+    // as one.
+    const int paperStatus = item ? item->value(kPM_LoadMediaPaperStatusKey, 11).toInt() : 11;
+    const bool rated = !loaded.isEmpty() && paperStatus != 0 && paperStatus != 1 &&
+                       paperStatus != 4 && paperStatus != 5 && paperStatus != 11;
+    calibrationStateLabel_->setVisible(rated);
+    oCalibrationGuidanceLevel_->setVisible(rated);
     oCalibrationGuidTextView_->setPlainText(calibrationGuidanceText(item, state));
     oCalibrationGuidTextView_->moveCursor(QTextCursor::Start);
     oCalibrationGuidTextView_->setReadOnly(true);
+}
+
+void ManagementViewController::updateScheduleInfo() {
+    const QString id = context_.printerId();
+    const QVariantMap schedule = !id.isEmpty() && context_.registry
+                                     ? context_.registry->PrinterCalibrationSchedule(id)
+                                     : QVariantMap();
+    const QString when = schedule.value(kPM_CcshTimingStringKey).toString();
+    scheduleRow_->setVisible(!when.isEmpty());
+    if (when.isEmpty()) {
+        return;
+    }
+    scheduleDate_->setText(when);
+    autoCalibration_->setText(
+        widText(schedule.value(kPM_CcshAutoKey).toBool() ? "WID209" : "WID210"));
+    patchSize_->setText(
+        widText(schedule.value(kPM_CcshModeKey).toInt() == 2 ? "WID115" : "WID131"));
 }
 
 void ManagementViewController::changeResourceForProcessApp(const QVariantMap& info) {

@@ -17,6 +17,7 @@
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -27,7 +28,7 @@ class CalibrationDetailViewController;
 class MeasurementViewController;
 
 // The status column's text of a medium; `commonName` fills the shared-
-// calibration texts.
+// calibration texts, which are left out (empty) without it.
 QString calibrationStatusText(int statusValue, const QString& commonName);
 // The guidance text of the selected printer's outline row (nothing
 // selected: no row) and its list state.
@@ -58,6 +59,9 @@ public:
     int selectedIndexForPaperList() const;
     void selectPaperListIndex(int index);
     void updateLoadMediaInfo();
+    // The printer's colour-check schedule beside its titles; the row is
+    // hidden while the registry holds no schedule for the printer.
+    void updateScheduleInfo();
     // A companion started or ended; `info` is a finished runner's record
     // dictionary (empty otherwise).
     void changeResourceForProcessApp(const QVariantMap& info);
@@ -97,6 +101,11 @@ private:
     QLineEdit* oMediaNameTxtField_ = nullptr;
     QPlainTextEdit* oCalibrationGuidTextView_ = nullptr;
     QProgressBar* oCalibrationGuidanceLevel_ = nullptr;
+    QLabel* calibrationStateLabel_ = nullptr;
+    QWidget* scheduleRow_ = nullptr;
+    QLabel* scheduleDate_ = nullptr;
+    QLabel* autoCalibration_ = nullptr;
+    QLabel* patchSize_ = nullptr;
 };
 
 } // namespace orv::consolva
