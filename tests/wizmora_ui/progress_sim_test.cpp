@@ -169,7 +169,7 @@ TEST_F(ProgressSim, PrinterQuestionAndStopFromTheWindowEndTheRun) {
         bool endsWithoutClick;
         const char* headline;
     } cases[] = {
-        {"the user answers stop to the printer question", false, 1, true, "WID332"},
+        {"the user answers stop to the printer question", false, 1, true, "WID343"},
         {"the user stops the run from the window", true, 2, false, "WID335"},
     };
     for (const auto& c : cases) {
