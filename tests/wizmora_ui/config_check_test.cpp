@@ -1,5 +1,5 @@
-// The summary page: the output panel's type and extensions, the write test
-// of the result folder, the confirmation and the run start, and the
+// The summary page: the output panel's type and extensions, the refusal of
+// a result folder that cannot be written, the confirmation and the run start, and the
 // favourite registration against a real task store.
 #include "ac_sleep_clock.h"
 #include "config_fixture.h"
@@ -93,21 +93,6 @@ TEST_F(ConfigPages, OutputTypeResetsAndTheExtensionFollowsIt) {
     EXPECT_EQ("Lmx_MEASURED_202601020304.txt",
               ConfigCheckMainViewController::proposedFileName(
                   QDateTime(QDate(2026, 1, 2), QTime(3, 4, 59)), "txt"));
-}
-
-TEST_F(ConfigPages, WriteTestLeavesTheFolderAsItWas) {
-    const std::string dir = orv::test::makeTempDir("results");
-    std::ofstream(dir + "/QVCAData.txt") << "the user's own data";
-    EXPECT_TRUE(ConfigCheckMainViewController::canWriteInFolderOf(
-        QString::fromStdString(dir + "/result.txt")));
-    EXPECT_EQ(std::vector<std::string>{"QVCAData.txt"}, folderNames(dir));
-    std::ifstream kept(dir + "/QVCAData.txt");
-    std::string content;
-    std::getline(kept, content);
-    EXPECT_EQ("the user's own data", content);
-    // A folder that cannot exist: its parent is a regular file.
-    EXPECT_FALSE(ConfigCheckMainViewController::canWriteInFolderOf(
-        QString::fromStdString(dir + "/QVCAData.txt/sub/result.txt")));
 }
 
 TEST_F(ConfigPages, RunStartsWithTheChosenPathAndFormat) {

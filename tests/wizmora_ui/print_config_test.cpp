@@ -12,11 +12,35 @@ using orv::test::ScriptedInteraction;
 using orv::wizard::test::ConfigPages;
 using orv::wizmora::StatusDataManager;
 using orv::wizmora::TaskDataManager;
+namespace fs = std::filesystem;
 
 namespace {
 
 QComboBox* popup(PrintConfigViewController& page, const char* name) {
     return page.view()->findChild<QComboBox*>(name);
+}
+
+// Charts that pass the check, and one of each reason it refuses them for,
+// with the fixture's limit.
+struct ChartCase {
+    const char* name;
+    std::string path;
+    const char* alert; // empty: taken
+    size_t patches;
+    bool taken() const { return alert[0] == '\0'; }
+};
+
+std::vector<ChartCase> chartCases(const std::string& dir) {
+    using orv::wizard::test::kChartMax;
+    using orv::wizard::test::writeChart;
+    std::ofstream(dir + "/garbage.txt") << "not a chart\n";
+    return {
+        {"exactly the limit", writeChart(dir + "/max.txt", kChartMax), "", kChartMax},
+        {"one more than the limit", writeChart(dir + "/over.txt", kChartMax + 1), "WID455", 0},
+        {"no RGB data", writeChart(dir + "/cmyk.txt", 2, false), "WID232", 0},
+        {"not a chart file", dir + "/garbage.txt", "WID232", 0},
+        {"no such file", dir + "/missing.txt", "WID232", 0},
+    };
 }
 
 } // namespace
@@ -59,27 +83,13 @@ TEST_F(ConfigPages, ChartListSkipsFoldersHiddenFilesAndTheCopyright) {
 }
 
 TEST_F(ConfigPages, ChartCheckTable) {
-    const std::string dir = orv::test::makeTempDir("charts");
-    std::ofstream(dir + "/garbage.txt") << "not a chart\n";
-    const struct {
-        const char* name;
-        std::string path;
-        const char* alert; // empty: taken
-        size_t patches;
-    } cases[] = {
-        {"exactly the limit", orv::wizard::test::writeChart(dir + "/max.txt", 4), "", 4},
-        {"one more than the limit", orv::wizard::test::writeChart(dir + "/over.txt", 5), "WID455",
-         0},
-        {"no RGB data", orv::wizard::test::writeChart(dir + "/cmyk.txt", 2, false), "WID232", 0},
-        {"not a chart file", dir + "/garbage.txt", "WID232", 0},
-        {"no such file", dir + "/missing.txt", "WID232", 0},
-    };
+    const auto cases = chartCases(orv::test::makeTempDir("charts"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedInteraction ui;
         const auto rgb = PrintConfigViewController::checkChart(QString::fromStdString(c.path));
-        EXPECT_EQ(c.alert[0] == '\0' ? QStringList{} : QStringList{c.alert}, ui.alertTexts());
-        ASSERT_EQ(c.alert[0] == '\0', rgb.has_value());
+        EXPECT_EQ(c.taken() ? QStringList{} : QStringList{c.alert}, ui.alertTexts());
+        ASSERT_EQ(c.taken(), rgb.has_value());
         if (rgb) {
             ASSERT_EQ(c.patches, rgb->size());
             EXPECT_EQ((orv::wizmora::RgbPatch{230, 20, 20}), rgb->front());
@@ -129,6 +139,37 @@ TEST_F(ConfigPages, SelectingAndOpeningCharts) {
     // Every item loads its own file.
     page.selectChart(charts->findText("Chart4.txt"));
     EXPECT_EQ(reference + "/Chart4.txt", TaskDataManager::sharedDataManager().ChartPath());
+}
+
+// A stored task's chart gets the check a chosen chart gets: one the check
+// refuses brings no patches (nor keeps the previous chart's), and showing
+// the page refuses it with the check's reason.
+TEST_F(ConfigPages, RestoredChartGetsTheChartCheck) {
+    auto host = makeHost();
+    PrintConfigViewController& page = *host->printPage();
+    QComboBox* charts = popup(page, "oChartPopupBtn");
+    TaskDataManager& task = TaskDataManager::sharedDataManager();
+    const auto cases = chartCases(orv::test::makeTempDir("stored"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedInteraction ui;
+        page.selectChart(charts->findText("Chart3.txt"));
+        ASSERT_EQ(3u, task.RGBArray().size());
+        orv::wizmora::ImageDataManager::sharedDataManager().setChartCount(1);
+        StatusDataManager::sharedDataManager().setNewTask(false);
+        page.setAllResourceFromHistory({{"kT_ChartPath", QString::fromStdString(c.path)}});
+        EXPECT_EQ(c.path, task.ChartPath());
+        EXPECT_EQ(c.patches, task.RGBArray().size());
+        EXPECT_TRUE(ui.alertTexts().isEmpty()) << "nothing is said before the page shows";
+
+        page.initializeChartPopupIfNeed();
+        EXPECT_EQ(c.taken() ? QStringList{} : QStringList{c.alert}, ui.alertTexts());
+        EXPECT_EQ(c.taken() ? QString::fromStdString(fs::path(c.path).filename().string())
+                            : "WID227",
+                  charts->currentText());
+        EXPECT_EQ(c.taken() ? 1 : 0,
+                  orv::wizmora::ImageDataManager::sharedDataManager().ChartCount());
+    }
 }
 
 TEST_F(ConfigPages, PrintNextRefusesWithoutAChartAndStoresCutAndTray) {

@@ -6,6 +6,7 @@
 #include "ac_text_fields.h"
 #include "run_data_managers.h"
 #include "run_history_dict.h"
+#include "run_output_folder.h"
 #include "ts_history_accessor.h"
 #include "ts_store_retry.h"
 #include "wizmora_ui/wz_menu_tables.h"
@@ -25,10 +26,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-
-#include <fcntl.h>
-#include <random>
-#include <unistd.h>
 
 namespace orv::wizard {
 
@@ -292,27 +289,6 @@ QString ConfigCheckMainViewController::proposedFileName(const QDateTime& now, co
            ext;
 }
 
-bool ConfigCheckMainViewController::canWriteInFolderOf(const QString& path) {
-    const QString folder = QFileInfo(path).path();
-    // A fresh name made exclusively: an existing file is never opened,
-    // replaced or removed.
-    std::random_device rd;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString probe = folder + QString::asprintf("/.wizmora-write-test-%08x", rd());
-        const QByteArray native = QFile::encodeName(probe);
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(native.constData());
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    return false;
-}
-
 void ConfigCheckMainViewController::saveRefOutputfile() {
     const QString ext = extensionForType(outputTypePopup_->currentIndex());
     const QString current = outputPathField_->text();
@@ -366,7 +342,7 @@ void ConfigCheckMainViewController::nextAction() {
             alertWithKey("WID612", kAlertCritical);
             return;
         }
-        if (canWriteInFolderOf(path)) {
+        if (wizmora::canWriteInFolderOf(path)) {
             break;
         }
         alertWithKey("WID612", kAlertWarning);

@@ -18,6 +18,7 @@
 #include "run_chart_create_manager.h"
 #include "run_data_managers.h"
 #include "run_image_manager.h"
+#include "run_measurable_media.h"
 #include "run_path_string.h"
 #include "run_printer_data.h"
 #include "ts_history_accessor.h"
@@ -332,14 +333,8 @@ void MainController::threadProc() {
     s_mit_media_info* list = nullptr;
     int32_t count = 0;
     std::vector<uint16_t> media;
-    const bool read = dvkOpe_->mitMediaInfo(&list, &count, true) == kPrinterResultSuccess;
-    if (read && list) {
-        for (int32_t i = 0; i < count; ++i) {
-            // A medium the printer can measure on.
-            if (list[i].flag3 || list[i].flag4) {
-                media.push_back(uint16_t(list[i].mediaType));
-            }
-        }
+    if (dvkOpe_->mitMediaInfo(&list, &count, true) == kPrinterResultSuccess) {
+        media = wizmora::measurableMediaTypes(list, count);
     }
     taskData().setMitMediaArray(media);
     connectPanel_->setStatusFromWorker(false);

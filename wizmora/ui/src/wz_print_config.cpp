@@ -1,12 +1,12 @@
 #include "wizmora_ui/wz_print_config.h"
 
-#include "ac_cgats_data_manager.h"
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
 #include "ac_param_manager.h"
 #include "ac_text_fields.h"
 #include "mivo_accessor.h"
 #include "run_chart_create_manager.h"
+#include "run_chart_files.h"
 #include "run_image_manager.h"
 #include "wizmora_ui/wz_config_host.h"
 #include "wizmora_ui/wz_menu_tables.h"
@@ -15,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -35,6 +34,11 @@ namespace {
 
 QString fileName(const QString& path) {
     return QFileInfo(path).fileName();
+}
+
+// The chart check with the settings' patch limit ("chart.max").
+wizmora::ChartPatches readChart(const QString& path) {
+    return wizmora::readChartPatches(path, app::ExternalParamManager().supportChartCountMax());
 }
 
 bool isExistingFile(const std::string& path) {
@@ -156,24 +160,17 @@ void PrintConfigViewController::buildView() {
 }
 
 bool PrintConfigViewController::loadChartList(const QString& referenceFolder) {
-    const QFileInfo folder(referenceFolder);
-    if (!folder.isDir()) {
+    const auto charts = wizmora::listChartFiles(referenceFolder);
+    if (!charts) {
         alertWithKey("WID628", kAlertCritical);
         StatusDataManager::sharedDataManager().setCloseWindowState(false);
         return false;
     }
     QStringList names;
-    const QFileInfoList entries =
-        QDir(referenceFolder)
-            .entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                           QDir::Name);
-    for (const QFileInfo& e : entries) {
-        if (e.isDir() || e.fileName().startsWith('.') || e.fileName() == "cgats-copyright.txt") {
-            continue;
-        }
-        names << e.fileName();
-        chartPathArray_ << e.absoluteFilePath();
+    for (const QString& path : *charts) {
+        names << fileName(path);
     }
+    chartPathArray_ << *charts;
     if (!names.isEmpty()) {
         TaskDataManager::sharedDataManager().setChartPath("");
         chartPopup_->addItems(names);
@@ -183,27 +180,18 @@ bool PrintConfigViewController::loadChartList(const QString& referenceFolder) {
 }
 
 std::optional<std::vector<RgbPatch>> PrintConfigViewController::checkChart(const QString& path) {
-    auto cgats = CGATSDataManager::create();
-    std::optional<QVariantList> rgb;
-    if (cgats && cgats->readFile(path) == 0) {
-        rgb = cgats->RGBDataArray();
-    }
-    if (!rgb || rgb->isEmpty()) {
-        alertWithKey("WID232", kAlertCritical);
-        return std::nullopt;
-    }
-    const app::ExternalParamManager params;
-    if (rgb->size() > params.supportChartCountMax()) {
+    wizmora::ChartPatches chart = readChart(path);
+    switch (chart.fault) {
+    case wizmora::ChartFault::None:
+        return std::move(chart.patches);
+    case wizmora::ChartFault::TooManyPatches:
         alertWithKey("WID455", kAlertCritical);
         return std::nullopt;
+    case wizmora::ChartFault::Unreadable:
+        break;
     }
-    std::vector<RgbPatch> out;
-    out.reserve(size_t(rgb->size()));
-    for (const QVariant& v : *rgb) {
-        const QVariantMap m = v.toMap();
-        out.push_back({m.value("r").toDouble(), m.value("g").toDouble(), m.value("b").toDouble()});
-    }
-    return out;
+    alertWithKey("WID232", kAlertCritical);
+    return std::nullopt;
 }
 
 int PrintConfigViewController::chartSelection() const {
@@ -504,10 +492,14 @@ void PrintConfigViewController::helpAction() {
 
 void PrintConfigViewController::initializeChartPopupIfNeed() {
     TaskDataManager& task = TaskDataManager::sharedDataManager();
-    if (StatusDataManager::sharedDataManager().isNewTask() || isExistingFile(task.ChartPath())) {
+    if (StatusDataManager::sharedDataManager().isNewTask()) {
         return;
     }
-    alertWithKey("WID232", kAlertCritical);
+    // A stored task's chart gets the check a chosen chart gets: one that has
+    // gone, or that was never printable, is refused here with its reason.
+    if (checkChart(QString::fromStdString(task.ChartPath()))) {
+        return;
+    }
     clearChartSelection();
     ImageDataManager::sharedDataManager().setChartCount(0);
 }
@@ -524,16 +516,10 @@ void PrintConfigViewController::setAllResourceFromHistory(const QVariantMap& d) 
         }
         showChartItem(at + 1);
         task.setChartPath(path.toStdString());
-        auto cgats = CGATSDataManager::create();
-        if (cgats && cgats->readFile(path) == 0) {
-            std::vector<RgbPatch> rgb;
-            for (const QVariant& v : cgats->RGBDataArray().value_or(QVariantList{})) {
-                const QVariantMap m = v.toMap();
-                rgb.push_back(
-                    {m.value("r").toDouble(), m.value("g").toDouble(), m.value("b").toDouble()});
-            }
-            task.setRGBArray(rgb);
-        }
+        // Only a chart that passes the check brings its patches, never the
+        // previous chart's; showing the page refuses the others with their
+        // reason.
+        task.setRGBArray(readChart(path).patches);
     } else {
         clearChartSelection();
         task.setChartPath("");

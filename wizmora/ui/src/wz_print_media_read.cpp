@@ -5,6 +5,7 @@
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
 #include "mivo_accessor.h"
+#include "run_measurable_media.h"
 #include "wizmora_ui/wz_print_config.h"
 #include "wizmora_ui/wz_small_panels.h"
 #include "wz_page_helpers.h"
@@ -19,22 +20,6 @@
 namespace orv::wizard {
 
 using wizmora::TaskDataManager;
-
-namespace {
-
-// The media types of the table entries the wizard may measure on: those
-// with the third or fourth flag set, in table order.
-QVariantList measurableMediaTypes(const s_mit_media_info* list, int32_t count) {
-    QVariantList types;
-    for (int32_t i = 0; list && i < count; ++i) {
-        if (list[i].flag3 != 0 || list[i].flag4 != 0) {
-            types.append(int(uint32_t(list[i].mediaType) & 0xFFFF));
-        }
-    }
-    return types;
-}
-
-} // namespace
 
 void PrintConfigViewController::collectMediaInfo() {
     if (!dvk_ || reading_.load()) {
@@ -69,7 +54,9 @@ void PrintConfigViewController::threadProc() {
         int32_t count = 0;
         rc = dvk_->mitMediaInfo(&list, &count, false);
         if (rc == kPrinterResultSuccess) {
-            types = measurableMediaTypes(list, count);
+            for (uint16_t t : wizmora::measurableMediaTypes(list, count)) {
+                types.append(int(t));
+            }
             haveTypes = !types.isEmpty();
         }
         dvk_->disposeMitMediaInfo();

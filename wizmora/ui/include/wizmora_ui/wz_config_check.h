@@ -67,10 +67,6 @@ public:
     static QString extensionForType(int type);
     // "Lmx_MEASURED_YYYYMMDDhhmm.<ext>" for `now`.
     static QString proposedFileName(const QDateTime& now, const QString& ext);
-    // Whether a new file can be made in the folder of `path`: a uniquely
-    // named file is made there exclusively and removed again, so no file
-    // of the user's is replaced or removed.
-    static bool canWriteInFolderOf(const QString& path);
 
     QDialog* outputPanel() const { return outputPanel_; }
     QDialog* checkPanel() const { return checkPanel_; }

@@ -69,7 +69,8 @@ public:
     // loaded-media read.
     void setMediaListFolder(const QString& folder) { mediaListFolder_ = folder; }
 
-    // Each time the page is shown.
+    // Each time the page is shown: a stored task's chart that fails the
+    // chart check is refused with the check's alert and not chosen.
     void initializeChartPopupIfNeed();
     void setAllResourceFromHistory(const QVariantMap& task);
     // Back to a blank task.
