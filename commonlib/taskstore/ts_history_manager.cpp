@@ -2,6 +2,8 @@
 
 #include "ts_xml.h"
 
+#include "fsutil/fs_file.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -309,7 +311,7 @@ int c_history_manager::get_work_directory(const std::string& base, std::string* 
         // programs (two wizards, a wizard and the console) take the same
         // folder, and the first to quit would delete the other's run files.
         // One exclusive mkdir claims it; a name already taken draws another.
-        if (mkdir(path.c_str(), 0755) == 0) {
+        if (mkdir(path.c_str(), fsutil::kPrivateFolderMode) == 0) {
             *out = path;
             return xml::kDone;
         }
@@ -330,7 +332,7 @@ int c_history_manager::create_directory(const std::string& path) {
         return -1;
     }
     if (stat(path.c_str(), &st) != 0 && errno == ENOENT) {
-        return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST ? 0 : -1;
+        return mkdir(path.c_str(), fsutil::kPrivateFolderMode) == 0 || errno == EEXIST ? 0 : -1;
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "ts_xml.h"
 
+#include "fsutil/fs_file.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -30,6 +33,16 @@ std::string folderOf(const std::string& path) {
     return fs::path(path).parent_path().string();
 }
 
+// Copies the file `from` to the new file `to`, readable by the user alone
+// whatever the run's file allowed: a stored run is the user's own data.
+bool copyPrivately(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    if (!fs::copy_file(from, to, ec)) {
+        return false;
+    }
+    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, ec);
+    return !ec;
+}
+
 // Copies the regular files (never links) directly in `from` whose extension
 // is exactly `ext`; false at the first copy that fails.
 bool copyWithFilter(const fs::path& from, const fs::path& to, const std::string& ext) {
@@ -40,7 +53,7 @@ bool copyWithFilter(const fs::path& from, const fs::path& to, const std::string&
             p.extension().string() != "." + ext) {
             continue;
         }
-        if (!fs::copy_file(p, to / p.filename(), ec)) {
+        if (!copyPrivately(p, to / p.filename(), ec)) {
             return false;
         }
     }
@@ -57,7 +70,7 @@ bool copyTreeWithFilter(const fs::path& from, const fs::path& to, const std::str
             it->path().extension().string() != "." + ext) {
             continue;
         }
-        if (!fs::copy_file(it->path(), to / it->path().filename(), ec)) {
+        if (!copyPrivately(it->path(), to / it->path().filename(), ec)) {
             return false;
         }
     }
@@ -183,9 +196,7 @@ int c_task_list::save_xml() {
             list.appendChild(entry);
         }
     }
-    std::error_code ec;
-    fs::create_directories(folderOf(listFilePath_), ec);
-    if (ec) {
+    if (!fsutil::makeDirs(folderOf(listFilePath_), fsutil::kPrivateFolderMode)) {
         return xml::kNoFolder;
     }
     return xml::writeAtomically(doc, listFilePath_);
@@ -302,8 +313,9 @@ int c_task_list::add_task_from_temp(const c_measure_task_operator& record) {
     const std::string internal = fs::path(record.text(kInternalResult)).filename().string();
     copy->setText(kInternalResult, (taskFolder / internal).string());
 
-    std::error_code ec;
-    if (!fs::create_directories(taskFolder, ec) || ec) {
+    // The task folder must be new: one already there is another run's.
+    if (!fsutil::makeDirs(taskFolder.parent_path().string(), fsutil::kPrivateFolderMode) ||
+        mkdir(taskFolder.c_str(), fsutil::kPrivateFolderMode) != 0) {
         return xml::kNoFolder;
     }
     bool copied = copyWithFilter(source, taskFolder, "tif") &&
@@ -317,6 +329,7 @@ int c_task_list::add_task_from_temp(const c_measure_task_operator& record) {
         // The folder is new (its identifier was checked against the disk)
         // and no list names it: removing it loses nothing and leaves no
         // half-stored run behind.
+        std::error_code ec;
         fs::remove_all(taskFolder, ec);
     }
     return rc;

@@ -99,10 +99,15 @@ QDomDocument newDocument(const QString& rootName) {
     return doc;
 }
 
-int writeAtomically(const QDomDocument& doc, const std::string& path) {
+int writeAtomically(const QDomDocument& doc, const std::string& path, mode_t mode) {
     const QByteArray bytes = doc.toByteArray(2);
-    return fsutil::writeFileAtomic(path, bytes.constData(), size_t(bytes.size())) ? kDone
-                                                                                  : kNotWritable;
+    return fsutil::writeFileAtomic(path, bytes.constData(), size_t(bytes.size()), mode)
+               ? kDone
+               : kNotWritable;
+}
+
+int writeAtomically(const QDomDocument& doc, const std::string& path) {
+    return writeAtomically(doc, path, fsutil::kPrivateFileMode);
 }
 
 } // namespace orv::taskstore::xml

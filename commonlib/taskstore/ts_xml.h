@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <sys/types.h>
 
 namespace orv::taskstore::xml {
 
@@ -42,7 +43,9 @@ QDomElement appendTextElement(QDomDocument& doc, QDomNode parent, const QString&
                               const QString& text);
 
 // Writes `doc` pretty-printed as UTF-8 with its declaration to `path`
-// atomically: kDone or kNotWritable.
+// atomically, as a file of `mode`: kDone or kNotWritable.
+int writeAtomically(const QDomDocument& doc, const std::string& path, mode_t mode);
+// The same for a store file: the user's alone, like the settings.
 int writeAtomically(const QDomDocument& doc, const std::string& path);
 
 // A new document with the declaration and root element `rootName`.

@@ -203,6 +203,14 @@ int c_printer_db::prtdb_load_xml(const char* path, int target) {
 }
 
 int c_printer_db::prtdb_save_xml(const char* path, int target) const {
+    return saveXml(path, target, fsutil::kPrivateFileMode, fsutil::kPrivateFolderMode);
+}
+
+int c_printer_db::prtdb_export_xml(const char* path, int target) const {
+    return saveXml(path, target, fsutil::kSharedFileMode, fsutil::kSharedFolderMode);
+}
+
+int c_printer_db::saveXml(const char* path, int target, mode_t fileMode, mode_t folderMode) const {
     if (!path || !*path) {
         return kPrnDBWriteFailed;
     }
@@ -226,10 +234,11 @@ int c_printer_db::prtdb_save_xml(const char* path, int target) const {
     }
     const std::string file(path);
     const size_t slash = file.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !fsutil::makeDirs(file.substr(0, slash))) {
+    if (slash != std::string::npos && slash > 0 &&
+        !fsutil::makeDirs(file.substr(0, slash), folderMode)) {
         return kPrnDBWriteFailed;
     }
-    return xml::writeAtomically(doc, file) == xml::kDone ? kPrnDBOk : kPrnDBWriteFailed;
+    return xml::writeAtomically(doc, file, fileMode) == xml::kDone ? kPrnDBOk : kPrnDBWriteFailed;
 }
 
 } // namespace orv::consolva
@@ -300,8 +309,8 @@ int PrnDBExport(c_printer_db* db, const char* path, int target) {
     if (!db) {
         return cv::kPrnDBNoInstance;
     }
-    return db->prtdb_save_xml(path, target) == cv::kPrnDBOk ? cv::kPrnDBExported
-                                                            : cv::kPrnDBExportFailed;
+    return db->prtdb_export_xml(path, target) == cv::kPrnDBOk ? cv::kPrnDBExported
+                                                              : cv::kPrnDBExportFailed;
 }
 
 int PrnDBGetSize(c_printer_db* db) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace orv::consolva {
@@ -84,11 +85,17 @@ public:
     virtual void get_printer_list(ManagedPrinter* out, int capacity, int* outCount) const;
     // 0, 2 bad document, 4 written for another system, 5 missing.
     virtual int prtdb_load_xml(const char* path, int target);
-    // 0, or 1 when the folder or the file could not be written.
+    // 0, or 1 when the folder or the file could not be written. The file,
+    // and any folder made for it, is the user's alone: the managed list and
+    // its backup.
     virtual int prtdb_save_xml(const char* path, int target) const;
+    // The same as a file handed on (an export): others may read it.
+    int prtdb_export_xml(const char* path, int target) const;
     virtual void clear_printer();
 
 private:
+    int saveXml(const char* path, int target, mode_t fileMode, mode_t folderMode) const;
+
     std::vector<std::unique_ptr<ManagedPrinter>> printers_;
 };
 

@@ -140,7 +140,7 @@ bool update(const std::string& domain, const std::function<bool(pl::Dictionary&)
         setError(error, "invalid defaults domain name: " + domain);
         return false;
     }
-    if (!fsutil::makeDirs(configFolder(), 0700)) {
+    if (!fsutil::makeDirs(configFolder(), fsutil::kPrivateFolderMode)) {
         setError(error, configFolder() + ": " + std::strerror(errno));
         return false;
     }
@@ -161,8 +161,8 @@ bool update(const std::string& domain, const std::function<bool(pl::Dictionary&)
     if (!pl::encode(*content, pl::Format::Binary, &bytes, error)) {
         return false;
     }
-    // Settings are the user's own business: readable by nobody else.
-    return fsutil::writeFileAtomic(path, bytes.data(), bytes.size(), 0600, error);
+    return fsutil::writeFileAtomic(path, bytes.data(), bytes.size(), fsutil::kPrivateFileMode,
+                                   error);
 }
 
 bool set(const std::string& domain, const std::string& key, const pl::Object& value,

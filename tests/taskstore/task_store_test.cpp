@@ -357,13 +357,14 @@ TEST(StoreFolders, WorkFolderNamesAndDirectories) {
         EXPECT_LE(std::stoul(m[2], nullptr, 16), 0x2711u);
         EXPECT_TRUE(fs::is_directory(path)) << "the folder is made as it is named";
     }
-    umask(022);
+    const mode_t before = umask(0);
     const std::string deep = base + "/one/two";
     ASSERT_EQ(0, c_history_manager::create_directory(deep));
+    umask(before);
     for (const std::string& p : {base + "/one", deep}) {
         struct stat st {};
         ASSERT_EQ(0, stat(p.c_str(), &st));
-        EXPECT_EQ(0755u, st.st_mode & 0777) << p;
+        EXPECT_EQ(0700u, st.st_mode & 0777) << p << " is the user's alone";
     }
     EXPECT_EQ(-1, c_history_manager::create_directory("/a"));
     EXPECT_EQ("/a", c_history_manager::path_remove_file_spec("/a/b.xml"));
