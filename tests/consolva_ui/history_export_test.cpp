@@ -6,6 +6,7 @@
 #include "ac_cdl_loader.h"
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
+#include "ac_measured_file.h"
 #include "consolva_ui/cv_history_export.h"
 #include "consolva_ui/cv_measurement_view.h"
 #include "scripted_interaction.h"
@@ -194,26 +195,6 @@ TEST_F(HistoryExport, CancelledOrUnwritableCsv) {
     EXPECT_EQ((QStringList{"WID629"}), ui.alertTexts());
 }
 
-TEST_F(HistoryExport, ProposedNamesAndExtensions) {
-    EXPECT_EQ("Lmx_MEASURED_202503030905.csv",
-              measuredDataFileName(local(2025, 3, 3, 9, 5, 59), kMeasuredComma));
-    EXPECT_EQ("Lmx_MEASURED_202512312359.txt",
-              measuredDataFileName(local(2025, 12, 31, 23, 59, 0), kMeasuredCopy));
-    const struct {
-        const char* in;
-        int type;
-        const char* out;
-    } cases[] = {
-        {"", kMeasuredComma, ""},
-        {"/a/b.txt", kMeasuredComma, "/a/b.csv"},
-        {"/a/b.csv", kMeasuredTab, "/a/b.txt"},
-        {"/a.d/b", kMeasuredComma, "/a.d/b.csv"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(QString(c.out), withMeasuredDataExtension(c.in, c.type)) << c.in;
-    }
-}
-
 // The measured-data export of a run the store holds, stored as the wizard
 // stores a finished run: its result file is copied into the run's task folder.
 struct MeasuredData : HistoryExport {
@@ -275,7 +256,7 @@ TEST_F(MeasuredData, CopyReplacesAnExistingFileByteForByte) {
 }
 
 TEST_F(MeasuredData, DelimitedTextByType) {
-    for (int type : {kMeasuredComma, kMeasuredTab}) {
+    for (int type : {orv::app::kMeasuredComma, orv::app::kMeasuredTab}) {
         const QString out = dir + QStringLiteral("/text%1.out").arg(type);
         writeFile(out.toStdString(), "to be replaced");
         MeasureDataPanel panel;
@@ -285,7 +266,7 @@ TEST_F(MeasuredData, DelimitedTextByType) {
                       p.findChild<QLineEdit*>("oOutputFileTxtField")->setText(out);
                   }));
         const std::string text = readAll(out);
-        const char sep = type == kMeasuredTab ? '\t' : ',';
+        const char sep = type == orv::app::kMeasuredTab ? '\t' : ',';
         EXPECT_NE(std::string::npos, text.find(std::string("50.50") + sep + "1.25")) << text;
         EXPECT_EQ(std::string::npos, text.find("to be replaced"));
     }
@@ -301,7 +282,7 @@ TEST_F(MeasuredData, BrowseProposesTheDatedNameAndTypeChangesExtension) {
     ui.answerPanels({{QDialog::Accepted, chosen}});
     runPanel(panel, [&](MeasureDataPanel& p) {
         auto* popup = p.findChild<QComboBox*>("oOutputTypePopupBtn");
-        popup->setCurrentIndex(kMeasuredComma);
+        popup->setCurrentIndex(orv::app::kMeasuredComma);
         p.saveRefOutputfile();
         EXPECT_EQ(chosen, p.findChild<QLineEdit*>("oOutputFileTxtField")->text());
         p.changeOutputType();
@@ -386,7 +367,7 @@ TEST_F(MeasuredData, ResultFileOutsideItsTaskFolderIsRefused) {
     }
     // Without the store no result file is read at all.
     ui.clear();
-    EXPECT_EQ("WID620", exportMeasuredData(task, nullptr, out, kMeasuredCopy));
+    EXPECT_EQ("WID620", exportMeasuredData(task, nullptr, out, orv::app::kMeasuredCgats));
     EXPECT_FALSE(QFile::exists(out));
 }
 

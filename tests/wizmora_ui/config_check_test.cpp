@@ -87,12 +87,6 @@ TEST_F(ConfigPages, OutputTypeResetsAndTheExtensionFollowsIt) {
     page.nextAction();
     EXPECT_EQ(0, typeShown);
     EXPECT_EQ("", fieldShown);
-    EXPECT_EQ("txt", ConfigCheckMainViewController::extensionForType(0));
-    EXPECT_EQ("csv", ConfigCheckMainViewController::extensionForType(1));
-    EXPECT_EQ("txt", ConfigCheckMainViewController::extensionForType(2));
-    EXPECT_EQ("Lmx_MEASURED_202601020304.txt",
-              ConfigCheckMainViewController::proposedFileName(
-                  QDateTime(QDate(2026, 1, 2), QTime(3, 4, 59)), "txt"));
 }
 
 TEST_F(ConfigPages, RunStartsWithTheChosenPathAndFormat) {

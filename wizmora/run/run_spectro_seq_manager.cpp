@@ -2,6 +2,7 @@
 
 #include "ac_cdl_loader.h"
 #include "ac_cgats_data_manager.h"
+#include "ac_measured_file.h"
 #include "run_data_managers.h"
 
 #include <QString>
@@ -180,16 +181,7 @@ bool SpectroSeqManager::writeFileAndCalcDeltaE() {
         const QString saved = QString::fromStdString(task.SavedCgatsPath());
         if (saved.isEmpty())
             return false;
-        switch (task.SavedCgatsFormat()) {
-        case 0:
-            return cgatsMgr_->writeCGATS(saved) == 0;
-        case 1:
-            return cgatsMgr_->writeText(saved, 0) == 0;
-        case 2:
-            return cgatsMgr_->writeText(saved, 1) == 0;
-        default:
-            return false;
-        }
+        return app::writeMeasuredFile(*cgatsMgr_, saved, task.SavedCgatsFormat()) == LMXCDL_OK;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include "ac_cgats_data_manager.h"
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
+#include "ac_measured_file.h"
 #include "ac_popup_menus.h"
 #include "ac_string_utils.h"
 #include "ac_text_fields.h"
@@ -123,7 +124,7 @@ bool readCgats(CGATSDataManager& data, const QByteArray& bytes) {
 
 // Types 1 and 2: the colour data library writes a scratch file beside the
 // target, which then replaces the target in one step.
-bool writeDelimitedText(CGATSDataManager& data, const QString& target, bool tabs) {
+bool writeDelimitedText(CGATSDataManager& data, const QString& target, int type) {
     const QFileInfo info(target);
     QTemporaryFile scratch(info.absolutePath() + QStringLiteral("/.export-XXXXXX"));
     if (!scratch.open()) {
@@ -131,7 +132,7 @@ bool writeDelimitedText(CGATSDataManager& data, const QString& target, bool tabs
     }
     const QString scratchPath = scratch.fileName();
     scratch.close();
-    if (data.writeText(scratchPath, tabs ? 1 : 0) != 0) {
+    if (app::writeMeasuredFile(data, scratchPath, type) != LMXCDL_OK) {
         return false;
     }
     if (std::rename(QFile::encodeName(scratchPath).constData(),
@@ -143,36 +144,6 @@ bool writeDelimitedText(CGATSDataManager& data, const QString& target, bool tabs
 }
 
 } // namespace
-
-QString measuredDataExtension(int type) {
-    return type == kMeasuredComma ? QStringLiteral("csv") : QStringLiteral("txt");
-}
-
-QString measuredDataFileName(const QDateTime& now, int type) {
-    const QDate d = now.date();
-    const QTime t = now.time();
-    return QStringLiteral("Lmx_MEASURED_%1%2%3%4%5.%6")
-        .arg(d.year(), 4, 10, QLatin1Char('0'))
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(t.hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(measuredDataExtension(type));
-}
-
-QString withMeasuredDataExtension(const QString& text, int type) {
-    if (text.isEmpty()) {
-        return text;
-    }
-    const QFileInfo info(text);
-    const QString suffix = info.suffix();
-    QString stem = text;
-    // Only a suffix of the last path component counts as an extension.
-    if (!suffix.isEmpty() && !info.fileName().startsWith(QLatin1Char('.'))) {
-        stem.chop(suffix.size() + 1);
-    }
-    return stem + QLatin1Char('.') + measuredDataExtension(type);
-}
 
 QString exportMeasuredData(const HistoryTask& task, const taskstore::HistoryAccessor* store,
                            const QString& outputPath, int type) {
@@ -192,9 +163,8 @@ QString exportMeasuredData(const HistoryTask& task, const taskstore::HistoryAcce
     }
     // Type 0: the result file byte for byte, replacing a file the user chose
     // to overwrite in the save panel.
-    const bool written = type == kMeasuredCopy
-                             ? writeWhole(outputPath, *result)
-                             : writeDelimitedText(*data, outputPath, type == kMeasuredTab);
+    const bool written = type == app::kMeasuredCgats ? writeWhole(outputPath, *result)
+                                                     : writeDelimitedText(*data, outputPath, type);
     if (!written) {
         alert("WID622", 2);
         return QStringLiteral("WID622");
@@ -373,13 +343,13 @@ void MeasureDataPanel::saveRefOutputfile() {
     const QString text = outputField_->text();
     QFileDialog panel(this);
     panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setNameFilter(QStringLiteral("*.") + measuredDataExtension(type));
-    panel.setDefaultSuffix(measuredDataExtension(type));
+    panel.setNameFilter(QStringLiteral("*.") + app::measuredFileExtension(type));
+    panel.setDefaultSuffix(app::measuredFileExtension(type));
     // A field already holding a path starts the panel in that path's folder;
     // an empty one where panels start by themselves.
     const QString folder = text.isEmpty() ? QString() : QFileInfo(text).absolutePath();
     const QString name =
-        text.isEmpty() ? measuredDataFileName(now_(), type) : QFileInfo(text).fileName();
+        text.isEmpty() ? app::measuredFileName(now_(), type) : QFileInfo(text).fileName();
     QString chosen;
     if (app::runModalWithPath(panel, folder, name, &chosen) == QDialog::Accepted) {
         outputField_->setText(chosen);
@@ -388,7 +358,7 @@ void MeasureDataPanel::saveRefOutputfile() {
 
 void MeasureDataPanel::changeOutputType() {
     outputField_->setText(
-        withMeasuredDataExtension(outputField_->text(), app::selectedMenuId(typePopup_)));
+        app::withMeasuredFileExtension(outputField_->text(), app::selectedMenuId(typePopup_)));
 }
 
 // The export follows once the modal run has ended; the close box and Escape

@@ -2,6 +2,7 @@
 
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
+#include "ac_measured_file.h"
 #include "ac_param_manager.h"
 #include "ac_text_fields.h"
 #include "run_data_managers.h"
@@ -277,27 +278,16 @@ void ConfigCheckMainViewController::showConfiguration() {
 
 // ---- the run start
 
-QString ConfigCheckMainViewController::extensionForType(int type) {
-    return type == 1 ? "csv" : "txt";
-}
-
-QString ConfigCheckMainViewController::proposedFileName(const QDateTime& now, const QString& ext) {
-    const QDate d = now.date();
-    const QTime t = now.time();
-    return QString::asprintf("Lmx_MEASURED_%04d%02d%02d%02d%02d.", d.year(), d.month(), d.day(),
-                             t.hour(), t.minute()) +
-           ext;
-}
-
 void ConfigCheckMainViewController::saveRefOutputfile() {
-    const QString ext = extensionForType(outputTypePopup_->currentIndex());
+    const int type = outputTypePopup_->currentIndex();
+    const QString ext = app::measuredFileExtension(type);
     const QString current = outputPathField_->text();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString name;
     QString folder;
     if (current.isEmpty()) {
         // The panel starts where panels start by themselves.
-        name = proposedFileName(QDateTime::currentDateTime(), ext);
+        name = app::measuredFileName(QDateTime::currentDateTime(), type);
     } else {
         const QFileInfo info(current);
         name = info.fileName();
@@ -314,14 +304,8 @@ void ConfigCheckMainViewController::saveRefOutputfile() {
 }
 
 void ConfigCheckMainViewController::changeOutputType() {
-    const QString path = outputPathField_->text();
-    const QFileInfo info(path);
-    const QString suffix = info.suffix();
-    const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
-    if (base.isEmpty()) {
-        return;
-    }
-    outputPathField_->setText(base + "." + extensionForType(outputTypePopup_->currentIndex()));
+    outputPathField_->setText(
+        app::withMeasuredFileExtension(outputPathField_->text(), outputTypePopup_->currentIndex()));
 }
 
 void ConfigCheckMainViewController::nextAction() {

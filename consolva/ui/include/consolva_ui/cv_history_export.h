@@ -27,16 +27,6 @@ namespace orv::consolva {
 
 using HistoryTask = QVariantMap;
 
-// Output types of the measured-data panel, in pop-up order.
-enum MeasuredDataType { kMeasuredCopy = 0, kMeasuredComma = 1, kMeasuredTab = 2 };
-
-// The default extension of an output type ("txt" or "csv").
-QString measuredDataExtension(int type);
-// "Lmx_MEASURED_YYYYMMDDhhmm.<ext>" for `now` and the output type.
-QString measuredDataFileName(const QDateTime& now, int type);
-// `text` with its extension replaced by the type's default; empty stays empty.
-QString withMeasuredDataExtension(const QString& text, int type);
-
 // Writes the measured data of `task` to `outputPath` as `type` says, with
 // the alerts of each outcome; the text key of the alert shown ("WID623" on
 // success). The result file is read only from the task's own folder in

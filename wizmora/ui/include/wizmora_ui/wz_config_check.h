@@ -63,10 +63,6 @@ public:
     // Output panel actions.
     void saveRefOutputfile();
     void changeOutputType();
-    // "txt" for CGATS and text, "csv" for CSV.
-    static QString extensionForType(int type);
-    // "Lmx_MEASURED_YYYYMMDDhhmm.<ext>" for `now`.
-    static QString proposedFileName(const QDateTime& now, const QString& ext);
 
     QDialog* outputPanel() const { return outputPanel_; }
     QDialog* checkPanel() const { return checkPanel_; }
