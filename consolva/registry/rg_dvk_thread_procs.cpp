@@ -3,7 +3,6 @@
 #include "ac_dvk_operator.h"
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
-#include "registry/rg_connect_panel.h"
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
 
@@ -609,7 +608,7 @@ void DVKThreadProcs::displayProgressView(int32_t code) {
     if (!connectViewObj_ || stopping_) {
         return;
     }
-    PrinterConnectViewController& panel = *connectViewObj_;
+    app::ConnectView& panel = *connectViewObj_;
     panel.setDVKThredProcs(this);
     switch (code) {
     case kPanelEnding:
@@ -632,12 +631,32 @@ void DVKThreadProcs::displayProgressView(int32_t code) {
         break;
     case kPanelSearch:
         panel.seSearchPrinterDataResouce();
-        lastSearch_ = panel.searchPrinterProgress(registry_);
+        lastSearch_ = searchUnderPanel(panel);
         return;
     default:
         break;
     }
     panel.setStatusConnectingPrinter(true);
+}
+
+std::optional<QList<QVariantMap>> DVKThreadProcs::searchUnderPanel(app::ConnectView& panel) {
+    QVCAPrinterManager& registry = registry_;
+    // Shared with the search thread, which a cancel leaves running.
+    auto outcome = std::make_shared<QVCAPrinterManager::SearchOutcome>();
+    // The search waits at the gate like a device thread, so it never runs
+    // beside one; the panel is already up meanwhile.
+    const bool ended = panel.searchPrinterProgress([&registry, outcome] {
+        while (!registry.takeDVKUsing()) {
+            std::this_thread::sleep_for(kGatePoll);
+        }
+        *outcome = registry.searchWithGateHeld();
+        registry.setDVKUsing(false);
+    });
+    if (!ended) {
+        return std::nullopt;
+    }
+    registry.reportSearchOutcome(*outcome);
+    return outcome->found;
 }
 
 void DVKThreadProcs::closeProgressView() {

@@ -8,6 +8,7 @@
 // thread and releases the gate on the main thread after those callbacks.
 #pragma once
 
+#include "ac_connect_view.h"
 #include "registry/rg_dvk_mediator.h"
 
 #include <QList>
@@ -33,7 +34,6 @@ class SleepClock;
 
 namespace orv::consolva {
 
-class PrinterConnectViewController;
 class QVCAPrinterManager;
 
 // What a starter is told on the main thread. Every call defaults to
@@ -113,7 +113,7 @@ enum PanelCode : int32_t {
     kPanelSearch = 6,
 };
 
-class DVKThreadProcs : public QObject {
+class DVKThreadProcs : public QObject, public app::ProcCancelTarget {
     Q_OBJECT
 public:
     using MediatorFactory = std::function<std::unique_ptr<DVKMediator>(
@@ -167,13 +167,13 @@ public:
     // The printers the last search under the panel found; none when the
     // user cancelled it.
     std::optional<QList<QVariantMap>> lastSearchResult() const { return lastSearch_; }
-    void setProcCancelFlag(bool cancel) { cancelflag_.store(cancel); }
+    void setProcCancelFlag(bool cancel) override { cancelflag_.store(cancel); }
     bool procCancelFlag() const { return cancelflag_.load(); }
     void setDidResolve(int32_t state) { didResolve_.store(state); }
     int32_t didResolve() const { return didResolve_.load(); }
-    void setPrinterConnectViewObject(PrinterConnectViewController* panel) {
-        connectViewObj_ = panel;
-    }
+    // The window's connecting panel, which the procedures and the search
+    // drive (not owned).
+    void setPrinterConnectViewObject(app::ConnectView* panel) { connectViewObj_ = panel; }
 
     // Reachability before the start-up read (worker thread).
     bool isCanConnection(app::DVKOperator* op, BonjourService* service, const QString& printerId);
@@ -188,6 +188,9 @@ private:
     void runOnMain(const std::function<void()>& call, bool wait);
     // False when the device work was stopped before the gate was taken.
     bool waitForGate();
+    // The registry's printer search on a worker thread under `panel`; the
+    // printers found, none when the user cancelled.
+    std::optional<QList<QVariantMap>> searchUnderPanel(app::ConnectView& panel);
     void pause(app::DVKOperator* op, bool panelShown, bool networkPauseWhenHidden);
     int32_t applicationStarted(DVKThreadProcsData& data);
     void applyResult(Procedure procedure, int32_t result, bool mediaReadFailed,
@@ -200,7 +203,7 @@ private:
     MediatorFactory mediators_;
     std::atomic<bool> cancelflag_{false};
     std::atomic<int32_t> didResolve_{0};
-    PrinterConnectViewController* connectViewObj_ = nullptr;
+    app::ConnectView* connectViewObj_ = nullptr;
     std::atomic<int> running_{0};
     // The device worker: one long-lived thread, started with the first
     // procedure, so a procedure never waits for a new thread to be scheduled.

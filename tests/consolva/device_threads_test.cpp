@@ -6,9 +6,9 @@
 // gone. Pauses go through a virtual clock: nothing waits real seconds.
 
 #include "ac_bdl_loader.h"
+#include "ac_connect_panel.h"
 #include "ac_dvk_operator.h"
 #include "ac_sleep_clock.h"
-#include "registry/rg_connect_panel.h"
 #include "registry/rg_dvk_thread_procs.h"
 #include "registry_fixture.h"
 #include "simControlModel.h"
@@ -140,7 +140,7 @@ protected:
                 std::this_thread::sleep_for(1ms);
             }
         });
-        panel_ = std::make_unique<PrinterConnectViewController>();
+        panel_ = std::make_unique<app::PrinterConnectViewController>();
     }
     void TearDown() override {
         procs_.reset();
@@ -199,7 +199,7 @@ protected:
     static inline bool loaded_ = false;
     std::unique_ptr<QVCAPrinterManager> reg_;
     app::VirtualSleepClock clock_;
-    std::unique_ptr<PrinterConnectViewController> panel_;
+    std::unique_ptr<app::PrinterConnectViewController> panel_;
     std::unique_ptr<DVKThreadProcs> procs_;
     std::vector<std::unique_ptr<printersim::SimPrinter>> printers_;
     Script script_;
@@ -451,7 +451,7 @@ TEST_F(DeviceThreads, PrinterAddresses) {
 
 TEST_F(DeviceThreads, CancelDuringTheWalkStopsAtTheNextCheck) {
     orv::app::installStringTable({}); // the panel as a person reads it
-    panel_ = std::make_unique<PrinterConnectViewController>();
+    panel_ = std::make_unique<app::PrinterConnectViewController>();
     const QString ids[] = {addPrinter(46), addPrinter(47)};
     makeProcs(true);
     // The user presses cancel while the first printer's status is read.

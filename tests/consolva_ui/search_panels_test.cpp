@@ -9,9 +9,9 @@
 #include "consolva_ui/cv_search_printer.h"
 
 #include "ac_bdl_loader.h"
+#include "ac_connect_panel.h"
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
-#include "registry/rg_connect_panel.h"
 #include "registry/rg_dvk_thread_procs.h"
 #include "searchable_printer.h"
 
@@ -419,7 +419,7 @@ TEST_F(SearchPanels, SearchRunsBehindAPanelThatCanBeCancelled) {
         QVCAPrinterManager registry(s);
         registry.setSearchRange(kSearchRangeDefault);
         DVKThreadProcs procs(registry);
-        PrinterConnectViewController panel;
+        app::PrinterConnectViewController panel;
         procs.setPrinterConnectViewObject(&panel);
         Offers console;
         bool looked = false;
@@ -517,7 +517,7 @@ TEST_F(TypedAddressSearch, FoundPrintersAreOfferedAndAdded) {
         printer("IPv4", "Orvane Lmx T7200", "SN-0031", qPrintable(managedAt)));
     app::VirtualSleepClock clock;
     DVKThreadProcs procs(registry, &clock);
-    PrinterConnectViewController connecting;
+    app::PrinterConnectViewController connecting;
     procs.setPrinterConnectViewObject(&connecting);
     AddPanelOnWindow console(registry, window());
     SearchPrinterViewController search(registry, &procs);

@@ -3,11 +3,11 @@
 // operators), the quit rules around companions and a held device gate, and
 // the clean-up of capture files left by wizards that have gone.
 #include "ac_bdl_loader.h"
+#include "ac_connect_panel.h"
 #include "ac_dvk_operator.h"
 #include "ac_sleep_clock.h"
 #include "consolva_ui/cv_console_lifecycle.h"
 #include "consolva_ui/cv_printer_walk.h"
-#include "registry/rg_connect_panel.h"
 #include "registry/rg_dvk_thread_procs.h"
 #include "registry_fixture.h"
 
@@ -85,7 +85,7 @@ protected:
                 std::this_thread::sleep_for(1ms); // the gate poll yields
             }
         });
-        panel_ = std::make_unique<PrinterConnectViewController>();
+        panel_ = std::make_unique<app::PrinterConnectViewController>();
         procs_ = std::make_unique<DVKThreadProcs>(
             *reg_, &clock_, [this](app::DVKOperator* op, const QString& id, QVCAPrinterManager& r) {
                 return std::make_unique<RecordingMediator>(op, id, r, log_);
@@ -145,7 +145,7 @@ protected:
     static inline bool loaded_ = false;
     std::unique_ptr<QVCAPrinterManager> reg_;
     app::VirtualSleepClock clock_;
-    std::unique_ptr<PrinterConnectViewController> panel_;
+    std::unique_ptr<app::PrinterConnectViewController> panel_;
     std::unique_ptr<DVKThreadProcs> procs_;
     std::unique_ptr<PrinterWalk> walk_;
     ReadLog log_;

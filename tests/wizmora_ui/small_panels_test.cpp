@@ -61,8 +61,9 @@ TEST(WizardConnectingPanel, ShownOnlyWhenNothingElseIsModal) {
     orv::test::uiTestApplication({"WID062"});
     for (bool alertUp : {false, true}) {
         SCOPED_TRACE(alertUp ? "an alert is up" : "nothing else is modal");
-        PrinterConnectViewController connecting;
-        EXPECT_EQ("WID062", connecting.panel()->findChild<QLabel*>("oConnectLabel")->text());
+        auto panel = makeConnectingPanel();
+        PrinterConnectViewController& connecting = *panel;
+        EXPECT_EQ("WID062", connecting.findChild<QLabel*>("oConnectLabel")->text());
         bool shownWhileConnecting = false;
         bool spinning = false;
         std::atomic<bool> done{false};
@@ -73,7 +74,7 @@ TEST(WizardConnectingPanel, ShownOnlyWhenNothingElseIsModal) {
             QMetaObject::invokeMethod(
                 &connecting,
                 [&] {
-                    shownWhileConnecting = connecting.panel()->isVisible();
+                    shownWhileConnecting = connecting.isVisible();
                     spinning = connecting.isSpinning();
                 },
                 Qt::BlockingQueuedConnection);
@@ -102,6 +103,6 @@ TEST(WizardConnectingPanel, ShownOnlyWhenNothingElseIsModal) {
         EXPECT_EQ(!alertUp, shownWhileConnecting);
         EXPECT_TRUE(spinning);
         EXPECT_FALSE(connecting.isSpinning());
-        EXPECT_FALSE(connecting.panel()->isVisible());
+        EXPECT_FALSE(connecting.isVisible());
     }
 }

@@ -1,8 +1,8 @@
 #include "consolva_ui/cv_console_lifecycle.h"
 
+#include "ac_connect_panel.h"
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
-#include "registry/rg_connect_panel.h"
 #include "registry/rg_printer_manager.h"
 
 #include <QDir>

@@ -138,7 +138,7 @@ void MainController::buildMainWindow() {
         status().setCloseWindowState(false);
         shouldTerminate();
     });
-    connectPanel_ = std::make_unique<PrinterConnectViewController>();
+    connectPanel_ = makeConnectingPanel();
     connect(taskSelection_.get(), &TaskSelectionViewController::willChangeTitle, this,
             &MainController::setTaskTitle);
 }

@@ -68,8 +68,7 @@ int indexOfValue(const QVariantList& list, const char* key, qint64 value) {
 
 } // namespace
 
-PrintConfigViewController::PrintConfigViewController()
-    : connecting_(std::make_unique<PrinterConnectViewController>()) {
+PrintConfigViewController::PrintConfigViewController() : connecting_(makeConnectingPanel()) {
     buildView();
 }
 

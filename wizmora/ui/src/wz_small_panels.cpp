@@ -4,13 +4,8 @@
 #include "ac_localized.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
-#include <QProgressBar>
-#include <QThread>
-#include <QVBoxLayout>
 
 namespace orv::wizard {
 namespace {
@@ -68,56 +63,11 @@ void OrderInfoMeasureViewController::setNextBtnResponder() {
     QWidget::setTabOrder(mainWindowBtns_[2], mainWindowBtns_[0]);
 }
 
-PrinterConnectViewController::PrinterConnectViewController(QObject* parent)
-    : QObject(parent), panel_(std::make_unique<QDialog>()) {
-    panel_->setObjectName("oPrinterConPanel");
-    panel_->setModal(true);
-    auto* label = new QLabel(app::localizedString("WID062"), panel_.get());
-    label->setObjectName("oConnectLabel");
-    spinner_ = new QProgressBar(panel_.get());
-    spinner_->setObjectName("oProgressBar");
-    spinner_->setTextVisible(false);
-    spinner_->setRange(0, 1);
-    auto* layout = new QVBoxLayout(panel_.get());
-    layout->addWidget(label);
-    layout->addWidget(spinner_);
-    panel_->setMinimumWidth(320);
-}
-
-PrinterConnectViewController::~PrinterConnectViewController() = default;
-
-bool PrinterConnectViewController::isSpinning() const {
-    return spinner_->maximum() == 0;
-}
-
-void PrinterConnectViewController::setStatusConnectingPrinter(bool connecting) {
-    if (connecting) {
-        spinner_->setRange(0, 0); // busy indicator
-        if (inOwnModalRun_ || QApplication::activeModalWidget()) {
-            return;
-        }
-        inOwnModalRun_ = true;
-        panel_->exec();
-        inOwnModalRun_ = false;
-        return;
-    }
-    // Ending "the current modal run" would end whatever window is modal now,
-    // such as an alert shown while the panel was not; only our own run ends.
-    if (inOwnModalRun_) {
-        panel_->done(QDialog::Accepted);
-    }
-    spinner_->setRange(0, 1);
-    panel_->hide();
-}
-
-void PrinterConnectViewController::setStatusFromWorker(bool connecting) {
-    if (QThread::currentThread() == thread()) {
-        setStatusConnectingPrinter(connecting);
-        return;
-    }
-    QMetaObject::invokeMethod(this, "setStatusConnectingPrinter",
-                              connecting ? Qt::QueuedConnection : Qt::BlockingQueuedConnection,
-                              Q_ARG(bool, connecting));
+std::unique_ptr<PrinterConnectViewController> makeConnectingPanel() {
+    auto panel = std::make_unique<PrinterConnectViewController>();
+    panel->setCommonConnectingResouce(false);
+    panel->setHiddenUnderOtherModal(true);
+    return panel;
 }
 
 } // namespace orv::wizard

@@ -9,9 +9,14 @@
 #include <functional>
 #include <string>
 
+namespace orv::app {
+class PrinterConnectViewController;
+}
+
 namespace orv::consolva {
 
-class PrinterConnectViewController;
+using app::PrinterConnectViewController;
+
 class QVCAPrinterManager;
 
 // The process id a capture file's name carries ("QVCA<pid>PJob<n>_sendData.dat"),

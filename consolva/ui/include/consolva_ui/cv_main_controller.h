@@ -22,6 +22,7 @@
 
 namespace orv::app {
 class AppsOperator;
+class PrinterConnectViewController;
 class SleepClock;
 } // namespace orv::app
 namespace orv::taskstore {
@@ -30,6 +31,8 @@ class HistoryAccessor;
 
 namespace orv::consolva {
 
+using app::PrinterConnectViewController;
+
 class DVKThreadProcs;
 class MainController;
 class ManagementViewController;
@@ -37,7 +40,6 @@ class ManagementViewRole;
 class MeasurementViewController;
 class MeasurementViewRole;
 class PreferenceViewController;
-class PrinterConnectViewController;
 class PrinterNetServices;
 class PrinterWalk;
 class SearchPrinterViewController;

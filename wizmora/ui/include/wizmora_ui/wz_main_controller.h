@@ -22,6 +22,7 @@ class QWidget;
 
 namespace orv::app {
 class DVKOperator;
+class PrinterConnectViewController;
 class QuitRequestListener;
 } // namespace orv::app
 namespace orv::jobs {
@@ -41,9 +42,10 @@ class PrinterDataManager;
 
 namespace orv::wizard {
 
+using app::PrinterConnectViewController;
+
 class OrderInfoMeasureViewController;
 class PageNavigator;
-class PrinterConnectViewController;
 class ProgressViewController;
 class SwitchConfigViewController;
 class SwitchViewMainController;

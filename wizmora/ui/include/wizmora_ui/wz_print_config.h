@@ -28,7 +28,8 @@ class QPushButton;
 
 namespace orv::app {
 class DVKOperator;
-}
+class PrinterConnectViewController;
+} // namespace orv::app
 namespace orv::mivo {
 class MivoAccessor;
 }
@@ -38,8 +39,9 @@ class ChartCreateManager;
 
 namespace orv::wizard {
 
+using app::PrinterConnectViewController;
+
 class ConfigHostServices;
-class PrinterConnectViewController;
 
 class PrintConfigViewController : public QObject, public WizardPage {
     Q_OBJECT

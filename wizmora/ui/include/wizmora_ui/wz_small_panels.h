@@ -4,17 +4,16 @@
 
 #include "wizmora_ui/wz_page_shell.h"
 
-#include <QObject>
+#include "ac_connect_panel.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
-class QDialog;
-class QLabel;
-class QProgressBar;
-
 namespace orv::wizard {
+
+using app::PrinterConnectViewController;
 
 class OrderInfoMeasureViewController : public WizardPage {
 public:
@@ -46,29 +45,9 @@ private:
     QList<QAbstractButton*> mainWindowBtns_;
 };
 
-class PrinterConnectViewController : public QObject {
-    Q_OBJECT
-public:
-    explicit PrinterConnectViewController(QObject* parent = nullptr);
-    ~PrinterConnectViewController() override;
-
-    // YES starts the spinner and, when no other modal window is up, runs the
-    // panel modally until NO arrives; with another modal window up the panel
-    // is not shown. NO ends only the panel's own modal run (never another
-    // window's), stops the spinner and takes the panel down. Main thread.
-    Q_INVOKABLE void setStatusConnectingPrinter(bool connecting);
-
-    // From a worker thread: YES without waiting, NO waiting until the panel
-    // is down.
-    void setStatusFromWorker(bool connecting);
-
-    QDialog* panel() const { return panel_.get(); }
-    bool isSpinning() const;
-
-private:
-    std::unique_ptr<QDialog> panel_;
-    QProgressBar* spinner_ = nullptr;
-    bool inOwnModalRun_ = false;
-};
+// The wizard's connecting panel, shown while a background thread talks to
+// the printer: "WID062" without a cancel button. With another modal window
+// up it stays hidden, so it never covers the alert the user answers.
+std::unique_ptr<PrinterConnectViewController> makeConnectingPanel();
 
 } // namespace orv::wizard

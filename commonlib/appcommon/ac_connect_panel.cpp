@@ -1,34 +1,23 @@
-#include "rg_connect_panel.h"
+#include "ac_connect_panel.h"
 
 #include "ac_localized.h"
-#include "registry/rg_dvk_thread_procs.h"
-#include "registry/rg_printer_manager.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
-#include <atomic>
-#include <chrono>
-
-namespace orv::consolva {
+namespace orv::app {
 
 namespace {
 
 // Codes that end the panel's loop while a search runs.
 constexpr int kSearchEnded = -30098;
 constexpr int kSearchCancelled = -30097;
-constexpr auto kGatePoll = std::chrono::milliseconds(100);
 
 } // namespace
-
-// One search on its worker thread: the outcome, then the end mark.
-struct PrinterConnectViewController::Search {
-    QVCAPrinterManager::SearchOutcome outcome;
-    std::atomic<bool> ended{false};
-};
 
 PrinterConnectViewController::PrinterConnectViewController(QWidget* parent)
     : QDialog(parent), label_(new QLabel(this)), cancel_(new QPushButton(this)),
@@ -37,20 +26,30 @@ PrinterConnectViewController::PrinterConnectViewController(QWidget* parent)
     label_->setObjectName(QStringLiteral("oConnectLabel"));
     cancel_->setObjectName(QStringLiteral("oCancelBtn"));
     bar_->setObjectName(QStringLiteral("oProgressBar"));
-    setWindowTitle(app::localizedString(QStringLiteral("WID003")));
-    cancel_->setText(app::localizedString(QStringLiteral("WID008")));
-    bar_->setRange(0, 0); // busy, no amount
+    setWindowTitle(localizedString(QStringLiteral("WID003")));
+    cancel_->setText(localizedString(QStringLiteral("WID008")));
+    cancel_->hide();
     bar_->setTextVisible(false);
+    setSpinning(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label_);
     layout->addWidget(bar_);
     layout->addWidget(cancel_, 0, Qt::AlignRight);
+    setMinimumWidth(320);
     setModal(true);
     connect(cancel_, &QPushButton::clicked, this, &PrinterConnectViewController::cancelProgress);
 }
 
 void PrinterConnectViewController::setText(const char* key) {
-    label_->setText(app::localizedString(QString::fromLatin1(key)));
+    label_->setText(localizedString(QString::fromLatin1(key)));
+}
+
+void PrinterConnectViewController::setSpinning(bool spinning) {
+    bar_->setRange(0, spinning ? 0 : 1); // no maximum: busy, no amount
+}
+
+bool PrinterConnectViewController::isSpinning() const {
+    return bar_->maximum() == 0;
 }
 
 void PrinterConnectViewController::setEndingAppResource() {
@@ -87,14 +86,22 @@ void PrinterConnectViewController::setCancelConnectingResouce() {
 
 void PrinterConnectViewController::setStatusConnectingPrinter(bool connecting) {
     if (!connecting) {
+        // Only the panel's own run ends: ending "the current modal run"
+        // would end whatever window is modal now, such as an alert shown
+        // while the panel was not.
         if (modal_) {
             done(kStopCode);
         }
+        setSpinning(false);
         hide();
         return;
     }
+    setSpinning(true);
     if (modal_) {
         return; // already up: the walk's next printer keeps the same loop
+    }
+    if (hiddenUnderOtherModal_ && QApplication::activeModalWidget()) {
+        return;
     }
     modal_ = true;
     // exec() keeps handling events, the workers' main-thread calls among
@@ -102,6 +109,16 @@ void PrinterConnectViewController::setStatusConnectingPrinter(bool connecting) {
     while (exec() != kStopCode) {
     }
     modal_ = false;
+}
+
+void PrinterConnectViewController::setStatusFromWorker(bool connecting) {
+    if (QThread::currentThread() == thread()) {
+        setStatusConnectingPrinter(connecting);
+        return;
+    }
+    QMetaObject::invokeMethod(this, "setStatusConnectingPrinter",
+                              connecting ? Qt::QueuedConnection : Qt::BlockingQueuedConnection,
+                              Q_ARG(bool, connecting));
 }
 
 PrinterConnectViewController::~PrinterConnectViewController() {
@@ -114,7 +131,7 @@ void PrinterConnectViewController::joinEndedSearches(bool all) {
             ++it;
             continue;
         }
-        // A search may wait for a device thread, which frees the gate only
+        // A search may wait for a device thread, which frees its device only
         // through the main thread: keep serving it.
         while (!it->second->ended.load()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -124,19 +141,12 @@ void PrinterConnectViewController::joinEndedSearches(bool all) {
     }
 }
 
-std::optional<QList<QVariantMap>>
-PrinterConnectViewController::searchPrinterProgress(QVCAPrinterManager& registry) {
+bool PrinterConnectViewController::searchPrinterProgress(std::function<void()> work) {
     joinEndedSearches(false);
     auto search = std::make_shared<Search>();
     search_ = search;
-    // The worker waits at the gate like a device thread, so a search never
-    // runs beside one; the panel is already up meanwhile.
-    std::thread worker([this, search, &registry] {
-        while (!registry.takeDVKUsing()) {
-            std::this_thread::sleep_for(kGatePoll);
-        }
-        search->outcome = registry.searchWithGateHeld();
-        registry.setDVKUsing(false);
+    std::thread worker([this, search, work = std::move(work)] {
+        work();
         search->ended.store(true);
         QMetaObject::invokeMethod(
             this,
@@ -148,17 +158,15 @@ PrinterConnectViewController::searchPrinterProgress(QVCAPrinterManager& registry
             Qt::QueuedConnection);
     });
     searchThreads_.emplace_back(std::move(worker), search);
+    setSpinning(true);
     int code = 0;
     while (!search->ended.load() && code != kSearchCancelled) {
-        code = exec(); // painted, busy bar moving, Cancel pressable
+        code = exec(); // painted, indicator moving, cancel pressable
     }
+    setSpinning(false);
     hide();
     search_.reset();
-    if (code == kSearchCancelled && !search->ended.load()) {
-        return std::nullopt;
-    }
-    registry.reportSearchOutcome(search->outcome);
-    return search->outcome.found;
+    return code != kSearchCancelled || search->ended.load();
 }
 
 void PrinterConnectViewController::cancelProgress() {
@@ -173,4 +181,4 @@ void PrinterConnectViewController::cancelProgress() {
     }
 }
 
-} // namespace orv::consolva
+} // namespace orv::app

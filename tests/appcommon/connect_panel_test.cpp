@@ -1,0 +1,173 @@
+// The connecting panel of the console and the wizard: its modal run ends
+// only when its owner stops it, it stays hidden under another modal window
+// only when asked to, and a search under it can be given up while the
+// search itself runs on to its end.
+#include "ac_connect_panel.h"
+#include "scripted_interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+using orv::app::PrinterConnectViewController;
+
+namespace {
+
+template <class T>
+T* child(QWidget* w, const char* name) {
+    auto* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+// Keeps a picture of `w` among the build's artefacts for a look.
+void keepPicture(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("ORVANE_BINARY_DIR") + "/artefacts/appcommon";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().save(dir + "/" + name + ".png")) << name.toStdString();
+}
+
+struct CancelRecorder : orv::app::ProcCancelTarget {
+    void setProcCancelFlag(bool cancel) override { flag = cancel; }
+    bool flag = false;
+};
+
+} // namespace
+
+// The two programs' panels behaved apart where the table says; each row is
+// the answer both keep now.
+TEST(ConnectPanel, ModalRunEndsOnlyByItsOwner) {
+    orv::test::uiTestApplication();
+    struct Case {
+        const char* what;
+        bool hiddenUnderOtherModal;
+        bool otherModalUp;
+        bool pressEscape; // during the run
+        bool shown;
+    } cases[] = {
+        // Escape and the close box never end the run: the worker still
+        // talks to the printer, and only its NO may take the panel down.
+        {"alone, Escape pressed", false, false, true, true},
+        {"alone, hidden-under-modal panel", true, false, true, true},
+        // The console's panel comes up over whatever is modal ...
+        {"over an alert", false, true, false, true},
+        // ... the wizard's leaves the alert the user answers uncovered.
+        {"under an alert", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrinterConnectViewController panel;
+        panel.setHiddenUnderOtherModal(c.hiddenUnderOtherModal);
+        panel.setCommonConnectingResouce(false);
+        EXPECT_EQ("Printer", panel.windowTitle());
+        EXPECT_EQ("Connecting to the printer...", child<QLabel>(&panel, "oConnectLabel")->text());
+        EXPECT_FALSE(child<QPushButton>(&panel, "oCancelBtn")->isVisibleTo(&panel));
+        EXPECT_FALSE(panel.isSpinning());
+
+        bool shown = false, spinning = false, stillUp = false;
+        auto connectAndStop = [&] {
+            QTimer::singleShot(0, &panel, [&] {
+                shown = panel.isVisible();
+                if (shown && !c.pressEscape) {
+                    keepPicture(&panel, "connecting_panel");
+                }
+                spinning = panel.isSpinning();
+                if (c.pressEscape) {
+                    QTest::keyClick(&panel, Qt::Key_Escape);
+                    panel.close();
+                }
+                QTimer::singleShot(20, &panel, [&] {
+                    stillUp = panel.isVisible();
+                    panel.setStatusConnectingPrinter(false);
+                });
+            });
+            panel.setStatusConnectingPrinter(true);
+        };
+        if (c.otherModalUp) {
+            QDialog alert;
+            alert.setModal(true);
+            QTimer::singleShot(0, &alert, [&] {
+                connectAndStop();
+                // The panel's NO leaves the alert and its answer alone.
+                QTimer::singleShot(50, &alert, [&] {
+                    EXPECT_TRUE(alert.isVisible());
+                    alert.done(7);
+                });
+            });
+            EXPECT_EQ(7, alert.exec());
+        } else {
+            connectAndStop();
+        }
+        EXPECT_EQ(c.shown, shown);
+        EXPECT_EQ(c.shown, stillUp);
+        EXPECT_TRUE(spinning);
+        EXPECT_FALSE(panel.isSpinning());
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_FALSE(panel.isRunningModal());
+    }
+}
+
+TEST(ConnectPanel, CancelStopsTheDeviceWorkOrGivesUpTheSearch) {
+    orv::test::uiTestApplication();
+    PrinterConnectViewController panel;
+    CancelRecorder procs;
+    panel.setDVKThredProcs(&procs);
+    panel.setCommonConnectingResouce(true);
+    auto* cancel = child<QPushButton>(&panel, "oCancelBtn");
+    QTimer::singleShot(0, &panel, [&] {
+        EXPECT_TRUE(cancel->isVisible() && cancel->isEnabled());
+        EXPECT_EQ("Cancel", cancel->text());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        EXPECT_TRUE(procs.flag);
+        EXPECT_FALSE(cancel->isEnabled()) << "pressed once";
+        EXPECT_TRUE(panel.isVisible()) << "the worker takes it down at its next step";
+        panel.setStatusConnectingPrinter(false);
+    });
+    panel.setStatusConnectingPrinter(true);
+
+    // A search given up: the panel goes at once, the search runs on.
+    procs.flag = false;
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<bool> searchEnded{false};
+    auto* owned = new PrinterConnectViewController;
+    owned->seSearchPrinterDataResouce();
+    QTimer::singleShot(0, owned, [&] {
+        EXPECT_EQ("Searching for printers...", child<QLabel>(owned, "oConnectLabel")->text());
+        EXPECT_TRUE(owned->isSpinning());
+        QTest::mouseClick(child<QPushButton>(owned, "oCancelBtn"), Qt::LeftButton);
+    });
+    const bool ended = owned->searchPrinterProgress([&] {
+        std::unique_lock g(m);
+        cv.wait_for(g, std::chrono::seconds(20), [&] { return release; });
+        searchEnded = true;
+    });
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(owned->isVisible());
+    EXPECT_FALSE(searchEnded.load());
+    {
+        std::lock_guard g(m);
+        release = true;
+    }
+    cv.notify_all();
+    delete owned; // waits for the search
+    EXPECT_TRUE(searchEnded.load());
+
+    // A search that answers: the panel goes when it ends.
+    PrinterConnectViewController searching;
+    searching.seSearchPrinterDataResouce();
+    EXPECT_TRUE(searching.searchPrinterProgress([] {}));
+    EXPECT_FALSE(searching.isVisible());
+    EXPECT_FALSE(procs.flag);
+}
