@@ -309,7 +309,12 @@ TEST(HistoryFacade, ConcurrentChangesToOneListLoseNothing) {
         {"four programs storing 15 runs each", 4, 15, 0, false, false},
         {"favourites removed while others are added", 2, 5, 5, true, true},
     };
-    using ms = std::chrono::milliseconds;
+    // What is tested is that nothing is lost, not how long a store waits for
+    // the lock: the lock is polled, so a process may wait out several
+    // stores of the others, and on a loaded machine under the sanitizers
+    // that took past 20 s. The wait is longer than the test's own time-out,
+    // which is what ends a true hang.
+    const auto lockWait = std::chrono::minutes(15);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string root = orv::test::makeTempDir("concurrent") + "/LmxQVCA";
@@ -330,7 +335,7 @@ TEST(HistoryFacade, ConcurrentChangesToOneListLoseNothing) {
                    (history ? s.accessor->saveHistory() : s.accessor->saveRegisterd());
         };
         {
-            Program seed = launch(root, ms(20000));
+            Program seed = launch(root, lockWait);
             std::ofstream(seed.work + "/resultchart.txt") << "result";
             for (int i = 0; i < c.seeded; ++i) {
                 ASSERT_TRUE(store(seed, run(seed, QString("seed-%1").arg(i), i)));
@@ -339,7 +344,7 @@ TEST(HistoryFacade, ConcurrentChangesToOneListLoseNothing) {
         std::vector<std::unique_ptr<dvktest::Child>> children;
         for (int w = 0; w < c.writers; ++w) {
             children.push_back(std::make_unique<dvktest::Child>([&, w](dvktest::Child& self) {
-                Program s = launch(root, ms(20000));
+                Program s = launch(root, lockWait);
                 std::ofstream(s.work + "/resultchart.txt") << "result";
                 // Like a wizard: the list is shown when the task is chosen,
                 // the runs are stored long after.
@@ -355,7 +360,7 @@ TEST(HistoryFacade, ConcurrentChangesToOneListLoseNothing) {
         }
         if (c.removeSeeded) {
             children.push_back(std::make_unique<dvktest::Child>([&](dvktest::Child& self) {
-                Program s = launch(root, ms(20000));
+                Program s = launch(root, lockWait);
                 self.tell('r');
                 self.await();
                 bool ok = true;
