@@ -8,6 +8,7 @@
 #include "consolva_ui/cv_task_outline.h"
 #include "consolva_ui/cv_view_support.h"
 #include "registry/rg_printer_manager.h"
+#include "ts_favorite_registration.h"
 #include "ts_history_accessor.h"
 #include "tsm_summary_boxes.h"
 #include "tsm_task_summary.h"
@@ -353,48 +354,32 @@ void TaskDetailViewController::setRegisterFavorite() {
     fav.insert(kTaskName, name);
     fav.insert(kTaskComment, oFavCommentTxtView_->toPlainText());
     if (historyObj_) {
-        std::string found;
-        bool exists = false;
-        const StoreOutcome looked = storeRequest(context_, *historyObj_, [&](HistoryManager& f) {
-            return f.findTask(fav, false, &found, &exists);
-        });
-        if (looked != StoreOutcome::Done) {
-            // Could not look: nothing is stored.
-        } else if (exists) {
-            if (app::ErrorMessageDialog::displayErrorMessage(formattedText("WID310", name), 3) ==
-                app::kAlertFirstButtonReturn) {
-                fav.insert(taskstore::kT_LogPath, QString::fromStdString(found));
-                storeRequest(context_, *historyObj_,
-                             [&](HistoryManager& f) { return f.updateTask(fav, false); });
-            }
-        } else {
-            fav.insert(taskstore::kT_LogPath,
-                       context_.workDirectory + QStringLiteral("/tasks.xml"));
-            const std::string model = modelName().toStdString();
-            const int max = app::ExternalParamManager(context_.app).taskFavoriteMaxPerModel();
-            // A model without favourites has no list yet: it counts 0. Only
-            // a store that stayed busy stops the registration.
-            uint32_t kind0 = 0, kind1 = 0;
-            const auto count = [&](uint16_t mode, uint32_t* out) {
-                return storeRequest(context_, *historyObj_, [&](HistoryManager& f) {
-                    return f.TaskCountByExecutionMode(model, mode, false, out);
-                });
-            };
-            if (storeRequest(context_, *historyObj_,
-                             [&](HistoryManager& f) { return f.saveTaskXML(fav); }) !=
-                    StoreOutcome::Done ||
-                count(0, &kind0) == StoreOutcome::Busy || count(1, &kind1) == StoreOutcome::Busy) {
-                // nothing stored
-            } else if (int(kind0) < max && int(kind1) < max) {
-                if (storeRequest(context_, *historyObj_, [&](HistoryManager& f) {
-                        return f.addTaskFromTemp(fav, false, false);
-                    }) == StoreOutcome::Done) {
-                    storeRequest(context_, *historyObj_,
-                                 [](HistoryManager& f) { return f.saveRegisterd(); });
+        fav.insert(taskstore::kT_LogPath, context_.workDirectory + QStringLiteral("/tasks.xml"));
+        const std::string model = modelName().toStdString();
+        const int max = app::ExternalParamManager(context_.app).taskFavoriteMaxPerModel();
+        taskstore::FavoriteRegistration how;
+        how.store = [this](const std::function<int(HistoryManager&)>& request) {
+            return storeRequest(context_, *historyObj_, request);
+        };
+        how.replace = [&] {
+            return app::ErrorMessageDialog::displayErrorMessage(formattedText("WID310", name), 3) ==
+                   app::kAlertFirstButtonReturn;
+        };
+        // Each kind of the model's favourites is held to the limit. Only a
+        // store that stayed busy stops the registration.
+        how.isFull = [&](const taskstore::StoreStep& store) -> std::optional<bool> {
+            uint32_t kinds[2] = {0, 0};
+            for (uint16_t mode : {0, 1}) {
+                if (store([&](HistoryManager& f) {
+                        return f.TaskCountByExecutionMode(model, mode, false, &kinds[mode]);
+                    }) == StoreOutcome::Busy) {
+                    return std::nullopt;
                 }
-            } else {
-                app::ErrorMessageDialog::displayErrorMessage(formattedText("WID467", max), 1);
             }
+            return !(int(kinds[0]) < max && int(kinds[1]) < max);
+        };
+        if (taskstore::registerFavorite(fav, how).outcome == taskstore::FavoriteOutcome::AtLimit) {
+            app::ErrorMessageDialog::displayErrorMessage(formattedText("WID467", max), 1);
         }
     }
     setResourceEnable(buttonBar_, true);

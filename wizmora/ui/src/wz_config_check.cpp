@@ -8,6 +8,7 @@
 #include "run_data_managers.h"
 #include "run_history_dict.h"
 #include "run_output_folder.h"
+#include "ts_favorite_registration.h"
 #include "ts_history_accessor.h"
 #include "ts_store_retry.h"
 #include "wizmora_ui/wz_menu_tables.h"
@@ -392,71 +393,51 @@ void ConfigCheckMainViewController::favoriteAction() {
     if (!history_) {
         return;
     }
+    using taskstore::FavoriteOutcome;
     using taskstore::HistoryManager;
     using taskstore::StoreOutcome;
-    const taskstore::TaskDict dict = wizmora::DataDictFromTaskData();
-    auto busy = [&] {
-        alertWithKey(kStoreBusyKey, kAlertWarning);
-        restore();
-    };
-    if (taskstore::storeWithRetry(
-            *history_, [&](HistoryManager& f) { return f.saveTaskXML(dict); }, *retry_) ==
-        StoreOutcome::Busy) {
-        busy();
-        return;
-    }
-    std::string found;
-    bool exists = false;
-    const StoreOutcome looked = taskstore::storeWithRetry(
-        *history_, [&](HistoryManager& f) { return f.findTask(dict, false, &found, &exists); },
-        *retry_);
-    if (looked == StoreOutcome::Busy) {
-        busy();
-        return;
-    }
-    if (exists) {
-        if (alertWithKey("WID310", kAlertQuestion, favoriteName_->text()) != kFirstButton) {
-            restore();
-            return;
-        }
-        if (found.empty()) {
-            return;
-        }
-        task.setLogPath(found);
-        const taskstore::TaskDict updated = wizmora::DataDictFromTaskData();
-        if (taskstore::storeWithRetry(
-                *history_, [&](HistoryManager& f) { return f.updateTask(updated, false); },
-                *retry_) == StoreOutcome::Busy) {
-            busy();
-        }
-        return;
-    }
-    QList<taskstore::TaskDict> tasks;
     const std::string model = task.PrinterModel();
-    const StoreOutcome counted = taskstore::storeWithRetry(
-        *history_, [&](HistoryManager& f) { return f.Tasks(model, 1, false, &tasks); }, *retry_);
-    if (counted == StoreOutcome::Busy) {
-        busy();
-        return;
-    }
-    const app::ExternalParamManager params;
-    const int limit = params.taskFavoriteMaxPerModel();
-    if (tasks.size() >= limit) {
-        alertWithKey("WID467", kAlertWarning, QString::number(tasks.size()));
+    taskstore::FavoriteRegistration how;
+    how.store = [this](const std::function<int(HistoryManager&)>& request) {
+        return taskstore::storeWithRetry(*history_, request, *retry_);
+    };
+    how.replace = [&] {
+        return alertWithKey("WID310", kAlertQuestion, favoriteName_->text()) == kFirstButton;
+    };
+    // The measurement tasks among the model's favourites count towards the
+    // limit of the settings.
+    qsizetype count = 0;
+    const int limit = app::ExternalParamManager().taskFavoriteMaxPerModel();
+    how.isFull = [&](const taskstore::StoreStep& store) -> std::optional<bool> {
+        QList<taskstore::TaskDict> tasks;
+        if (store([&](HistoryManager& f) { return f.Tasks(model, 1, false, &tasks); }) ==
+            StoreOutcome::Busy) {
+            return std::nullopt;
+        }
+        count = tasks.size();
+        return count >= limit;
+    };
+    const taskstore::FavoriteResult result =
+        taskstore::registerFavorite(wizmora::DataDictFromTaskData(), how);
+    switch (result.outcome) {
+    case FavoriteOutcome::Replaced:
+        task.setLogPath(result.replacedPath);
+        break;
+    case FavoriteOutcome::Declined:
+        restore();
+        break;
+    case FavoriteOutcome::AtLimit:
+        alertWithKey("WID467", kAlertWarning, QString::number(count));
         task.setTaskName(restoreName.toStdString());
         task.setComment(oldComment_.value_or(QString()).toStdString());
-        return;
-    }
-    const StoreOutcome added = taskstore::storeWithRetry(
-        *history_, [&](HistoryManager& f) { return f.addTaskFromTemp(dict, false, false); },
-        *retry_);
-    if (added == StoreOutcome::Busy) {
-        busy();
-        return;
-    }
-    if (added == StoreOutcome::Done) {
-        taskstore::storeWithRetry(
-            *history_, [](HistoryManager& f) { return f.saveRegisterd(); }, *retry_);
+        break;
+    case FavoriteOutcome::Busy:
+        alertWithKey(kStoreBusyKey, kAlertWarning);
+        restore();
+        break;
+    case FavoriteOutcome::Added:
+    case FavoriteOutcome::Failed:
+        break;
     }
 }
 
