@@ -1,6 +1,7 @@
 #include "ts_history_facade.h"
 
 #include "lockfile/lk_lockfile.h"
+#include "ts_work_folders.h"
 #include "ts_xml.h"
 
 #include <algorithm>
@@ -91,6 +92,9 @@ std::optional<std::string> HistoryManager::createWorkRootDirectory(const std::st
 }
 
 int HistoryManager::WorkDirectory(const std::string& base, std::string* out) {
+    // Each program deletes its own folder when it ends; one that was killed
+    // never does, so a start clears what such programs left.
+    removeAbandonedWorkFolders(base);
     return c_history_manager::get_work_directory(base, out);
 }
 

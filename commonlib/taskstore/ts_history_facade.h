@@ -56,7 +56,9 @@ public:
     // Setting up (no store lock).
     std::optional<std::string> createWorkRootDirectory(const std::string& suffix);
     // A new run work folder below `base`, created and claimed for this
-    // caller (see c_history_manager::get_work_directory).
+    // caller (see c_history_manager::get_work_directory), after removing the
+    // folders below `base` of programs that have ended (see
+    // removeAbandonedWorkFolders).
     int WorkDirectory(const std::string& base, std::string* out);
     // With `isCreated`, makes sure `folder` is a folder (creating missing
     // parents); also creates the store lock, once. False when the folder

@@ -1,5 +1,6 @@
 #include "ts_history_manager.h"
 
+#include "ts_work_folders.h"
 #include "ts_xml.h"
 
 #include "fsutil/fs_file.h"
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -312,6 +314,12 @@ int c_history_manager::get_work_directory(const std::string& base, std::string* 
         // folder, and the first to quit would delete the other's run files.
         // One exclusive mkdir claims it; a name already taken draws another.
         if (mkdir(path.c_str(), fsutil::kPrivateFolderMode) == 0) {
+            // Without its owner file a later start could never tell whether
+            // the folder's program still runs, and would have to keep it.
+            if (!writeWorkFolderOwner(path)) {
+                rmdir(path.c_str());
+                return xml::kNoFolder;
+            }
             *out = path;
             return xml::kDone;
         }

@@ -51,7 +51,8 @@ public:
     // Creates a new run work folder below `base`, named by eight hex
     // digits, and gives its path; the folder is this caller's alone. 4 (and
     // `out` untouched) when `base` is missing or not writable, or no free
-    // name turns up. The folder is the user's alone.
+    // name turns up. The folder is the user's alone and holds the owner file
+    // that says whose it is (see ts_work_folders.h).
     static int get_work_directory(const std::string& base, std::string* out);
     // Folder operations: 0 or -1. Folders made are the user's alone.
     static int create_directory(const std::string& path);

@@ -93,6 +93,7 @@ TEST(StoreModes, WhatAUserKeepsIsTheirsAlone) {
         {"the task store", root, 0700},
         {"the work folders' folder", root + "/work", 0700},
         {"a run's work folder", work, 0700},
+        {"the work folder's owner file", work + "/.owner", 0600},
         {"the history folder", root + "/history", 0700},
         {"the history index", root + "/history/History.xml", 0600},
         {"the store lock", root + "/history/History.xml.lock", 0600},

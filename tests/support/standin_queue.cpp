@@ -9,24 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orv::test {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-} // namespace
 
 StandinQueue::StandinQueue(const std::string& name, const StandinQueueOptions& options)
     : name_(name) {

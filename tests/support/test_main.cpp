@@ -113,6 +113,13 @@ std::string sourceDir() {
     return envOr("ORVANE_SOURCE_DIR", ".");
 }
 
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 bool runningAsRoot() {
     return geteuid() == 0;
 }

@@ -23,6 +23,9 @@ std::string loopbackAddress(int host);
 // The source tree, for test data files.
 std::string sourceDir();
 
+// The whole file at `path` as text; empty when it cannot be read.
+std::string readText(const std::string& path);
+
 // True when running as root (needed for network namespaces and cupsd).
 bool runningAsRoot();
 
