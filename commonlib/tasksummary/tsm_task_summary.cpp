@@ -3,6 +3,7 @@
 #include "ac_localized.h"
 #include "ac_string_utils.h"
 #include "ts_run_outcome.h"
+#include "tsm_task_row.h"
 
 #include <QDateTime>
 #include <QStandardItemModel>
@@ -237,12 +238,10 @@ QStringList verifyLines(const TaskDict& task) {
 
 QStringList resultLines(const TaskDict& task, int kind) {
     QStringList out;
-    appendRows(&out, task,
-               {{"kT_TestResult", "WID451",
-                 [&task, plainResult = choice({{0, {"WID342"}}, {1, {"WID343"}}, {2, {"WID008"}}},
-                                              {"WID210"})](const QVariant& v) {
-                     return isFailedRun(task) ? failureText(task) : plainResult(v);
-                 }}});
+    appendRows(&out, task, {{"kT_TestResult", "WID451", [&task](const QVariant& v) {
+                                 return isFailedRun(task) ? failureText(task)
+                                                          : runResultText(v, "WID210");
+                             }}});
     const QString startKey = QStringLiteral("kT_TaskStartDate");
     const QString endKey = QStringLiteral("kT_TaskEndDate");
     // A merged history row stands for several runs: no one start or length.

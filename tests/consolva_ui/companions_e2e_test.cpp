@@ -33,7 +33,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <csignal>
@@ -396,11 +396,10 @@ TEST_F(RealCompanions, ACalibrationInTheRealRunnerReachesTheMediaListAsThePrinte
     EXPECT_EQ(reg_->PrinterListState(selected_), 0);
     EXPECT_TRUE(calibrate->isEnabled()) << "free again once the runner ended";
     // The user sees the new calibration date in the medium's row.
-    auto* table = child<QTableWidget>(management_.get(), "oCalibrationTblView");
-    ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(table->item(0, 1)->text(), applied->value(kPM_CiPaperKindKey).toString());
-    EXPECT_TRUE(table->item(0, 3)->text().contains("2026"))
-        << table->item(0, 3)->text().toStdString();
+    auto* table = child<QTableView>(management_.get(), "oCalibrationTblView");
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(cellText(table, 0, 1), applied->value(kPM_CiPaperKindKey).toString());
+    EXPECT_TRUE(cellText(table, 0, 3).contains("2026")) << cellText(table, 0, 3).toStdString();
     management_->resize(760, 420);
     keepPicture(management_.get(), "management_view_after_real_calibration");
 }

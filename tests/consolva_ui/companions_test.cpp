@@ -23,7 +23,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <csignal>
@@ -365,9 +365,9 @@ TEST_F(Companions, ARunnersLifeReachesTheViewsAndItsRecordTheMediaList) {
     EXPECT_EQ(reg_->PrinterLoadedMediaTypeEx(ipv4_), 42);
     ASSERT_EQ(management_->paperList().size(), 1);
     EXPECT_EQ(management_->paperList()[0].toMap().value(kPM_CiPaperKindKey).toString(), "Glossy");
-    auto* table = child<QTableWidget>(management_.get(), "oCalibrationTblView");
-    EXPECT_EQ(table->item(0, 1)->text(), "Glossy");
-    EXPECT_TRUE(table->item(0, 0)->data(kCurrentPaperRole).toBool()) << "the loaded paper";
+    auto* table = child<QTableView>(management_.get(), "oCalibrationTblView");
+    EXPECT_EQ(cellText(table, 0, 1), "Glossy");
+    EXPECT_TRUE(cellData(table, 0, 0, kCurrentPaperRole).toBool()) << "the loaded paper";
     EXPECT_EQ(apps_->ProcessCount(app::kProcessTypeCalibration), 0);
     EXPECT_TRUE(child<QPushButton>(management_.get(), "oExecCalibrationBtn")->isEnabled());
 }

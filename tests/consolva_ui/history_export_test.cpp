@@ -7,6 +7,7 @@
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
 #include "ac_measured_file.h"
+#include "console_ui_fixture.h"
 #include "consolva_ui/cv_history_export.h"
 #include "consolva_ui/cv_measurement_view.h"
 #include "scripted_interaction.h"
@@ -24,7 +25,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -33,6 +34,9 @@
 #include <sstream>
 
 using namespace orv::consolva;
+using orv::consolva::test::clickHeader;
+using orv::consolva::test::columnTexts;
+using orv::consolva::test::selectedRowsOf;
 using orv::taskstore::HistoryAccessor;
 using orv::test::ScriptedInteraction;
 using orv::test::Shown;
@@ -386,13 +390,13 @@ TEST_F(MeasuredData, ExportsFromTheMeasurementViewAreOfTheSelectedRuns) {
     view.reloadDatas(); // oldest run first
     view.resize(760, 420);
     view.show();
-    auto* table = view.findChild<QTableWidget*>("oHistoryTableView");
+    auto* table = view.findChild<QTableView*>("oHistoryTableView");
     auto* measured = view.findChild<QPushButton*>("oMeasureDataBtn");
     ASSERT_TRUE(table && measured);
-    ASSERT_EQ(3, table->rowCount());
+    ASSERT_EQ(3, table->model()->rowCount());
     const auto click = [&](int row, Qt::KeyboardModifiers keys) {
         QTest::mouseClick(table->viewport(), Qt::LeftButton, keys,
-                          table->visualItemRect(table->item(row, 1)).center());
+                          table->visualRect(table->model()->index(row, 1)).center());
     };
 
     click(2, Qt::NoModifier);
@@ -410,6 +414,9 @@ TEST_F(MeasuredData, ExportsFromTheMeasurementViewAreOfTheSelectedRuns) {
     EXPECT_EQ((QStringList{"WID623"}), ui.alertTexts());
 
     click(0, Qt::ControlModifier); // rows 0 and 2, not 1
+    const QString pictures = qEnvironmentVariable("ORVANE_BINARY_DIR") + "/artefacts/consolva_ui";
+    QDir().mkpath(pictures);
+    EXPECT_TRUE(view.grab().save(pictures + "/measurement_view_history.png"));
     EXPECT_FALSE(measured->isEnabled()) << "two runs selected";
     const struct {
         bool all;
@@ -431,6 +438,76 @@ TEST_F(MeasuredData, ExportsFromTheMeasurementViewAreOfTheSelectedRuns) {
             EXPECT_EQ(c.names[i], lines[i].section(',', 1, 1 + int(c.names[i].count(','))));
         }
     }
+}
+
+// The history as a user sorts it: oldest run first after a reload (runs
+// started together in the store's order); a header click sorts by that
+// column from the order shown (equal runs keep it), a second click turns
+// the order; a new order starts without a selection; the CSV of all rows
+// follows the order shown.
+TEST_F(HistoryExport, HeaderClicksSortTheHistoryAndEndTheSelection) {
+    const auto run = [](const char* name, int day) {
+        return HistoryTask{{"kT_TaskName", name},
+                           {"kT_FriendlyName", QStringLiteral("%1%2").arg(name).arg(day)},
+                           {"kT_TestResult", 0u},
+                           {"kT_TaskStartDate", local(2025, 3, day, 9, 0, 0)}};
+    };
+    const QList<HistoryTask> stored{run("B", 5), run("A", 6), run("C", 3), run("A", 4),
+                                    run("D", 4)};
+    ConsoleViewContext context;
+    MeasurementViewController view{context};
+    view.setTaskLists(QList<HistoryTask>{}, stored);
+    view.reloadDatas();
+    view.resize(760, 420);
+    view.show();
+    auto* table = view.findChild<QTableView*>("oHistoryTableView");
+    auto* detail = view.findChild<QPushButton*>("oDetailBtn");
+    ASSERT_TRUE(table && detail);
+    // The runs in the order the view lists them, checked against the names
+    // the table shows.
+    const auto shown = [&] {
+        QStringList runs, names;
+        for (const HistoryTask& t : view.historyList()) {
+            runs << t.value("kT_FriendlyName").toString();
+            names << t.value("kT_TaskName").toString();
+        }
+        EXPECT_EQ(names, columnTexts(table, 6));
+        return runs.join(' ');
+    };
+    EXPECT_EQ("C3 A4 D4 B5 A6", shown());
+
+    const struct {
+        int column;
+        const char* order;
+    } clicks[] = {
+        {4, "A6 B5 A4 D4 C3"}, // by start going down
+        {6, "A6 A4 B5 C3 D4"}, // by name going up, the two A as they were shown
+        {6, "D4 C3 B5 A6 A4"}, // going down
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.order);
+        table->selectRow(1);
+        ASSERT_TRUE(detail->isEnabled());
+        clickHeader(table, c.column);
+        EXPECT_EQ(c.order, shown());
+        EXPECT_TRUE(selectedRowsOf(table).isEmpty());
+        EXPECT_FALSE(detail->isEnabled());
+    }
+
+    const QString csv = dir + "/sorted.csv";
+    ui.answerPanels({{QDialog::Accepted, csv}});
+    view.saveCsvdata(true);
+    QStringList lines = QString::fromStdString(readAll(csv)).split('\n');
+    ASSERT_EQ(int(stored.size()) + 2, lines.size());
+    QStringList written;
+    for (int i = 1; i <= int(stored.size()); ++i) {
+        written << lines[i].section(',', 1, 1);
+    }
+    EXPECT_EQ("D4 C3 B5 A6 A4", written.join(' '));
+
+    view.setTaskLists(QList<HistoryTask>{}, stored);
+    view.reloadDatas();
+    EXPECT_EQ("C3 A4 D4 B5 A6", shown()) << "a reload sorts as at first";
 }
 
 // What the measurement view says of each run, read as a person reads it:
@@ -469,14 +546,15 @@ TEST_F(HistoryExport, FailedRunsSayWhyAndOfferNoMeasuredData) {
         view.reloadDatas();
         view.resize(760, 420);
         view.show();
-        auto* table = view.findChild<QTableWidget*>("oHistoryTableView");
+        auto* table = view.findChild<QTableView*>("oHistoryTableView");
         auto* measured = view.findChild<QPushButton*>("oMeasureDataBtn");
         auto* why = view.findChild<QLabel*>("oMeasureExpLabel");
         ASSERT_TRUE(table && measured && why);
+        const QModelIndex result = table->model()->index(0, 3);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                          table->visualItemRect(table->item(0, 1)).center());
-        EXPECT_EQ(c.result, table->item(0, 3)->text());
-        EXPECT_EQ(c.why, table->item(0, 3)->toolTip());
+                          table->visualRect(table->model()->index(0, 1)).center());
+        EXPECT_EQ(c.result, result.data().toString());
+        EXPECT_EQ(c.why, result.data(Qt::ToolTipRole).toString());
         EXPECT_EQ(c.why, why->text());
         EXPECT_GE(why->height(), why->heightForWidth(why->width())) << "not clipped";
         EXPECT_EQ(c.measuredData, measured->isEnabled());

@@ -22,7 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <utility>
@@ -86,11 +86,9 @@ static QStringList shownTexts(QWidget* window) {
     for (auto* w : window->findChildren<QGroupBox*>()) {
         texts << w->title();
     }
-    for (auto* w : window->findChildren<QTableWidget*>()) {
-        for (int c = 0; c < w->columnCount(); ++c) {
-            if (auto* h = w->horizontalHeaderItem(c)) {
-                texts << h->text();
-            }
+    for (auto* w : window->findChildren<QTableView*>()) {
+        for (int c = 0; c < w->model()->columnCount(); ++c) {
+            texts << w->model()->headerData(c, Qt::Horizontal).toString();
         }
     }
     for (auto* w : window->findChildren<QComboBox*>()) {

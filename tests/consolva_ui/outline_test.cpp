@@ -22,7 +22,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -574,16 +574,17 @@ TEST_F(Outline, HistoryNoticesRebuildTheMeasurementListsOnce) {
     } role(view);
     switcher.setViews(nullptr, &role);
 
-    auto* table = child<QTableWidget>(view, "oHistoryTableView");
+    auto* table = child<QTableView>(view, "oHistoryTableView");
     ASSERT_NE(table, nullptr);
+    QAbstractItemModel* rows = table->model();
     int nameColumn = -1;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        if (table->horizontalHeaderItem(c)->text() == app::localizedString("WID220")) {
+    for (int c = 0; c < rows->columnCount(); ++c) {
+        if (rows->headerData(c, Qt::Horizontal).toString() == app::localizedString("WID220")) {
             nameColumn = c;
         }
     }
     ASSERT_GE(nameColumn, 0);
-    QSignalSpy written(table->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy written(rows, &QAbstractItemModel::modelReset);
 
     const std::function<void()> fromCompanion = [&] { emit switcher.appsObject().changeHistory(); };
     const std::function<void()> fromConsole = [] {
@@ -613,12 +614,11 @@ TEST_F(Outline, HistoryNoticesRebuildTheMeasurementListsOnce) {
         EXPECT_EQ(1, role.reloads);
         EXPECT_EQ(c.favorites, view->favoriteList().size());
         EXPECT_EQ(c.history, view->HistoryAllCount());
-        EXPECT_EQ(c.history, table->rowCount());
-        const auto nameCellsWritten =
-            std::count_if(written.begin(), written.end(), [&](const QList<QVariant>& args) {
-                return args.at(0).toModelIndex().column() == nameColumn;
-            });
-        EXPECT_EQ(c.history, nameCellsWritten) << "each run's row is filled once";
+        EXPECT_EQ(c.history, rows->rowCount());
+        EXPECT_EQ(1, written.size()) << "the runs' rows are filled once";
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            EXPECT_FALSE(cellText(table, r, nameColumn).isEmpty()) << "row " << r;
+        }
     }
 }
 

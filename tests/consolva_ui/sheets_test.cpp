@@ -21,7 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <tuple>
@@ -474,17 +474,17 @@ TEST_F(Sheets, ManagementViewShowsEachSentenceWithItsValue) {
         ManagementViewController view(ctx_);
         view.resize(760, 560);
         view.show();
-        view.selectPaperListIndex(1); // every medium, calibrated or not
+        view.selectPaperListIndex(1);  // every medium, calibrated or not
         QApplication::processEvents(); // the layout of what was shown or hidden
-        auto* table = child<QTableWidget>(&view, "oCalibrationTblView");
+        auto* table = child<QTableView>(&view, "oCalibrationTblView");
         int loadedRow = -1;
-        for (int r = 0; r < table->rowCount(); ++r) {
-            if (table->item(r, 1)->text() == "Photo Semi-gloss") {
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            if (cellText(table, r, 1) == "Photo Semi-gloss") {
                 loadedRow = r;
             }
         }
         ASSERT_GE(loadedRow, 0);
-        EXPECT_EQ(c.status, table->item(loadedRow, 2)->text());
+        EXPECT_EQ(c.status, cellText(table, loadedRow, 2));
         const QString guidance =
             child<QPlainTextEdit>(&view, "oCalibrationGuidTextView")->toPlainText();
         EXPECT_EQ(c.guidance, guidance);
@@ -513,6 +513,53 @@ TEST_F(Sheets, ManagementViewShowsEachSentenceWithItsValue) {
         }
         keepPicture(&view, QStringLiteral("management_view_%1").arg(&c - cases));
     }
+}
+
+// The media table as a user sorts it: after a rebuild the loaded medium
+// first, the others by name, and the first row selected; a header click sorts by
+// that column going up (a second click too), from the order shown, and
+// keeps the selected medium selected.
+TEST_F(Sheets, ManagementTableSortKeepsTheSelectedMedium) {
+    const auto medium = [](int type, const char* name) {
+        return QVariantMap{{kPM_CiMediaTypeKey, type},
+                           {kPM_CiPaperKindKey, name},
+                           {kPM_CiMediaGUIDKey, QByteArray(name)},
+                           {kPM_CiIsCalibratedKey, false},
+                           {kPM_CiIsShowPanelKey, true}};
+    };
+    reg_->setPrinterLoadedMediaTypeEx(20, id_); // before the media: they are flagged with it
+    reg_->setPrinterCalibrationInformations(
+        QVariantList{medium(18, "Photo Glossy"), medium(20, "Canvas"), medium(21, "Art Paper"),
+                     medium(19, "Photo Semi-gloss")},
+        id_);
+    ManagementViewController view(ctx_);
+    view.resize(760, 560);
+    view.show();
+    view.selectPaperListIndex(1); // every medium
+    auto* table = child<QTableView>(&view, "oCalibrationTblView");
+    const QStringList rebuilt{"Canvas", "Art Paper", "Photo Glossy", "Photo Semi-gloss"};
+    EXPECT_EQ(rebuilt, columnTexts(table, 1));
+    EXPECT_EQ(QList<int>{0}, selectedRowsOf(table));
+    EXPECT_TRUE(cellData(table, 0, 0, kCurrentPaperRole).toBool()) << "the loaded medium";
+
+    table->selectRow(2); // Photo Glossy
+    const QStringList byName{"Art Paper", "Canvas", "Photo Glossy", "Photo Semi-gloss"};
+    for (int click = 0; click < 2; ++click) {
+        clickHeader(table, 1);
+        EXPECT_EQ(byName, columnTexts(table, 1)) << "click " << click;
+        EXPECT_EQ(QList<int>{2}, selectedRowsOf(table)) << "click " << click;
+    }
+    clickHeader(table, 3); // by date: none has one, so the order shown stays
+    EXPECT_EQ(byName, columnTexts(table, 1));
+    clickHeader(table, 0); // loaded first, the others in the order shown
+    EXPECT_EQ(rebuilt, columnTexts(table, 1));
+    EXPECT_EQ(QList<int>{2}, selectedRowsOf(table));
+    EXPECT_EQ(view.paperList().value(2).toMap().value(kPM_CiPaperKindKey), "Photo Glossy");
+
+    clickHeader(table, 1);
+    view.makeCalibrationPaperList(false);
+    EXPECT_EQ(rebuilt, columnTexts(table, 1)) << "a rebuild sorts as at first";
+    EXPECT_EQ(QList<int>{0}, selectedRowsOf(table));
 }
 
 TEST_F(Sheets, MeasurementViewScheduleAlertsAndIcon) {

@@ -21,7 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <filesystem>
@@ -117,9 +117,9 @@ protected:
     // Selects the favourite `name` on the sheet and opens its outline panel.
     static TaskOutlineViewController* openOutline(TaskDetailViewController* sheet,
                                                   const QString& name) {
-        auto* table = child<QTableWidget>(sheet, "oFavoriteTblView");
-        for (int r = 0; r < table->rowCount(); ++r) {
-            if (table->item(r, 0)->text() == name) {
+        auto* table = child<QTableView>(sheet, "oFavoriteTblView");
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            if (cellText(table, r, 0) == name) {
                 table->selectRow(r);
             }
         }
@@ -218,9 +218,9 @@ TEST_F(TaskPanels, DeletingTheOnlyFavouriteEmptiesTheSheetAndRemovesItsFolder) {
 
     auto* sheet = favoriteSheet();
     EXPECT_EQ(sheet->windowTitle(), "WID347");
-    auto* table = child<QTableWidget>(sheet, "oFavoriteTblView");
-    ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(table->item(0, 0)->text(), "Only");
+    auto* table = child<QTableView>(sheet, "oFavoriteTblView");
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(cellText(table, 0, 0), "Only");
     EXPECT_TRUE(child<QPushButton>(sheet, "oDeleteFavoriteBtn")->isEnabled());
     EXPECT_NE(sheet->summaryBoxes()->valueText("WID201"), tasksummary::kNoValue);
     keepPicture(sheet, "favourite_sheet");
@@ -230,7 +230,7 @@ TEST_F(TaskPanels, DeletingTheOnlyFavouriteEmptiesTheSheetAndRemovesItsFolder) {
     EXPECT_EQ(ui_.alertTexts(), QStringList{"WID350"});
     EXPECT_TRUE(favorites().isEmpty());
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(table->model()->rowCount(), 0);
     EXPECT_FALSE(child<QPushButton>(sheet, "oDeleteFavoriteBtn")->isEnabled());
     EXPECT_FALSE(child<QPushButton>(sheet, "oAllInfoDetailBtn")->isEnabled());
     for (const auto& field : tasksummary::summaryFields()) {
@@ -240,6 +240,44 @@ TEST_F(TaskPanels, DeletingTheOnlyFavouriteEmptiesTheSheetAndRemovesItsFolder) {
     menus_.clear();
     QTest::mouseClick(child<QPushButton>(sheet, "oDetailOKBtn"), Qt::LeftButton);
     EXPECT_EQ(menus_, std::vector<bool>{true});
+}
+
+// The favourites as a user sorts them: a header click orders them by name,
+// a second click turns the order; the new order starts without a selection,
+// and so with nothing to delete or show until a favourite is chosen again;
+// the list read again after a change keeps the order chosen.
+TEST_F(TaskPanels, SortingTheFavouritesEndsTheSelection) {
+    addFavorite("B", 0, "comment B");
+    addFavorite("C", 1, "comment C");
+    addFavorite("A", 0, "comment A");
+    auto* sheet = favoriteSheet();
+    auto* table = child<QTableView>(sheet, "oFavoriteTblView");
+    auto* remove = child<QPushButton>(sheet, "oDeleteFavoriteBtn");
+    auto* outline = child<QPushButton>(sheet, "oAllInfoDetailBtn");
+    EXPECT_EQ(QList<int>{0}, selectedRowsOf(table));
+    EXPECT_TRUE(remove->isEnabled());
+
+    for (const QStringList& order : {QStringList{"A", "B", "C"}, QStringList{"C", "B", "A"}}) {
+        SCOPED_TRACE(order.join(' ').toStdString());
+        table->selectRow(1);
+        ASSERT_TRUE(remove->isEnabled());
+        clickHeader(table, 0);
+        EXPECT_EQ(order, columnTexts(table, 0));
+        EXPECT_TRUE(selectedRowsOf(table).isEmpty());
+        EXPECT_FALSE(remove->isEnabled());
+        EXPECT_FALSE(outline->isEnabled());
+        EXPECT_EQ(sheet->summaryBoxes()->valueText("WID201"), tasksummary::kNoValue);
+    }
+    table->selectRow(0);
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_EQ("comment C", child<QPlainTextEdit>(sheet, "oFavoriteCommentTxtField")->toPlainText());
+    // The favourites read again after a change keep the order the header
+    // shows.
+    table->selectRow(1);
+    ui_.answerAlerts({app::kAlertFirstButtonReturn});
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ((QStringList{"C", "A"}), columnTexts(table, 0));
+    QTest::mouseClick(child<QPushButton>(sheet, "oDetailOKBtn"), Qt::LeftButton);
 }
 
 TEST_F(TaskPanels, AFavouriteWhoseFolderIsNotTheStoresKeepsThatFolder) {
@@ -342,7 +380,7 @@ TEST_F(TaskPanels, OutlineEditsOfFavourites) {
             ui_.answerAlerts({x});
         }
         auto* sheet = favoriteSheet();
-        auto* table = child<QTableWidget>(sheet, "oFavoriteTblView");
+        auto* table = child<QTableView>(sheet, "oFavoriteTblView");
         TaskOutlineViewController* outline = openOutline(sheet, "A");
         ASSERT_NE(outline, nullptr);
         ASSERT_TRUE(outline->isVisible());

@@ -8,6 +8,7 @@
 #include "ac_param_manager.h"
 #include "ac_user_interaction.h"
 #include "consolva_ui/cv_calibration_detail_sheet.h"
+#include "consolva_ui/cv_calibration_table.h"
 #include "consolva_ui/cv_companion_launch.h"
 #include "consolva_ui/cv_measurement_view.h"
 #include "consolva_ui/cv_menu_tables.h"
@@ -26,7 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,49 +40,11 @@ using app::localizedString;
 
 namespace {
 
-// Media table columns.
-constexpr TableColumn kColumns[] = {
-    {"loadpaper", nullptr, 20, kPM_CiIsLoadedKey},
-    {"paperkind", "WID136", 150, kPM_CiPaperKindKey},
-    {"status", "WID026", 160, kPM_CiTblStatusSortKey},
-    {"calibrationdate", "WID139", 240, kPM_CiCalibDateSortKey},
-};
-
 bool listStateBlocksDevice(int state) {
     return state == kListStateOtherDevice || state == kListStateNotIPv6Address;
 }
 
-// Ascending order of two values of one key (numbers, dates, texts).
-bool lessByKey(const QVariantMap& a, const QVariantMap& b, const QString& key) {
-    return QVariant::compare(a.value(key), b.value(key)) == QPartialOrdering::Less;
-}
-
 } // namespace
-
-QString calibrationStatusText(int statusValue, const QString& commonName) {
-    switch (statusValue) {
-    case 0:
-    case 1:
-        return widText("WID659");
-    case 2:
-    case 10:
-        return widText("WID672");
-    case 3:
-        return widText("WID671");
-    case 4:
-    case 5:
-        return widText("WID658");
-    case 6:
-    case 7:
-    case 9:
-        // Which medium's calibration it shares is the sentence's point.
-        return commonName.isEmpty() ? QString() : formattedText("WID670", commonName);
-    case 8:
-        return widText("WID673");
-    default:
-        return {};
-    }
-}
 
 QString calibrationGuidanceText(const std::optional<QVariantMap>& item, int listState) {
     if (!item) {
@@ -205,11 +168,12 @@ ManagementViewController::ManagementViewController(const ConsoleViewContext& con
     listBar->addWidget(oUpdateBtn_);
     layout->addLayout(listBar);
 
-    oCalibrationTblView_ = new QTableWidget(0, int(std::size(kColumns)), this);
+    model_ = new CalibrationTableModel(this);
+    proxy_ = new RowSortProxy(model_, this);
+    oCalibrationTblView_ = new QTableView(this);
     oCalibrationTblView_->setObjectName(QStringLiteral("oCalibrationTblView"));
-    setUpListTable(oCalibrationTblView_);
+    setUpListTable(oCalibrationTblView_, proxy_);
     oCalibrationTblView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    setUpColumns(oCalibrationTblView_, kColumns, int(std::size(kColumns)));
     layout->addWidget(oCalibrationTblView_, 1);
 
     auto* detailBar = new QHBoxLayout;
@@ -234,8 +198,8 @@ ManagementViewController::ManagementViewController(const ConsoleViewContext& con
     });
     connect(oCalibrationTblView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) {
-                if (column >= 0 && column < int(std::size(kColumns))) {
-                    sortRows(QString::fromLatin1(kColumns[column].sortKey));
+                if (column >= 0 && column < model_->columnCount()) {
+                    sortRows(column);
                 }
             });
     if (context_.apps) {
@@ -309,15 +273,19 @@ void ManagementViewController::changePaperListFilter() {
 
 void ManagementViewController::makeCalibrationPaperList(bool) {
     const QString id = context_.printerId();
-    rows_.clear();
+    QList<QVariantMap> rows;
     if (!id.isEmpty() && context_.registry) {
         context_.registry->makeFilterdCalibrationInformations(
             id, std::clamp(oPaperListFilterPopup_->currentIndex(), 0, 2));
-        rows_ = context_.registry->FilteredCalibrationInformations(id).value_or(QVariantList());
+        for (const QVariant& row :
+             context_.registry->FilteredCalibrationInformations(id).value_or(QVariantList())) {
+            rows << row.toMap();
+        }
     }
-    oCalibrationDetailBtn_->setEnabled(!rows_.isEmpty());
+    model_->setRows(rows);
+    oCalibrationDetailBtn_->setEnabled(!rows.isEmpty());
     reloadcalibrationHistoryTableView();
-    if (!rows_.isEmpty()) {
+    if (!rows.isEmpty()) {
         oCalibrationTblView_->selectRow(0);
     }
     oCalibrationTblView_->scrollToTop();
@@ -326,65 +294,58 @@ void ManagementViewController::makeCalibrationPaperList(bool) {
 void ManagementViewController::reloadcalibrationHistoryTableView() {
     updateLoadMediaInfo();
     updateScheduleInfo();
-    // By name, then the loaded medium's row after the others (each sort
-    // keeps the order of equal rows).
-    sortRows(QString::fromLatin1(kPM_CiPaperKindKey));
-    sortRows(QString::fromLatin1(kPM_CiIsLoadedKey));
+    const QString id = context_.printerId();
+    model_->setLoadedMediaType(
+        context_.registry && !id.isEmpty() ? context_.registry->PrinterLoadedMediaTypeEx(id) : -1);
+    // Named as the detail sheet names it, also when the common medium is
+    // filtered out of the table.
+    QHash<int, QString> common;
+    for (const QVariantMap& row : model_->rows()) {
+        const int type = row.value(kPM_CiCommonMediaTypeKey).toInt();
+        if (context_.registry && !common.contains(type)) {
+            common.insert(
+                type,
+                context_.registry->calibrationMediaNameWithTypeEx(type, id).value_or(QString()));
+        }
+    }
+    model_->setCommonMediaNames(common);
+    // By name, then the loaded medium's row first (the registry flags it 0,
+    // the others 1; each sort keeps the order of equal rows), starting from
+    // the registry's order.
+    proxy_->sort(-1);
+    sortRows(CalibrationTableModel::kPaperKindColumn);
+    sortRows(CalibrationTableModel::kLoadPaperColumn);
 }
 
-void ManagementViewController::sortRows(const QString& key) {
-    const auto selected = oCalibrationTblView_->currentRow();
-    const QString selectedName = selected >= 0 && selected < rows_.size()
-                                     ? rows_[selected].toMap().value(kPM_CiPaperKindKey).toString()
-                                     : QString();
-    sortKey_ = key;
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const QVariant& a, const QVariant& b) {
-        return lessByKey(a.toMap(), b.toMap(), key);
-    });
-    fillTable();
+void ManagementViewController::sortRows(int column) {
+    const QString selectedName = selectedRow().value(kPM_CiPaperKindKey).toString();
+    proxy_->sort(column, Qt::AscendingOrder);
     selectPaperListWithName(selectedName);
 }
 
-void ManagementViewController::fillTable() {
-    const QString id = context_.printerId();
-    const int loaded =
-        context_.registry && !id.isEmpty() ? context_.registry->PrinterLoadedMediaTypeEx(id) : -1;
-    oCalibrationTblView_->setRowCount(int(rows_.size()));
-    for (int r = 0; r < rows_.size(); ++r) {
-        const QVariantMap row = rows_[r].toMap();
-        auto* mark = tableCell(QString());
-        if (row.value(kPM_CiMediaTypeKey).toInt() == loaded) {
-            mark->setIcon(currentPaperIcon());
-            mark->setData(kCurrentPaperRole, true);
-        }
-        oCalibrationTblView_->setItem(r, 0, mark);
-        oCalibrationTblView_->setItem(r, 1, tableCell(row.value(kPM_CiPaperKindKey).toString()));
-        const int commonType = row.value(kPM_CiCommonMediaTypeKey).toInt();
-        const QString common =
-            context_.registry ? context_.registry->calibrationMediaNameWithTypeEx(commonType, id)
-                                    .value_or(QString())
-                              : QString();
-        oCalibrationTblView_->setItem(
-            r, 2,
-            tableCell(calibrationStatusText(row.value(kPM_CiTblStatusSortKey).toInt(), common)));
-        oCalibrationTblView_->setItem(r, 3,
-                                      tableCell(row.value(kPM_CiIsCalibratedKey).toBool()
-                                                    ? dateText(row.value(kPM_CiCalibDateKey))
-                                                    : QString()));
+QVariantMap ManagementViewController::selectedRow() const {
+    return proxy_->rowAt(oCalibrationTblView_->currentIndex().row());
+}
+
+QVariantList ManagementViewController::paperList() const {
+    QVariantList rows;
+    for (const QVariantMap& row : proxy_->rowsShown()) {
+        rows << row;
     }
+    return rows;
 }
 
 void ManagementViewController::selectPaperListWithName(const QString& paperKind) {
     int target = 0;
-    for (int r = 0; r < rows_.size(); ++r) {
-        if (rows_[r].toMap().value(kPM_CiPaperKindKey).toString() == paperKind) {
+    for (int r = 0; r < proxy_->rowCount(); ++r) {
+        if (proxy_->rowAt(r).value(kPM_CiPaperKindKey).toString() == paperKind) {
             target = r;
             break;
         }
     }
-    if (!rows_.isEmpty()) {
+    if (proxy_->rowCount() > 0) {
         oCalibrationTblView_->selectRow(target);
-        oCalibrationTblView_->scrollToItem(oCalibrationTblView_->item(target, 0));
+        oCalibrationTblView_->scrollTo(proxy_->index(target, 0));
     }
 }
 
@@ -407,18 +368,18 @@ void ManagementViewController::showDetailFor(const QVariantMap& row) {
 }
 
 void ManagementViewController::calibrationHistoryDetail() {
-    const int r = oCalibrationTblView_->currentRow();
-    if (r < 0 || r >= rows_.size()) {
+    const int r = oCalibrationTblView_->currentIndex().row();
+    if (r < 0 || r >= proxy_->rowCount()) {
         return;
     }
-    showDetailFor(rows_[r].toMap());
+    showDetailFor(proxy_->rowAt(r));
 }
 
 void ManagementViewController::calibrationHistoryDetailWithMediaId(int mediaType) {
     QVariantMap row;
-    for (const QVariant& v : std::as_const(rows_)) {
-        if (v.toMap().value(kPM_CiMediaTypeKey).toInt() == mediaType) {
-            row = v.toMap();
+    for (const QVariantMap& medium : model_->rows()) {
+        if (medium.value(kPM_CiMediaTypeKey).toInt() == mediaType) {
+            row = medium;
             break;
         }
     }

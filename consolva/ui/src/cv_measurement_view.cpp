@@ -12,6 +12,7 @@
 #include "consolva_ui/cv_management_view.h"
 #include "consolva_ui/cv_schedule_sheet.h"
 #include "consolva_ui/cv_task_detail.h"
+#include "consolva_ui/cv_task_tables.h"
 #include "consolva_ui/cv_view_support.h"
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
@@ -25,7 +26,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,30 +36,6 @@ namespace orv::consolva {
 using app::localizedString;
 
 namespace {
-
-// History table columns.
-constexpr TableColumn kColumns[] = {
-    {"loadpaper", nullptr, 20, "kT_PaperTypeId"},
-    {"papertype", "WID136", 160, "kT_PaperTypeStr"},
-    {"paperwidth", "WID337", 140, "kT_RollWidthStr"},
-    {"status", "WID339", 80, "kT_TestResult"},
-    {"startingtime", "WID344", 130, "kT_TaskStartDate"},
-    {"spendingtime", "WID345", 100, "kT_SpendingTime"},
-    {"taskname", "WID220", 100, "kT_TaskName"},
-};
-
-QString resultText(const QVariant& result) {
-    switch (result.toInt()) {
-    case 0:
-        return widText("WID342");
-    case 1:
-        return widText("WID343");
-    case 2:
-        return widText("WID008");
-    default:
-        return widText("WID004");
-    }
-}
 
 QPixmap schedulingPixmap() {
     // Drawn here: the console ships no picture for it.
@@ -112,11 +89,12 @@ MeasurementViewController::MeasurementViewController(const ConsoleViewContext& c
     oTaskHistoryLabel_ = new QLabel(widText("WID336"), this);
     oTaskHistoryLabel_->setObjectName(QStringLiteral("oTaskHistoryLabel"));
     layout->addWidget(oTaskHistoryLabel_);
-    oHistoryTableView_ = new QTableWidget(0, int(std::size(kColumns)), this);
+    history_ = new HistoryTableModel(this);
+    historyRows_ = new RowSortProxy(history_, this);
+    oHistoryTableView_ = new QTableView(this);
     oHistoryTableView_->setObjectName(QStringLiteral("oHistoryTableView"));
-    setUpListTable(oHistoryTableView_);
+    setUpListTable(oHistoryTableView_, historyRows_);
     oHistoryTableView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setUpColumns(oHistoryTableView_, kColumns, int(std::size(kColumns)));
     layout->addWidget(oHistoryTableView_, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -134,12 +112,12 @@ MeasurementViewController::MeasurementViewController(const ConsoleViewContext& c
     connect(oMeasureDataBtn_, &QPushButton::clicked, this,
             &MeasurementViewController::showMeasureData);
     connect(oDetailBtn_, &QPushButton::clicked, this, &MeasurementViewController::showDetailTask);
-    connect(oHistoryTableView_, &QTableWidget::itemSelectionChanged, this,
+    connect(oHistoryTableView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MeasurementViewController::selectHistoryTbl);
     connect(oHistoryTableView_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) {
-                if (column >= 0 && column < int(std::size(kColumns))) {
-                    sortHistory(QString::fromLatin1(kColumns[column].sortKey), order);
+                if (column >= 0 && column < history_->columnCount()) {
+                    sortHistory(column, order);
                 }
             });
     if (context_.apps) {
@@ -165,61 +143,31 @@ TaskDetailViewController* MeasurementViewController::taskDetail() const {
 
 void MeasurementViewController::setTaskLists(const std::optional<QList<QVariantMap>>& favorites,
                                              const std::optional<QList<QVariantMap>>& history) {
-    if (!favorites) {
-        favoriteList_.clear();
-    }
-    if (!history) {
-        historyList_.clear();
-    }
-    if (!favorites && !history) {
-        return;
-    }
+    // A missing list empties its side; both missing change nothing else.
     favoriteList_ = favorites.value_or(QList<QVariantMap>());
-    historyList_ = history.value_or(QList<QVariantMap>());
+    history_->setRows(history.value_or(QList<QVariantMap>()));
 }
 
 void MeasurementViewController::reloadDatas() {
     oHistoryTableView_->horizontalHeader()->blockSignals(true);
-    oHistoryTableView_->horizontalHeader()->setSortIndicator(4, Qt::AscendingOrder);
+    oHistoryTableView_->horizontalHeader()->setSortIndicator(HistoryTableModel::kStartingTimeColumn,
+                                                             Qt::AscendingOrder);
     oHistoryTableView_->horizontalHeader()->blockSignals(false);
-    sortHistory(QStringLiteral("kT_TaskStartDate"), Qt::AscendingOrder);
+    // From the store's order, not from the one last shown: runs started
+    // together keep the store's order.
+    historyRows_->sort(-1);
+    sortHistory(HistoryTableModel::kStartingTimeColumn, Qt::AscendingOrder);
 }
 
-void MeasurementViewController::sortHistory(const QString& key, Qt::SortOrder order) {
-    std::stable_sort(historyList_.begin(), historyList_.end(),
-                     [&](const QVariantMap& a, const QVariantMap& b) {
-                         const auto o = QVariant::compare(a.value(key), b.value(key));
-                         return order == Qt::AscendingOrder ? o == QPartialOrdering::Less
-                                                            : o == QPartialOrdering::Greater;
-                     });
-    fillTable();
-    selectHistoryTbl();
-}
-
-void MeasurementViewController::fillTable() {
-    oHistoryTableView_->clearSelection();
+void MeasurementViewController::sortHistory(int column, Qt::SortOrder order) {
     const QString id = context_.printerId();
-    const int loaded =
-        context_.registry && !id.isEmpty() ? context_.registry->PrinterLoadedMediaTypeEx(id) : -1;
-    oHistoryTableView_->setRowCount(int(historyList_.size()));
-    for (int r = 0; r < historyList_.size(); ++r) {
-        const QVariantMap& t = historyList_[r];
-        auto* mark = tableCell(QString());
-        if (t.contains(QStringLiteral("kT_PaperTypeId")) &&
-            uint16_t(t.value(QStringLiteral("kT_PaperTypeId")).toUInt()) == uint16_t(loaded)) {
-            mark->setIcon(currentPaperIcon());
-            mark->setData(kCurrentPaperRole, true);
-        }
-        oHistoryTableView_->setItem(r, 0, mark);
-        oHistoryTableView_->setItem(r, 1, tableCell(t.value("kT_PaperTypeStr").toString()));
-        oHistoryTableView_->setItem(r, 2, tableCell(t.value("kT_RollWidthStr").toString()));
-        auto* result = tableCell(resultText(t.value("kT_TestResult")));
-        result->setToolTip(tasksummary::failureText(t));
-        oHistoryTableView_->setItem(r, 3, result);
-        oHistoryTableView_->setItem(r, 4, tableCell(dateText(t.value("kT_TaskStartDate"))));
-        oHistoryTableView_->setItem(r, 5, tableCell(t.value("kT_SpendingTime").toString()));
-        oHistoryTableView_->setItem(r, 6, tableCell(t.value("kT_TaskName").toString()));
-    }
+    history_->setLoadedPaperType(
+        context_.registry && !id.isEmpty() ? context_.registry->PrinterLoadedMediaTypeEx(id) : -1);
+    // A new order starts without a selection: the rows selected before may
+    // now lie anywhere.
+    oHistoryTableView_->clearSelection();
+    historyRows_->sort(column, order);
+    selectHistoryTbl();
 }
 
 void MeasurementViewController::selectHistoryTbl() {
@@ -235,10 +183,19 @@ void MeasurementViewController::selectHistoryTbl() {
 
 QVariantMap MeasurementViewController::selectedTask() const {
     const QModelIndexList rows = oHistoryTableView_->selectionModel()->selectedRows();
-    if (rows.size() != 1 || rows.front().row() >= historyList_.size()) {
-        return {};
-    }
-    return historyList_[rows.front().row()];
+    return rows.size() == 1 ? historyRows_->rowAt(rows.front().row()) : QVariantMap();
+}
+
+QVariantMap MeasurementViewController::currentTask() const {
+    return historyRows_->rowAt(oHistoryTableView_->currentIndex().row());
+}
+
+QList<QVariantMap> MeasurementViewController::historyList() const {
+    return historyRows_->rowsShown();
+}
+
+int MeasurementViewController::HistoryAllCount() const {
+    return history_->rowCount();
 }
 
 bool MeasurementViewController::measureDataBtnState() const {
@@ -411,12 +368,12 @@ void MeasurementViewController::showFavorite() {
 }
 
 void MeasurementViewController::showMeasureData() {
-    const int row = oHistoryTableView_->currentRow();
-    if (tableSelectedRowCount() != 1 || row < 0 || row >= historyList_.size()) {
+    const QVariantMap task = currentTask();
+    if (tableSelectedRowCount() != 1 || task.isEmpty()) {
         return;
     }
     MeasureDataPanel panel(mainWindow_);
-    panel.showMeasureData(historyList_[row], context_.history);
+    panel.showMeasureData(task, context_.history);
 }
 
 void MeasurementViewController::saveCsvdata(bool all) {
@@ -425,18 +382,18 @@ void MeasurementViewController::saveCsvdata(bool all) {
         rows << index.row();
     }
     std::sort(rows.begin(), rows.end());
-    saveCsvData(historyList_, rows, all);
+    saveCsvData(historyList(), rows, all);
 }
 
 void MeasurementViewController::showDetailTask() {
-    const int row = oHistoryTableView_->currentRow();
-    if (row < 0 || row >= historyList_.size()) {
+    const QVariantMap task = currentTask();
+    if (task.isEmpty()) {
         return;
     }
     auto* detail = new TaskDetailViewController(context_, sheetParent());
     taskDetail_ = detail;
     detail->setBaseWindow(mainWindow_);
-    detail->showHistoryDetailPanel(historyList_[row], context_.history);
+    detail->showHistoryDetailPanel(task, context_.history);
 }
 
 } // namespace orv::consolva

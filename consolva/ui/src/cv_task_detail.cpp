@@ -6,6 +6,7 @@
 #include "ac_text_fields.h"
 #include "consolva_ui/cv_local_notifications.h"
 #include "consolva_ui/cv_task_outline.h"
+#include "consolva_ui/cv_task_tables.h"
 #include "consolva_ui/cv_view_support.h"
 #include "registry/rg_printer_manager.h"
 #include "ts_favorite_registration.h"
@@ -24,7 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -91,14 +92,12 @@ TaskDetailViewController::TaskDetailViewController(const ConsoleViewContext& con
     oFavoriteView_ = new QWidget(oSwitchTaskBox_);
     oFavoriteView_->setObjectName(QStringLiteral("oFavoriteView"));
     auto* fv = new QGridLayout(oFavoriteView_);
-    oFavoriteTblView_ = new QTableWidget(0, 1, oFavoriteView_);
+    favorites_ = new FavoriteTableModel(this);
+    favoriteRows_ = new RowSortProxy(favorites_, this);
+    oFavoriteTblView_ = new QTableView(oFavoriteView_);
     oFavoriteTblView_->setObjectName(QStringLiteral("oFavoriteTblView"));
-    setUpListTable(oFavoriteTblView_);
+    setUpListTable(oFavoriteTblView_, favoriteRows_);
     oFavoriteTblView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    auto* header = new QTableWidgetItem(widText("WID220"));
-    header->setData(Qt::UserRole, QStringLiteral("taskname"));
-    oFavoriteTblView_->setHorizontalHeaderItem(0, header);
-    oFavoriteTblView_->setColumnWidth(0, 260);
     oFavoriteTblView_->setMaximumHeight(130);
     oFavoriteCommentTxtField_ = readOnlyText(oFavoriteView_, "oFavoriteCommentTxtField");
     fv->addWidget(new QLabel(widText("WID348"), oFavoriteView_), 0, 0);
@@ -163,19 +162,15 @@ TaskDetailViewController::TaskDetailViewController(const ConsoleViewContext& con
             &TaskDetailViewController::deleteFavorite);
     connect(oAllInfoDetailBtn_, &QPushButton::clicked, this,
             &TaskDetailViewController::showOutlinePanel);
-    connect(oFavoriteTblView_, &QTableWidget::itemSelectionChanged, this,
+    connect(oFavoriteTblView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TaskDetailViewController::selectFavoriteList);
     connect(oFavoriteTblView_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-            [this](int, Qt::SortOrder order) {
-                std::stable_sort(favoriteList_.begin(), favoriteList_.end(),
-                                 [order](const QVariantMap& a, const QVariantMap& b) {
-                                     const auto o =
-                                         QVariant::compare(a.value(kTaskName), b.value(kTaskName));
-                                     return order == Qt::AscendingOrder
-                                                ? o == QPartialOrdering::Less
-                                                : o == QPartialOrdering::Greater;
-                                 });
-                fillFavoriteTable();
+            [this](int column, Qt::SortOrder order) {
+                // A new order starts without a selection, and so without a
+                // favourite to delete or show.
+                oFavoriteTblView_->clearSelection();
+                favoriteRows_->sort(column, order);
+                selectFavoriteList();
             });
     connect(&LocalNotificationCenter::defaultCenter(), &LocalNotificationCenter::posted, this,
             &TaskDetailViewController::onNotification);
@@ -253,7 +248,7 @@ void TaskDetailViewController::showHistoryDetailPanel(const QVariantMap& task,
 void TaskDetailViewController::showFavoriteDetailPanel(const QList<QVariantMap>& favorites,
                                                        taskstore::HistoryAccessor* history) {
     isHistory_ = false;
-    favoriteList_ = favorites;
+    favorites_->setRows(favorites);
     historyObj_ = history;
     oSwitchTaskBox_->setCurrentWidget(oFavoriteView_);
     oRegistFavoriteBtn_->setVisible(false);
@@ -265,8 +260,7 @@ void TaskDetailViewController::showFavoriteDetailPanel(const QList<QVariantMap>&
         context_.registry ? context_.registry->printerLongName(context_.printerId()) : QString();
     setWindowTitle(formattedText("WID347", longName));
     boxes_->setDefaultBox(0);
-    fillFavoriteTable();
-    if (!favoriteList_.isEmpty()) {
+    if (favoriteRows_->rowCount() > 0) {
         oFavoriteTblView_->selectRow(0);
         showFavoriteRow(0);
     }
@@ -276,21 +270,10 @@ void TaskDetailViewController::showFavoriteDetailPanel(const QList<QVariantMap>&
     beginSheet();
 }
 
-void TaskDetailViewController::fillFavoriteTable() {
-    oFavoriteTblView_->blockSignals(true);
-    oFavoriteTblView_->clearSelection();
-    oFavoriteTblView_->setRowCount(int(favoriteList_.size()));
-    for (int r = 0; r < favoriteList_.size(); ++r) {
-        const QString name = favoriteList_[r].value(kTaskName).toString();
-        oFavoriteTblView_->setItem(r, 0, tableCell(name.isEmpty() ? widText("WID170") : name));
-    }
-    oFavoriteTblView_->blockSignals(false);
-}
-
 void TaskDetailViewController::showFavoriteRow(int row) {
     oDeleteFavoriteBtn_->setEnabled(true);
     oAllInfoDetailBtn_->setEnabled(true);
-    favoriteDict_ = favoriteList_[row];
+    favoriteDict_ = favoriteRows_->rowAt(row);
     oFavoriteCommentTxtField_->setPlainText(favoriteDict_.value(kTaskComment).toString());
     boxes_->setInitializedResource();
     boxes_->setResourceForSelectedTask(favoriteDict_);
@@ -302,7 +285,7 @@ void TaskDetailViewController::showFavoriteRow(int row) {
 void TaskDetailViewController::selectFavoriteList() {
     const auto rows = oFavoriteTblView_->selectionModel()->selectedRows();
     const int row = rows.isEmpty() ? -1 : rows.first().row();
-    if (row >= 0 && row < favoriteList_.size()) {
+    if (row >= 0 && row < favoriteRows_->rowCount()) {
         showFavoriteRow(row);
         return;
     }
@@ -311,6 +294,15 @@ void TaskDetailViewController::selectFavoriteList() {
     if (rows.isEmpty()) {
         boxes_->setInitializedResource();
     }
+}
+
+QVariantMap TaskDetailViewController::selectedFavorite() const {
+    const auto rows = oFavoriteTblView_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QVariantMap() : favoriteRows_->rowAt(rows.first().row());
+}
+
+QList<QVariantMap> TaskDetailViewController::favoriteList() const {
+    return favoriteRows_->rowsShown();
 }
 
 QString TaskDetailViewController::modelName() const {
@@ -400,11 +392,10 @@ void TaskDetailViewController::cancelRegisterFavorite() {
 }
 
 void TaskDetailViewController::deleteFavorite() {
-    const auto rows = oFavoriteTblView_->selectionModel()->selectedRows();
-    if (rows.isEmpty() || rows.first().row() >= favoriteList_.size() || !historyObj_) {
+    const QVariantMap fav = selectedFavorite();
+    if (fav.isEmpty() || !historyObj_) {
         return;
     }
-    const QVariantMap fav = favoriteList_[rows.first().row()];
     if (app::ErrorMessageDialog::displayErrorMessage(
             formattedText("WID350", fav.value(kTaskName).toString()), 3) !=
         app::kAlertFirstButtonReturn) {
@@ -434,10 +425,8 @@ void TaskDetailViewController::showOutlinePanel() {
         outline->setManagementType(0);
     } else {
         outline->setManagementType(1);
-        const auto rows = oFavoriteTblView_->selectionModel()->selectedRows();
-        const int row = rows.isEmpty() ? -1 : rows.first().row();
-        outline->showOutlinePanel(
-            row >= 0 && row < favoriteList_.size() ? favoriteList_[row] : favoriteDict_, taskNum_);
+        const QVariantMap selected = selectedFavorite();
+        outline->showOutlinePanel(selected.isEmpty() ? favoriteDict_ : selected, taskNum_);
         outline->setTaskView(oFavoriteView_);
         oFavoriteTblView_->setEnabled(false);
     }
@@ -457,17 +446,15 @@ void TaskDetailViewController::reloadTaskInfo(const QVariantMap& info) {
                 storeRequest(context_, *historyObj_,
                              [&](HistoryManager& f) { return f.Tasks(model, 0, false, &all); });
             }
-            favoriteList_ = all;
-            fillFavoriteTable();
-            if (!favoriteList_.isEmpty()) {
+            favorites_->setRows(all);
+            if (favoriteRows_->rowCount() > 0) {
                 oDeleteFavoriteBtn_->setEnabled(true);
                 const QString name = info.value(kTaskName).toString();
-                for (int r = 0; r < favoriteList_.size(); ++r) {
-                    if (info.contains(kTaskName) &&
-                        favoriteList_[r].value(kTaskName).toString() == name) {
+                for (int r = 0; r < favoriteRows_->rowCount(); ++r) {
+                    const QVariantMap fav = favoriteRows_->rowAt(r);
+                    if (info.contains(kTaskName) && fav.value(kTaskName).toString() == name) {
                         oFavoriteTblView_->selectRow(r);
-                        oFavoriteCommentTxtField_->setPlainText(
-                            favoriteList_[r].value(kTaskComment).toString());
+                        oFavoriteCommentTxtField_->setPlainText(fav.value(kTaskComment).toString());
                         break;
                     }
                 }
@@ -494,7 +481,7 @@ void TaskDetailViewController::reloadTaskInfo(const QVariantMap& info) {
 void TaskDetailViewController::closeTaskOutline() {
     oFavoriteTblView_->setEnabled(true);
     setResourceEnable(buttonBar_, true);
-    if (!isHistory_ && favoriteList_.isEmpty()) {
+    if (!isHistory_ && favorites_->rowCount() == 0) {
         oDeleteFavoriteBtn_->setEnabled(false);
         oAllInfoDetailBtn_->setEnabled(false);
     }

@@ -11,12 +11,9 @@
 #include "registry/rg_printer_manager.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
-#include <QTableWidget>
 
 namespace orv::consolva {
 
@@ -115,18 +112,6 @@ std::optional<QVariantMap> outlineItemOf(const QVCAPrinterManager& registry, con
     return std::nullopt;
 }
 
-void setUpColumns(QTableWidget* table, const TableColumn* columns, int count) {
-    table->setColumnCount(count);
-    for (int c = 0; c < count; ++c) {
-        auto* header = new QTableWidgetItem(
-            columns[c].header ? app::localizedString(QString::fromLatin1(columns[c].header))
-                              : QString());
-        header->setData(Qt::UserRole, QString::fromLatin1(columns[c].id));
-        table->setHorizontalHeaderItem(c, header);
-        table->setColumnWidth(c, columns[c].width);
-    }
-}
-
 void ForwardingSender::updateOutlineDataSource() {
     if (delegate_) {
         delegate_->updateOutlineDataSource();
@@ -149,21 +134,6 @@ void ForwardingSender::setBtnStateOnDisablePrinter() {
     if (delegate_) {
         delegate_->setBtnStateOnDisablePrinter();
     }
-}
-
-QTableWidgetItem* tableCell(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return item;
-}
-
-void setUpListTable(QTableWidget* table) {
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setSortIndicatorShown(true);
-    table->horizontalHeader()->setSectionsClickable(true);
 }
 
 } // namespace orv::consolva

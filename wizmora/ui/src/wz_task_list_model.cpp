@@ -1,11 +1,7 @@
 #include "wz_task_list_model.h"
 
 #include "ac_localized.h"
-#include "ac_string_utils.h"
-#include "tsm_task_summary.h"
-
-#include <QApplication>
-#include <QStyle>
+#include "tsm_task_row.h"
 
 #include <QDateTime>
 
@@ -17,7 +13,6 @@ namespace {
 
 const QString kName = QStringLiteral("kT_TaskName");
 const QString kStart = QStringLiteral("kT_TaskStartDate");
-const QString kMany = QStringLiteral("kT_ManyStartDates");
 const QString kPaper = QStringLiteral("kT_PaperTypeStr");
 
 struct Column {
@@ -55,31 +50,23 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const QVariantMap& task = tasks_[index.row()];
-    // A run that failed is marked where its row starts, and says why; a
-    // merged row stands for several runs and has no one outcome.
-    if (kind_ == Kind::History && index.column() == 0 && !task.contains(kMany) &&
-        tasksummary::isFailedRun(task)) {
-        if (role == Qt::DecorationRole) {
-            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-        }
-        if (role == Qt::ToolTipRole) {
-            return tasksummary::failureText(task);
-        }
+    // A run that failed is marked where its row starts, and says why.
+    if (kind_ == Kind::History && index.column() == 0 &&
+        (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
+        return tasksummary::failedRunMark(task, role);
     }
     if (role != Qt::DisplayRole) {
         return {};
     }
     if (kind_ == Kind::Favorites) {
-        const QString name = task.value(kName).toString();
-        if (!name.isEmpty()) {
-            return name;
-        }
         // Row 0 is the new-task entry; any other nameless task is a stored one.
-        return app::localizedString(index.row() == 0 ? "WID169" : "WID170");
+        if (index.row() == 0 && task.value(kName).toString().isEmpty()) {
+            return app::localizedString("WID169");
+        }
+        return tasksummary::taskNameText(task);
     }
     if (index.column() == 0) {
-        return task.contains(kMany) ? task.value(kMany).toString()
-                                    : app::ResultDateString(task.value(kStart).toDateTime());
+        return tasksummary::runDateText(task);
     }
     return task.value(kPaper).toString();
 }

@@ -6,6 +6,7 @@
 #include "ts_history_accessor.h"
 #include "ts_store_retry.h"
 #include "tsm_summary_boxes.h"
+#include "tsm_task_row.h"
 #include "wz_page_helpers.h"
 #include "wz_task_list_model.h"
 
@@ -396,8 +397,7 @@ void TaskSelectionViewController::setResourceForSelectedTask(const QVariantMap& 
         return;
     }
     isSelectedNewTask_ = true;
-    const QString name = task.value(kName).toString();
-    emit willChangeTitle(name.isEmpty() ? localizedString("WID170") : name);
+    emit willChangeTitle(tasksummary::taskNameText(task));
     setDetailEnabled(true);
     status().setNewTask(false);
     status().setNewTaskBacking(false);

@@ -6,6 +6,7 @@
 // runner reports, through the mediator's own record checks.
 #pragma once
 
+#include "consolva_ui/cv_calibration_table.h"
 #include "consolva_ui/cv_view_context.h"
 #include "consolva_ui/cv_view_support.h"
 #include "registry/rg_dvk_thread_procs.h"
@@ -20,16 +21,13 @@ class QPlainTextEdit;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace orv::consolva {
 
 class CalibrationDetailViewController;
 class MeasurementViewController;
 
-// The status column's text of a medium; `commonName` fills the shared-
-// calibration texts, which are left out (empty) without it.
-QString calibrationStatusText(int statusValue, const QString& commonName);
 // The guidance text of the selected printer's outline row (nothing
 // selected: no row) and its list state.
 QString calibrationGuidanceText(const std::optional<QVariantMap>& item, int listState);
@@ -67,7 +65,7 @@ public:
     void changeResourceForProcessApp(const QVariantMap& info);
 
     // The rows shown, in display order.
-    const QVariantList& paperList() const { return rows_; }
+    QVariantList paperList() const;
     CalibrationDetailViewController* detailSheet() const { return calibDetailObj_; }
 
     // DVKThreadSender: what the device threads report.
@@ -81,22 +79,24 @@ private:
     // else this view.
     QWidget* sheetParent() { return mainWindow_ ? mainWindow_ : this; }
     void startProcedure(DVKThreadProcs::Procedure procedure, bool showProgress);
-    void sortRows(const QString& key);
-    void fillTable();
+    // Sorts by `column` ascending, keeping the selected medium selected.
+    void sortRows(int column);
+    // The medium of the table's current row; empty without one.
+    QVariantMap selectedRow() const;
     void showDetailFor(const QVariantMap& row);
 
     ConsoleViewContext context_;
     MeasurementViewController* measurementObj_ = nullptr;
     QWidget* mainWindow_ = nullptr;
     CalibrationDetailViewController* calibDetailObj_ = nullptr;
-    QVariantList rows_;
-    QString sortKey_;
+    CalibrationTableModel* model_ = nullptr;
+    RowSortProxy* proxy_ = nullptr;
 
     QPushButton* oExecCalibrationBtn_ = nullptr;
     QPushButton* oUpdateBtn_ = nullptr;
     QPushButton* oCalibrationDetailBtn_ = nullptr;
     QPushButton* oSetScheduleBtn_ = nullptr;
-    QTableWidget* oCalibrationTblView_ = nullptr;
+    QTableView* oCalibrationTblView_ = nullptr;
     QComboBox* oPaperListFilterPopup_ = nullptr;
     QLineEdit* oMediaNameTxtField_ = nullptr;
     QPlainTextEdit* oCalibrationGuidTextView_ = nullptr;

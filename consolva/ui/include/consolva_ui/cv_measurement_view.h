@@ -17,11 +17,13 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace orv::consolva {
 
+class HistoryTableModel;
 class ManagementViewController;
+class RowSortProxy;
 class ScheduleViewController;
 class TaskDetailViewController;
 
@@ -61,11 +63,12 @@ public:
     // One history run is selected and it has measured data: a failed or
     // stopped run has none.
     bool measureDataBtnState() const;
-    int HistoryAllCount() const { return int(historyList_.size()); }
+    int HistoryAllCount() const;
     // A companion started or ended.
     void changeResourceForProcessApp();
 
-    const QList<QVariantMap>& historyList() const { return historyList_; }
+    // The history rows in display order.
+    QList<QVariantMap> historyList() const;
     // The one selected history row; empty unless exactly one is selected.
     QVariantMap selectedTask() const;
     const QList<QVariantMap>& favoriteList() const { return favoriteList_; }
@@ -84,8 +87,10 @@ private:
     // The window a sheet belongs to (and is deleted with): the main window,
     // else this view.
     QWidget* sheetParent() { return mainWindow_ ? mainWindow_ : this; }
-    void fillTable();
-    void sortHistory(const QString& key, Qt::SortOrder order);
+    // Sorts the history by `column` (no row stays selected).
+    void sortHistory(int column, Qt::SortOrder order);
+    // The run of the table's current row; empty without one.
+    QVariantMap currentTask() const;
     void selectHistoryTbl();
 
     ConsoleViewContext context_;
@@ -93,7 +98,8 @@ private:
     QWidget* mainWindow_ = nullptr;
     ScheduleViewController* scheObj_ = nullptr;
     QPointer<TaskDetailViewController> taskDetail_;
-    QList<QVariantMap> historyList_;
+    HistoryTableModel* history_ = nullptr;
+    RowSortProxy* historyRows_ = nullptr;
     QList<QVariantMap> favoriteList_;
 
     QPushButton* oChartMeasureBtn_ = nullptr;
@@ -104,7 +110,7 @@ private:
     QPushButton* oDetailBtn_ = nullptr;
     QLabel* oTaskHistoryLabel_ = nullptr;
     QLabel* oMeasureExpLabel_ = nullptr;
-    QTableWidget* oHistoryTableView_ = nullptr;
+    QTableView* oHistoryTableView_ = nullptr;
     QLabel* oSchedulingImageView_ = nullptr;
 };
 

@@ -17,7 +17,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
 
 namespace orv::app {
 class CustomTextField;
@@ -30,6 +30,8 @@ class TaskSummaryBoxes;
 
 namespace orv::consolva {
 
+class FavoriteTableModel;
+class RowSortProxy;
 class TaskOutlineViewController;
 
 class TaskDetailViewController : public QDialog {
@@ -54,7 +56,8 @@ public:
     // Enables or disables every direct child of `view` that can be.
     static void setResourceEnable(QWidget* view, bool enable);
 
-    const QList<QVariantMap>& favoriteList() const { return favoriteList_; }
+    // The favourites in display order.
+    QList<QVariantMap> favoriteList() const;
     // The outline panel while it is up.
     TaskOutlineViewController* outlinePanel() const;
     QDialog* registerPanel() const { return oFavoritePanel_; }
@@ -66,8 +69,9 @@ private:
     void onNotification(const QString& name, QObject* sender, const QVariantMap& info);
     void beginSheet();
     void reloadStoreLists();
-    void fillFavoriteTable();
     void showFavoriteRow(int row);
+    // The favourite of the table's selected row; empty without one.
+    QVariantMap selectedFavorite() const;
     QString modelName() const;
     void reject() override; // closing the window acts as OK
 
@@ -78,7 +82,8 @@ private:
     QVariantMap favoriteDict_;
     int taskNum_ = 0;
     int favoriteTblSelRow_ = -1;
-    QList<QVariantMap> favoriteList_;
+    FavoriteTableModel* favorites_ = nullptr;
+    RowSortProxy* favoriteRows_ = nullptr;
     bool isHistory_ = true;
     QPointer<TaskOutlineViewController> outlineViewconObj_;
 
@@ -88,7 +93,7 @@ private:
     QLineEdit* oTaskNameTxtField_ = nullptr;
     QPlainTextEdit* oHistoryCommentTxtView_ = nullptr;
     QLabel* oImageView_ = nullptr;
-    QTableWidget* oFavoriteTblView_ = nullptr;
+    QTableView* oFavoriteTblView_ = nullptr;
     QPlainTextEdit* oFavoriteCommentTxtField_ = nullptr;
     tasksummary::TaskSummaryBoxes* boxes_ = nullptr;
     QWidget* buttonBar_ = nullptr;

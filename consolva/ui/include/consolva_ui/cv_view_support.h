@@ -1,5 +1,5 @@
-// Small pieces the console's views share: texts with one placeholder, the
-// current-paper mark of their tables and read-only table cells.
+// Small pieces the console's views share: texts with one placeholder and the
+// current-paper mark of their tables.
 #pragma once
 
 #include "registry/rg_dvk_thread_procs.h"
@@ -14,8 +14,6 @@
 #include <optional>
 
 class QAbstractButton;
-class QTableWidget;
-class QTableWidgetItem;
 
 namespace orv::consolva {
 
@@ -61,17 +59,6 @@ taskstore::StoreOutcome storeRequest(const ConsoleViewContext& context,
 // member); nothing for an unknown or empty id.
 std::optional<QVariantMap> outlineItemOf(const QVCAPrinterManager& registry, const QString& id);
 
-// One column of a view's table: identifier, header key (none: no title),
-// width in points and the row key it sorts by.
-struct TableColumn {
-    const char* id;
-    const char* header;
-    int width;
-    const char* sortKey;
-};
-// Gives `table` these columns (identifier under Qt::UserRole of the header).
-void setUpColumns(QTableWidget* table, const TableColumn* columns, int count);
-
 // A view's device-thread callbacks that only the view switcher answers.
 class ForwardingSender : public DVKThreadSender {
 public:
@@ -84,10 +71,5 @@ public:
 protected:
     ConsoleViewDelegate* delegate_ = nullptr;
 };
-
-// A read-only, selectable cell showing `text`.
-QTableWidgetItem* tableCell(const QString& text);
-// A table of whole-row single selection without editing.
-void setUpListTable(QTableWidget* table);
 
 } // namespace orv::consolva
