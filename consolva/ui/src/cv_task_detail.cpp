@@ -28,8 +28,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace orv::consolva {
 
 using app::localizedString;
