@@ -3,7 +3,6 @@
 // and import selections, entry creation and the printer search.
 #include "rg_printer_manager.h"
 
-#include "ac_error_dialog.h"
 #include "ac_localized.h"
 #include "ac_param_manager.h"
 #include "rg_keys.h"
@@ -95,9 +94,14 @@ int32_t QVCAPrinterManager::cmpXMLErrorCode(int32_t fileCode) {
     }
 }
 
+void QVCAPrinterManager::alert(const QString& text, int32_t type) const {
+    if (services_.host) {
+        services_.host->alert(text, type);
+    }
+}
+
 void QVCAPrinterManager::showMessageDialog(const char* key, int32_t type) const {
-    app::ErrorMessageDialog::displayErrorMessage(app::localizedString(QString::fromLatin1(key)),
-                                                 type);
+    alert(app::localizedString(QString::fromLatin1(key)), type);
 }
 
 void QVCAPrinterManager::showDBErrorMessage(int32_t registryCode,
@@ -117,10 +121,9 @@ void QVCAPrinterManager::showDBErrorMessage(int32_t registryCode,
         type = kAlertCritical;
         break;
     case kRegistryBackupNotWritten:
-        app::ErrorMessageDialog::displayErrorMessage(
-            formatLocalized("RGBackupNotWritten",
-                            {QString::fromStdString(PrinterDBAccessor::backupFilePath())}),
-            kAlertWarning);
+        alert(formatLocalized("RGBackupNotWritten",
+                              {QString::fromStdString(PrinterDBAccessor::backupFilePath())}),
+              kAlertWarning);
         return;
     default:
         return;
@@ -130,7 +133,7 @@ void QVCAPrinterManager::showDBErrorMessage(int32_t registryCode,
         text +=
             QLatin1Char(' ') + formatLocalized("RGUnreadableKept", {QString::fromStdString(path)});
     }
-    app::ErrorMessageDialog::displayErrorMessage(text, type);
+    alert(text, type);
 }
 
 void QVCAPrinterManager::setSynchronize(bool synchronize) {
@@ -317,10 +320,9 @@ void QVCAPrinterManager::showNotLoadedPrinters() const {
     for (const QVariantMap& r : notLoadedRecords_) {
         names.append(displayNameOf(r, r.value(kPM_FriendlyNameKey).toString()));
     }
-    app::ErrorMessageDialog::displayErrorMessage(
-        formatLocalized("CVPrintersNotLoaded",
-                        {QString::number(printer_max_), names.join(QLatin1Char('\n'))}),
-        kAlertWarning);
+    alert(formatLocalized("CVPrintersNotLoaded",
+                          {QString::number(printer_max_), names.join(QLatin1Char('\n'))}),
+          kAlertWarning);
 }
 
 void QVCAPrinterManager::showSelectionPanelOfPrinterForAdd(const QList<QVariantMap>& found) {

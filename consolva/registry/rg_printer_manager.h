@@ -12,6 +12,7 @@
 #include "ac_app_context.h"
 #include "ac_calib_record.h"
 #include "pontrel/Pontrel.h"
+#include "registry/rg_registry_host.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -67,9 +68,8 @@ struct SystemQueue {
     std::string deviceURI;
 };
 
-// Where the registry meets the system; every member has a default for the
-// running console, tests replace them. Alerts go through the common error
-// dialog and with it the programs' one user-interaction seam.
+// Where the registry meets the system; every member but the host has a
+// default for the running console, tests replace them.
 struct RegistryServices {
     // Lists the local print queues; false when the list cannot be had.
     std::function<bool(std::vector<SystemQueue>*)> queues;
@@ -87,6 +87,9 @@ struct RegistryServices {
     std::function<uint32_t()> idSeed;
     // The time that names files set aside.
     std::function<QDateTime()> now;
+    // The window side, which shows the registry's alerts (not owned). The
+    // console's window library supplies it; without one they go unshown.
+    RegistryHost* host = nullptr;
 
     // The running console's services.
     static RegistryServices forRunningConsole();
@@ -187,6 +190,8 @@ public:
     void setSynchronize(bool synchronize);
     // Whom the registry tells about selections and results from now on.
     void setDelegate(RegistryDelegate* delegate) { delegate_ = delegate; }
+    // The window side that shows the registry's alerts (not owned).
+    void setHost(RegistryHost* host) { services_.host = host; }
     bool synchronize() const { return synchronize_; }
     bool isLoadProc() const { return isLoadProc_; }
     bool didLoadError() const { return didLoadError_; }
@@ -272,6 +277,8 @@ private:
     // non-queue printer blanked, so they get fresh ids.
     static void deletePrinterQueueNameFromLoadedSearchPrinters(QList<QVariantMap>* records);
     QList<QVariantMap> printerSearch(int32_t connect, bool* skippedUSB);
+    // Through the host; none shown without one.
+    void alert(const QString& text, int32_t type) const;
     void showMessageDialog(const char* key, int32_t type) const;
     void removeSystemInstalledEntries();
     void removeEntry(const QString& id);

@@ -4,6 +4,7 @@
 // alert log.
 #pragma once
 
+#include "ac_error_dialog.h"
 #include "ac_identifiers.h"
 #include "ac_localized.h"
 #include "archive/keyed_archive.h"
@@ -78,6 +79,16 @@ inline std::vector<uint8_t> archiveFound(const std::vector<Found>& printers) {
     return bytes;
 }
 
+// The window side of a test's registry: its alerts go through the programs'
+// common alert, as the console's do, where the scripted interaction records
+// and answers them.
+class CommonAlertHost final : public RegistryHost {
+public:
+    void alert(const QString& text, int32_t type) override {
+        app::ErrorMessageDialog::displayErrorMessage(text, type);
+    }
+};
+
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -147,6 +158,7 @@ protected:
         s.canUSBSearch = [] { return true; };
         s.idSeed = [] { return 7u; };
         s.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30), Qt::UTC); };
+        s.host = &host_;
         return s;
     }
 
@@ -171,6 +183,7 @@ protected:
         return out;
     }
     orv::test::ScriptedInteraction ui_;
+    CommonAlertHost host_;
 };
 
 } // namespace orv::consolva::test

@@ -23,6 +23,7 @@
 #include "consolva_ui/cv_cells.h"
 #include "consolva_ui/cv_main_controller.h"
 #include "consolva_ui/cv_main_split_view.h"
+#include "consolva_ui/cv_registry_host.h"
 #include "qt_test_wait.h"
 #include "registry/rg_dvk_thread_procs.h"
 #include "registry/rg_managed_printer.h"
@@ -475,6 +476,7 @@ TEST_F(ConsoleEndToEnd, LaunchWalkFilesCompanionsAndQuit) {
     {
         RegistryServices services = RegistryServices::forRunningConsole();
         services.app = app_;
+        services.host = &consoleRegistryHost();
         QVCAPrinterManager scratch(services);
         RegistryDelegate none;
         ui_.clear();

@@ -67,3 +67,48 @@ endforeach()
 if(found)
     message(FATAL_ERROR "a program includes another program's headers:\n${found}")
 endif()
+
+# The console's printer registry and its device work talk to printers and
+# files, never to the user: what they show goes through the window side's
+# interfaces (the registry's host, the connecting panel's view), which the
+# console's windows implement. So the registry includes no widget header:
+# neither Qt's, nor a shared one that brings Qt's in, nor one of the shared
+# window library (WINDOW_SHARED_HEADERS, its sources' names), whose code
+# shows things to the user.
+cmake_policy(SET CMP0057 NEW) # if(IN_LIST)
+if(NOT IS_DIRECTORY "${QT_WIDGETS_DIR}")
+    message(FATAL_ERROR "the Qt widget headers' folder is not known (QT_WIDGETS_DIR)")
+endif()
+file(GLOB widget_headers RELATIVE "${QT_WIDGETS_DIR}" "${QT_WIDGETS_DIR}/*")
+string(REPLACE "," ";" window_shared "${WINDOW_SHARED_HEADERS}")
+if(NOT window_shared)
+    message(FATAL_ERROR "the shared window library's headers are not known (WINDOW_SHARED_HEADERS)")
+endif()
+list(APPEND widget_headers ${window_shared})
+file(GLOB_RECURSE shared_candidates "${SOURCE_DIR}/commonlib/*.h")
+foreach(header IN LISTS shared_candidates)
+    file(STRINGS "${header}" includes REGEX "^#include [<\"]")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^#include [<\"](.*/)?([^>\"/]+)[>\"].*" "\\2" name "${line}")
+        if(name IN_LIST widget_headers)
+            get_filename_component(shared_name "${header}" NAME)
+            list(APPEND widget_headers "${shared_name}")
+            break()
+        endif()
+    endforeach()
+endforeach()
+set(found "")
+file(GLOB_RECURSE files "${SOURCE_DIR}/consolva/registry/*.h"
+     "${SOURCE_DIR}/consolva/registry/*.cpp")
+foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^#include [<\"]")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^#include [<\"](.*/)?([^>\"/]+)[>\"].*" "\\2" name "${line}")
+        if(name IN_LIST widget_headers)
+            list(APPEND found "${file}: ${line}")
+        endif()
+    endforeach()
+endforeach()
+if(found)
+    message(FATAL_ERROR "the console's registry includes widget headers:\n${found}")
+endif()

@@ -12,6 +12,7 @@
 #include "consolva_ui/cv_printer_list_files.h"
 #include "consolva_ui/cv_printer_net_services.h"
 #include "consolva_ui/cv_printer_walk.h"
+#include "consolva_ui/cv_registry_host.h"
 #include "consolva_ui/cv_search_printer.h"
 #include "consolva_ui/cv_view_roles.h"
 #include "consolva_ui/cv_view_support.h"
@@ -56,6 +57,9 @@ ConsoleMainController::ConsoleMainController(QVCAPrinterManager& registry, Optio
     if (options_.captureFolder.empty()) {
         options_.captureFolder = defaults::captureFolder();
     }
+    // The registry's alerts are the console's; its device work drives the
+    // console's connecting panel (below).
+    registry_.setHost(&consoleRegistryHost());
     // The window's outline, detail sheet and views all start device work
     // through the console's one set of device threads.
     procs_ = std::make_unique<DVKThreadProcs>(registry_, options_.deviceClock);
