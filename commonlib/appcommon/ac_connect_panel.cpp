@@ -3,6 +3,7 @@
 #include "ac_localized.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -90,25 +91,41 @@ void PrinterConnectViewController::setStatusConnectingPrinter(bool connecting) {
         // would end whatever window is modal now, such as an alert shown
         // while the panel was not.
         if (modal_) {
-            done(kStopCode);
+            endModal(kStopCode);
         }
         setSpinning(false);
         hide();
         return;
     }
     setSpinning(true);
-    if (modal_) {
+    if (modal_ || loop_) {
         return; // already up: the walk's next printer keeps the same loop
     }
     if (hiddenUnderOtherModal_ && QApplication::activeModalWidget()) {
         return;
     }
     modal_ = true;
-    // exec() keeps handling events, the workers' main-thread calls among
-    // them, until done(kStopCode); reject() cannot end it.
-    while (exec() != kStopCode) {
-    }
+    runModal();
     modal_ = false;
+}
+
+int PrinterConnectViewController::runModal() {
+    // The panel's own loop rather than QDialog::exec(): nothing but its
+    // owner ends it (Escape and the close box reach only reject()), save
+    // the application's quit, which ends every loop and must not find the
+    // panel starting a new one.
+    QEventLoop loop;
+    loop_ = &loop;
+    show();
+    const int code = loop.exec(QEventLoop::DialogExec);
+    loop_ = nullptr;
+    return code;
+}
+
+void PrinterConnectViewController::endModal(int code) {
+    if (loop_) {
+        loop_->exit(code);
+    }
 }
 
 void PrinterConnectViewController::setStatusFromWorker(bool connecting) {
@@ -151,28 +168,29 @@ bool PrinterConnectViewController::searchPrinterProgress(std::function<void()> w
         QMetaObject::invokeMethod(
             this,
             [this, search] {
-                if (search_ == search && isVisible()) {
-                    done(kSearchEnded);
+                if (search_ == search) {
+                    endModal(kSearchEnded);
                 }
             },
             Qt::QueuedConnection);
     });
     searchThreads_.emplace_back(std::move(worker), search);
     setSpinning(true);
-    int code = 0;
-    while (!search->ended.load() && code != kSearchCancelled) {
-        code = exec(); // painted, indicator moving, cancel pressable
+    int code = kSearchEnded;
+    if (!search->ended.load()) {
+        code = runModal(); // painted, indicator moving, cancel pressable
     }
     setSpinning(false);
     hide();
     search_.reset();
-    return code != kSearchCancelled || search->ended.load();
+    // The application's quit gives up the search as a cancel does.
+    return code == kSearchEnded || search->ended.load();
 }
 
 void PrinterConnectViewController::cancelProgress() {
     if (search_) {
         cancel_->setEnabled(false);
-        done(kSearchCancelled);
+        endModal(kSearchCancelled);
         return;
     }
     if (dvkProcs_) {

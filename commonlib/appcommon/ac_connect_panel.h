@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -44,9 +45,9 @@ public:
     void setHiddenUnderOtherModal(bool hidden) { hiddenUnderOtherModal_ = hidden; }
 
     // YES starts the indicator and runs the panel modally until it is
-    // stopped (a second YES while it runs only keeps it up); NO stops only
-    // the panel's own modal run (never another window's), stops the
-    // indicator and hides the panel. Main thread.
+    // stopped or the application quits (a second YES while it runs only
+    // keeps it up); NO stops only the panel's own modal run (never another
+    // window's), stops the indicator and hides the panel. Main thread.
     Q_INVOKABLE void setStatusConnectingPrinter(bool connecting) override;
     // From a worker thread: YES without waiting, NO waiting until the panel
     // is down.
@@ -75,6 +76,10 @@ private:
     struct Search {
         std::atomic<bool> ended{false};
     };
+    // Shows the panel and runs its modal loop until endModal(); the code
+    // given there, or the application's when it quits meanwhile.
+    int runModal();
+    void endModal(int code);
     void setText(const char* key);
     void setSpinning(bool spinning);
     void joinEndedSearches(bool all);
@@ -84,6 +89,7 @@ private:
     ProcCancelTarget* dvkProcs_ = nullptr;
     bool hiddenUnderOtherModal_ = false;
     bool modal_ = false;
+    QEventLoop* loop_ = nullptr;
     // The search the panel waits for now (null when none).
     std::shared_ptr<Search> search_;
     // Search threads, the cancelled ones among them, until they have ended.

@@ -3,6 +3,7 @@
 // only when asked to, and a search under it can be given up while the
 // search itself runs on to its end.
 #include "ac_connect_panel.h"
+#include "ac_exit_status.h"
 #include "scripted_interaction.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
 using orv::app::PrinterConnectViewController;
 
@@ -170,4 +174,40 @@ TEST(ConnectPanel, CancelStopsTheDeviceWorkOrGivesUpTheSearch) {
     EXPECT_TRUE(searching.searchPrinterProgress([] {}));
     EXPECT_FALSE(searching.isVisible());
     EXPECT_FALSE(procs.flag);
+}
+
+// The application's quit (a SIGTERM, the session's end) ends every loop: the
+// panel's modal run ends with it instead of starting over, so the program
+// gets to its end while a worker still reads the printer.
+TEST(ConnectPanel, TheApplicationsQuitEndsTheModalRun) {
+    orv::test::uiTestApplication();
+    PrinterConnectViewController panel;
+    panel.setCommonConnectingResouce(false);
+    std::atomic<bool> returned{false};
+    // A panel that keeps its loop up past the quit never lets this test
+    // return: end the process with the reason instead of hanging.
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !returned; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!returned) {
+            std::fprintf(stderr, "the panel's modal run outlived the application's quit\n");
+            std::abort();
+        }
+    });
+    bool wasUp = false;
+    QTimer::singleShot(0, &panel, [&] {
+        QTimer::singleShot(0, &panel, [&] {
+            wasUp = panel.isRunningModal() && panel.isVisible();
+            orv::app::exitApplication(3);
+        });
+        panel.setStatusConnectingPrinter(true);
+    });
+    EXPECT_EQ(3, orv::app::runEventLoop());
+    returned = true;
+    watchdog.join();
+    EXPECT_TRUE(wasUp);
+    EXPECT_FALSE(panel.isRunningModal());
+    panel.setStatusConnectingPrinter(false);
+    EXPECT_FALSE(panel.isVisible());
 }
