@@ -269,9 +269,8 @@ void finishRun(ControlModelState& st) {
         st.info.calibrationDate = kRunFinishedDate;
         st.info.calibrationTime = 0x0F000000 + stamp;
         // A fresh calibration starts the medium's dot count again: nothing
-        // has been printed on it since (a state of 100 leaves nothing
-        // counted against the calibration).
-        st.info.dotCountState = 100;
+        // has been printed since it, so nothing is counted against it.
+        st.info.dotCountState = 0;
         for (auto& e : st.calibrations) {
             e.calibrated = 1;
             e.dateWord = kRunFinishedDate;

@@ -32,6 +32,7 @@
 
 #include <QDBusConnection>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -400,6 +401,15 @@ TEST_F(RealCompanions, ACalibrationInTheRealRunnerReachesTheMediaListAsThePrinte
     ASSERT_EQ(table->model()->rowCount(), 1);
     EXPECT_EQ(cellText(table, 0, 1), applied->value(kPM_CiPaperKindKey).toString());
     EXPECT_TRUE(cellText(table, 0, 3).contains("2026")) << cellText(table, 0, 3).toStdString();
+    // A calibration just made is fresh: the printer's row warns of nothing
+    // and the medium reads as calibrated (this fixture shows keys; the walk
+    // reads the English sentence on a real display).
+    const auto row = outlineItemOf(*reg_, selected_);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->value(kPM_OutlineIconNameKey).toString(), "SP.png");
+    EXPECT_EQ(cellText(table, 0, 2), "WID673");
+    EXPECT_EQ(child<QPlainTextEdit>(management_.get(), "oCalibrationGuidTextView")->toPlainText(),
+              "WID656");
     management_->resize(760, 420);
     keepPicture(management_.get(), "management_view_after_real_calibration");
 }

@@ -447,8 +447,7 @@ TEST_F(Sheets, ManagementViewShowsEachSentenceWithItsValue) {
         bool calibrationState; // the "Calibration state:" row is shown
     } cases[] = {
         {"shares the common calibration", 3, true, true, "Shares the calibration of Proofing",
-         "This medium uses the calibration of \"Proofing\"; its colours may have drifted a little "
-         "since.",
+         "This medium uses the calibration of \"Proofing\"; a new calibration will soon be due.",
          true},
         {"shares a calibration the printer does not name", 3, false, true, "", "", true},
         {"never calibrated, no schedule read", 0, true, false, "Not calibrated",

@@ -225,7 +225,7 @@ TEST_F(EngineSim, FinishedCalibrationRecordsAFreshCalibrationOfTheMedium) {
     const QByteArray record = *task.calibInfoData();
     EXPECT_EQ(calibRecordInt(record, 272), 1) << "calibration type: the medium's own";
     EXPECT_NE(calibRecordInt(record, 276), 0) << "calibration date";
-    EXPECT_EQ(calibRecordInt(record, 340), 100) << "dot-count state: nothing printed since";
+    EXPECT_EQ(calibRecordInt(record, 340), 0) << "dot-count state: nothing printed since";
 }
 
 TEST_F(EngineSim, HundredPercentStartsTheTimerAndItsTimeOutEndsTheRun) {
