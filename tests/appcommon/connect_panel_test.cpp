@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -79,8 +80,10 @@ TEST(ConnectPanel, ModalRunEndsOnlyByItsOwner) {
         EXPECT_FALSE(panel.isSpinning());
 
         bool shown = false, spinning = false, stillUp = false;
-        auto connectAndStop = [&] {
-            QTimer::singleShot(0, &panel, [&] {
+        // `then` runs once the run was told to stop, so what comes after
+        // never depends on which of two timers the scheduler fires first.
+        auto connectAndStop = [&](std::function<void()> then) {
+            QTimer::singleShot(0, &panel, [&, then] {
                 shown = panel.isVisible();
                 if (shown && !c.pressEscape) {
                     keepPicture(&panel, "connecting_panel");
@@ -90,9 +93,12 @@ TEST(ConnectPanel, ModalRunEndsOnlyByItsOwner) {
                     QTest::keyClick(&panel, Qt::Key_Escape);
                     panel.close();
                 }
-                QTimer::singleShot(20, &panel, [&] {
+                QTimer::singleShot(20, &panel, [&, then] {
                     stillUp = panel.isVisible();
                     panel.setStatusConnectingPrinter(false);
+                    if (then) {
+                        then();
+                    }
                 });
             });
             panel.setStatusConnectingPrinter(true);
@@ -101,16 +107,17 @@ TEST(ConnectPanel, ModalRunEndsOnlyByItsOwner) {
             QDialog alert;
             alert.setModal(true);
             QTimer::singleShot(0, &alert, [&] {
-                connectAndStop();
                 // The panel's NO leaves the alert and its answer alone.
-                QTimer::singleShot(50, &alert, [&] {
-                    EXPECT_TRUE(alert.isVisible());
-                    alert.done(7);
+                connectAndStop([&] {
+                    QTimer::singleShot(0, &alert, [&] {
+                        EXPECT_TRUE(alert.isVisible());
+                        alert.done(7);
+                    });
                 });
             });
             EXPECT_EQ(7, alert.exec());
         } else {
-            connectAndStop();
+            connectAndStop(nullptr);
         }
         EXPECT_EQ(c.shown, shown);
         EXPECT_EQ(c.shown, stillUp);
