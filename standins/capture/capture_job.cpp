@@ -33,14 +33,6 @@ constexpr int16_t kEndModeTrailer = 2;
 constexpr uint16_t kMediumTypeRoll = 0;
 constexpr uint16_t kMediumWord = 19;
 
-// Bare digits of at least one character from `at`; the position after them.
-size_t skipDigits(const std::string& text, size_t at) {
-    size_t end = at;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-        ++end;
-    return end == at || end - at > 10 ? std::string::npos : end;
-}
-
 // Collapses runs of '/' so "//var/cache" and "/var/cache" compare equal.
 std::string collapseSlashes(const std::string& path) {
     std::string out;
@@ -249,15 +241,7 @@ std::string captureNameIn(const std::string& folder, const std::string& path) {
         full.compare(0, dir.size(), dir) != 0 || full[dir.size()] != '/')
         return {};
     const std::string name = full.substr(dir.size() + 1);
-    if (name.compare(0, 4, "QVCA") != 0)
-        return {};
-    size_t at = skipDigits(name, 4);
-    if (at == std::string::npos || name.compare(at, 4, "PJob") != 0)
-        return {};
-    at = skipDigits(name, at + 4);
-    if (at == std::string::npos || name.substr(at) != "_sendData.dat")
-        return {};
-    return name;
+    return defaults::parseCaptureFileName(name) ? name : std::string();
 }
 
 std::string writeCapture(const std::string& pdfPath, const std::string& folder,

@@ -1,4 +1,5 @@
 #include "defaults/df_defaults.h"
+#include "defaults/df_local_folders.h"
 #include "plist/pl_codec.h"
 #include "test_support.h"
 
@@ -200,5 +201,36 @@ TEST(Defaults, ConcurrentWritersInSeveralProcessesLoseNothing) {
             ASSERT_NE(n, nullptr) << "lost w" << w << "k" << k;
             EXPECT_EQ(n->value(), w * 1000 + k);
         }
+    }
+}
+
+// The capture file's name as the wizard writes it and as the console and the
+// driver's stand-in read it. The stand-in used to take process id 0, which
+// no wizard has; now neither reader does.
+TEST(CaptureFileName, WrittenAndReadBack) {
+    EXPECT_EQ("QVCA4242PJob1_sendData.dat", df::captureFileName(4242, 1));
+    const auto back = df::parseCaptureFileName(df::captureFileName(9999999999, 4294967295u));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(9999999999, back->pid);
+    EXPECT_EQ(4294967295, back->job);
+    const struct {
+        const char* name;
+        int64_t pid; // -1: not a capture file's name
+    } cases[] = {
+        {"QVCA123PJob4_sendData.dat", 123},
+        {"QVCA0PJob4_sendData.dat", -1},
+        {"QVCA12345678901PJob4_sendData.dat", -1}, // eleven digits
+        {"QVCA123PJob12345678901_sendData.dat", -1},
+        {"QVCAPJob4_sendData.dat", -1},
+        {"QVCA123PJob_sendData.dat", -1},
+        {"QVCA123PJob4_sendData.dat.tmp", -1},
+        {"QVCA123PJob4_sendData.da", -1},
+        {"qvca123PJob4_sendData.dat", -1},
+        {"QVCA-1PJob4_sendData.dat", -1},
+        {"", -1},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = df::parseCaptureFileName(c.name);
+        EXPECT_EQ(c.pid, parsed ? parsed->pid : -1) << c.name;
     }
 }

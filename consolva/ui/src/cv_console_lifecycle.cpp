@@ -3,6 +3,7 @@
 #include "ac_connect_panel.h"
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
+#include "defaults/df_local_folders.h"
 #include "registry/rg_printer_manager.h"
 
 #include <QDir>
@@ -17,44 +18,10 @@
 #include <unistd.h>
 
 namespace orv::consolva {
-namespace {
-
-// Reads the digits at `at`; the position after them, npos for none or too
-// many for a process id.
-size_t digitsEnd(const std::string& s, size_t at, int64_t* value) {
-    size_t end = at;
-    int64_t v = 0;
-    while (end < s.size() && s[end] >= '0' && s[end] <= '9') {
-        if (end - at >= 10) {
-            return std::string::npos;
-        }
-        v = v * 10 + (s[end] - '0');
-        ++end;
-    }
-    if (end == at) {
-        return std::string::npos;
-    }
-    *value = v;
-    return end;
-}
-
-} // namespace
 
 int64_t captureFilePid(const std::string& name) {
-    if (name.compare(0, 4, "QVCA") != 0) {
-        return -1;
-    }
-    int64_t pid = 0;
-    size_t at = digitsEnd(name, 4, &pid);
-    if (at == std::string::npos || name.compare(at, 4, "PJob") != 0) {
-        return -1;
-    }
-    int64_t job = 0;
-    at = digitsEnd(name, at + 4, &job);
-    if (at == std::string::npos || name.substr(at) != "_sendData.dat" || pid <= 0) {
-        return -1;
-    }
-    return pid;
+    const std::optional<defaults::CaptureFileName> parsed = defaults::parseCaptureFileName(name);
+    return parsed ? parsed->pid : -1;
 }
 
 bool processRuns(int64_t pid) {

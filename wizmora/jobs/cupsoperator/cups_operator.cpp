@@ -111,8 +111,8 @@ std::string customMediaName(double widthPoints, double heightPoints) {
 }
 
 std::string captureFilePath(const std::string& cachesFolder, int64_t pid, uint32_t index) {
-    return "/" + cachesFolder + "/" + defaults::kCaptureSubfolder + "/QVCA" + decimal(pid) +
-           "PJob" + decimal(index) + "_sendData.dat";
+    return "/" + cachesFolder + "/" + defaults::kCaptureSubfolder + "/" +
+           defaults::captureFileName(pid, index);
 }
 
 CupsOptions cupsOptionDictionary(const ChartPrintSettings& s) {
