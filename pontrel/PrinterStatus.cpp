@@ -206,12 +206,12 @@ int32_t PrinterStatus::ticketGetDetailCodeList(Ticket* response) {
 
 int32_t PrinterStatus::checkInkState(int32_t level) {
     if (level == 0) {
-        return 24;
+        return kPrinterInkEmpty;
     }
     if (level <= 20) {
-        return 23;
+        return kPrinterInkLow;
     }
-    return level <= 100 ? 0 : 25;
+    return level <= 100 ? kPrinterInkEnough : kPrinterInkOutOfRange;
 }
 
 int32_t PrinterStatus::ticketGetInkLingers(Ticket* response, int32_t* value) {
@@ -227,11 +227,12 @@ int32_t PrinterStatus::ticketGetInkLingers(Ticket* response, int32_t* value) {
     *value = 0;
     for (size_t i = 1; i < levels.size(); i += 2) {
         int32_t judged = checkInkState(levels[i]);
-        if (judged == 25) {
-            *value = 25;
+        if (judged == kPrinterInkOutOfRange) {
+            *value = kPrinterInkOutOfRange;
             break;
         }
-        if (judged == 24 || (judged == 23 && *value != 24)) {
+        if (judged == kPrinterInkEmpty ||
+            (judged == kPrinterInkLow && *value != kPrinterInkEmpty)) {
             *value = judged;
         }
     }

@@ -11,14 +11,14 @@
 namespace orv::app {
 namespace {
 
-struct DialogType {
+struct DialogLook {
     const char* first;
     const char* second; // null for one button
     AlertStyle style;
 };
 
 // clang-format off
-const DialogType kTypes[] = {
+const DialogLook kTypes[] = {
     {"WID004", nullptr,  AlertStyle::Informational}, // 0
     {"WID004", nullptr,  AlertStyle::Warning},       // 1
     {"WID004", nullptr,  AlertStyle::Critical},      // 2
@@ -30,12 +30,12 @@ const DialogType kTypes[] = {
 // clang-format on
 
 // The help alerts are warnings with one button.
-constexpr int32_t kHelpAlertType = 1;
+constexpr int32_t kHelpAlertType = kDialogWarning;
 
 } // namespace
 
 int64_t ErrorMessageDialog::displayErrorMessage(const QString& message, int32_t type) {
-    const DialogType& t =
+    const DialogLook& t =
         (type >= 0 && type < int32_t(std::size(kTypes))) ? kTypes[type] : kTypes[0];
     AlertRequest alert;
     alert.message = message;
@@ -50,6 +50,25 @@ int64_t ErrorMessageDialog::displayErrorMessage(const QString& message, int32_t 
     return (alert.buttons.size() > 1 && answer == kAlertSecondButtonReturn)
                ? kAlertSecondButtonReturn
                : kAlertFirstButtonReturn;
+}
+
+QString keyedText(const QString& key, const QString& argument) {
+    QString text = localizedString(key);
+    if (argument.isNull()) {
+        return text;
+    }
+    // The texts shared by the programs hold "%@"; some of one program's
+    // hold "%d" or a "%1" of QString::arg.
+    for (const char* placeholder : {"%@", "%d"}) {
+        if (text.contains(QLatin1String(placeholder))) {
+            return text.replace(QLatin1String(placeholder), argument);
+        }
+    }
+    return text.contains(QLatin1String("%1")) ? text.arg(argument) : text;
+}
+
+int64_t alertWithKey(const QString& key, int32_t type, const QString& argument) {
+    return ErrorMessageDialog::displayErrorMessage(keyedText(key, argument), type);
 }
 
 int32_t HelpOperator::GotoHelpPage(const QString& pageName, const QString& anchorName) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ac_app_context.h"
+#include "ac_dialog_types.h"
 
 #include <QString>
 
@@ -22,6 +23,14 @@ public:
     // pressed: 1000 for the first, 1001 for the second.
     static int64_t displayErrorMessage(const QString& message, int32_t type);
 };
+
+// The text of `key` with `argument` in place of its "%@" (every one); a text
+// without one takes it for "%d", else for "%1". A null `argument` leaves
+// the text as it is.
+QString keyedText(const QString& key, const QString& argument = QString());
+
+// Shows keyedText(key, argument) as an alert of `type`; the answer.
+int64_t alertWithKey(const QString& key, int32_t type, const QString& argument = QString());
 
 // Status codes of the help call.
 inline constexpr int32_t kHelpFileNotFound = -43;

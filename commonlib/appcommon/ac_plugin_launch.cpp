@@ -9,9 +9,6 @@ namespace orv::app {
 
 namespace {
 
-// Alert type of a single OK button.
-constexpr int32_t kAlertInformational = 0;
-
 // Shows the alert when `bound` is false; `bound` either way.
 bool alertUnlessBound(bool bound, const LaunchAlert& alert) {
     if (!bound && alert) {
@@ -23,7 +20,7 @@ bool alertUnlessBound(bool bound, const LaunchAlert& alert) {
 } // namespace
 
 void showLaunchAlert(const QString& key) {
-    ErrorMessageDialog::displayErrorMessage(localizedString(key), kAlertInformational);
+    ErrorMessageDialog::displayErrorMessage(localizedString(key), kDialogInformational);
 }
 
 bool launchPrinterControllerPlugIn(const std::string& bundlePath, const LaunchAlert& alert) {

@@ -49,7 +49,7 @@ void tellSetAsideLists(HistoryManager& facade) {
             app::localizedString(list.isHistory ? QStringLiteral("TSHistorySetAside")
                                                 : QStringLiteral("TSFavouritesSetAside"))
                 .arg(QString::fromStdString(list.name), QString::fromStdString(list.keptAs));
-        app::ErrorMessageDialog::displayErrorMessage(text, 1);
+        app::ErrorMessageDialog::displayErrorMessage(text, app::kDialogWarning);
     }
 }
 

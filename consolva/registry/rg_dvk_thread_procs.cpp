@@ -1,6 +1,7 @@
 #include "rg_dvk_thread_procs.h"
 
 #include "ac_dvk_operator.h"
+#include "ac_main_thread.h"
 #include "ac_param_manager.h"
 #include "ac_sleep_clock.h"
 #include "registry/rg_keys.h"
@@ -154,12 +155,7 @@ void DVKThreadProcs::workLoop() {
 }
 
 void DVKThreadProcs::runOnMain(const std::function<void()>& call, bool wait) {
-    if (QThread::currentThread() == thread()) {
-        call();
-        return;
-    }
-    QMetaObject::invokeMethod(this, call,
-                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    app::runInThreadOf(this, call, wait);
 }
 
 bool DVKThreadProcs::waitForGate() {

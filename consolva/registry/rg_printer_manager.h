@@ -11,6 +11,7 @@
 
 #include "ac_app_context.h"
 #include "ac_calib_record.h"
+#include "ac_dialog_types.h"
 #include "pontrel/Pontrel.h"
 #include "registry/rg_registry_host.h"
 
@@ -59,7 +60,9 @@ enum RegistryCode : int32_t {
 };
 
 // Alert types of the common error dialog used here.
-enum AlertType : int32_t { kAlertInfo = 0, kAlertWarning = 1, kAlertCritical = 2 };
+inline constexpr app::DialogType kAlertInfo = app::kDialogInformational;
+inline constexpr app::DialogType kAlertWarning = app::kDialogWarning;
+inline constexpr app::DialogType kAlertCritical = app::kDialogCritical;
 
 // One local print queue.
 struct SystemQueue {

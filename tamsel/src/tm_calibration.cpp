@@ -4,6 +4,7 @@
 #include "ac_dvk_operator.h"
 #include "ac_param_manager.h"
 #include "ac_string_utils.h"
+#include "pontrel/PontrelTypes.h"
 #include "tamsel/tm_calib_codes.h"
 
 #include <QFileInfo>
@@ -25,15 +26,6 @@ constexpr int32_t kCalibrationInfoMode = 1;
 constexpr int32_t kRunFinished = 1;
 constexpr int32_t kRunFailed = 2;
 constexpr int32_t kRunRunning = 18;
-
-// Ink states.
-constexpr int32_t kInkLingerEmpty = 24;
-constexpr int32_t kInkOverflow = 25;
-
-// Printer idle states.
-constexpr int32_t kIdle = 5;
-constexpr int32_t kIdleToo = 6;
-constexpr int32_t kWaitingForUser = 8;
 
 // Detail status codes.
 constexpr uint32_t kSpectroReadError = 0x038A0016;
@@ -190,10 +182,10 @@ void Calibration::checkTray() {
 void Calibration::checkInk() {
     int32_t state = 0;
     checkPrnErr(dvk_.CheckInkLinger(&state, openFlag_));
-    if (state == kInkLingerEmpty) {
+    if (state == kPrinterInkEmpty) {
         raise(InkLingerErr_StringKey);
     }
-    if (state == kInkOverflow) {
+    if (state == kPrinterInkOutOfRange) {
         raise(InkErr_StringKey);
     }
 }
@@ -293,7 +285,7 @@ int32_t Calibration::checkStatus(bool readOnly) {
 void Calibration::checkIdle() {
     int32_t state = 0;
     checkPrnErr(dvk_.CheckPrinterIdleState(&state, openFlag_));
-    if (state != kIdle && state != kIdleToo) {
+    if (state != kPrinterStateIdle && state != kPrinterStateIdleToo) {
         raise(IdleErr_StringKey);
     }
 }
@@ -415,7 +407,7 @@ void Calibration::waitCalibrationComplete() {
             errorMark = true;
             continue;
         }
-        if (idle == kWaitingForUser) {
+        if (idle == kPrinterStateWaitingForUser) {
             const auto a = endOfRunAlert(kCalibInteractionErr, task_.ExecuteTypeId);
             host_.alert(a.alert->key, a.alert->type);
         }

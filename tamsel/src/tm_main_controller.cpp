@@ -52,7 +52,7 @@ MainController::~MainController() {
 
 bool MainController::willFinishLaunching(const QStringList& arguments) {
     if (!argumentCheck(arguments, &task_)) {
-        showKeyedAlert("WID628", kDialogCritical);
+        app::alertWithKey("WID628", kDialogCritical);
         quitWith(app::kExitArgumentsRefused);
         return false;
     }
@@ -81,20 +81,20 @@ void MainController::didFinishLaunching() {
     connect(quitListener_, &app::QuitRequestListener::quitRequested, this,
             &MainController::quitMainApp);
     if (task_.PrinterId.isEmpty()) {
-        showKeyedAlert("WID628", kDialogCritical);
+        app::alertWithKey("WID628", kDialogCritical);
         quitWith(app::kExitArgumentsRefused);
         return;
     }
     const std::string plugin =
         env_.pluginPath.empty() ? BDLWRAP_defaultPluginPath() : env_.pluginPath;
     if (!app::launchPrinterControllerPlugIn(
-            plugin, [](const QString& key) { showKeyedAlert(key, kDialogCritical); })) {
+            plugin, [](const QString& key) { app::alertWithKey(key, kDialogCritical); })) {
         quitWith(app::kExitStartFailed);
         return;
     }
     dvkOpe_ = DVKOperator::create();
     if (!dvkOpe_) {
-        showKeyedAlert("WID628", kDialogCritical);
+        app::alertWithKey("WID628", kDialogCritical);
         quitWith(app::kExitStartFailed);
         return;
     }
@@ -209,8 +209,8 @@ void MainController::showMainWindow(int code) {
         connectionPanel_->hide();
     }
     if (const auto alert = preCheckAlert(code, task_.taskId, task_.HasUnit)) {
-        showKeyedAlert(alert->key, alert->type,
-                       code == kCalibUnsupportedMedia ? task_.MediaName : QString());
+        app::alertWithKey(alert->key, alert->type,
+                          code == kCalibUnsupportedMedia ? task_.MediaName : QString());
     }
     emit preChecksDone(code);
     if (code != kCalibSuccess && code != kCalibAdjustWarn) {

@@ -2,6 +2,7 @@
 
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
+#include "ac_main_thread.h"
 #include "ac_user_interaction.h"
 
 #include <QThread>
@@ -11,32 +12,16 @@ namespace orv::tamsel {
 MainThreadHost::MainThreadHost(QObject* parent) : QObject(parent) {}
 
 void MainThreadHost::onMainThread(const std::function<void()>& work) {
-    if (QThread::currentThread() == thread()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
-}
-
-int64_t showKeyedAlert(const QString& key, int type, const QString& formatArgument) {
-    QString message = app::localizedString(key);
-    if (!formatArgument.isNull()) {
-        if (message.contains("%@")) {
-            message.replace("%@", formatArgument);
-        } else if (message.contains("%1")) {
-            message = message.arg(formatArgument);
-        }
-    }
-    return app::ErrorMessageDialog::displayErrorMessage(message, type);
+    app::runInThreadOf(this, work);
 }
 
 void MainThreadHost::alert(const QString& key, int type) {
-    onMainThread([&] { showKeyedAlert(key, type); });
+    onMainThread([&] { app::alertWithKey(key, type); });
 }
 
 int64_t MainThreadHost::question(const QString& key, int type) {
     int64_t answer = app::kAlertSecondButtonReturn;
-    onMainThread([&] { answer = showKeyedAlert(key, type); });
+    onMainThread([&] { answer = app::alertWithKey(key, type); });
     return answer;
 }
 

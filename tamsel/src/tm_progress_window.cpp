@@ -1,6 +1,7 @@
 #include "tamsel/tm_progress_window.h"
 
 #include "ac_calib_record.h"
+#include "ac_error_dialog.h"
 #include "ac_localized.h"
 #include "ac_param_manager.h"
 #include "ac_user_interaction.h"
@@ -136,7 +137,7 @@ void ProgressWindow::cancelAction() {
         engine_->setWaitAbort(true);
     }
     const QString key = task_.taskId == kTaskColorCheck ? "WID373" : "WID387";
-    if (showKeyedAlert(key, kDialogStopQuestion) == 1000) {
+    if (app::alertWithKey(key, kDialogStopQuestion) == 1000) {
         setCancelNotify();
         task_.isProceeding = false;
     }

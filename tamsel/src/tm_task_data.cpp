@@ -1,5 +1,7 @@
 #include "tamsel/tm_task_data.h"
 
+#include "ac_companion_arguments.h"
+
 #include <limits>
 
 namespace orv::tamsel {
@@ -20,29 +22,18 @@ void TaskDataManager::setCalibInfoData(std::optional<QByteArray> data) {
 }
 
 bool argumentCheck(const QStringList& a, TaskDataManager* task) {
-    if (a.size() != PROCESSARGC) {
+    const std::optional<app::RunnerCommandLine> line = app::parseRunnerArguments(a);
+    if (!line) {
         return false;
     }
-    static const char* const kNames[] = {"-id",       "-type", "-name",  "-serial",
-                                         "-devmodel", "-mode", "-group", "-paper"};
-    for (int i = 0; i < 8; ++i) {
-        if (a[1 + 2 * i] != QLatin1String(kNames[i])) {
-            return false;
-        }
-    }
-    const QString& mode = a[12];
-    const QString& group = a[14];
-    if ((mode != "cal" && mode != "col") || (group != "sa" && group != "lg")) {
-        return false;
-    }
-    task->PrinterId = a[2];
-    task->ConnectType = a[4];
-    task->ConnectName = a[6];
-    task->ConnectSerial = a[8];
-    task->ConnectModel = a[10];
-    task->taskId = mode == "cal" ? kTaskSpectroCalibration : kTaskColorCheck;
-    task->IsMaskSPCalibration = group == "lg";
-    task->ArgMediaId = a[16];
+    task->PrinterId = line->printerId;
+    task->ConnectType = line->connectionType;
+    task->ConnectName = line->connectionName;
+    task->ConnectSerial = line->serialNumber;
+    task->ConnectModel = line->deviceModel;
+    task->taskId = line->calibration ? kTaskSpectroCalibration : kTaskColorCheck;
+    task->IsMaskSPCalibration = !line->standAlone;
+    task->ArgMediaId = line->paper;
     return true;
 }
 

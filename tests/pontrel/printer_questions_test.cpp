@@ -166,16 +166,16 @@ TEST_F(SimPrinterQuestions, StatusTable) {
         int32_t loadResult; // of the loaded-medium question
         uint32_t detail;
     } cases[] = {
-        {"one ink low", [](DeviceFacts& f) { f.inks[2].level = 15; }, 23, 0, 1, 1, 1, 0,
+        {"one ink low", [](DeviceFacts& f) { f.inks[2].level = 15; }, kPrinterInkLow, 0, 1, 1, 1, 0,
          0x02000000},
         {"one ink empty, another low",
          [](DeviceFacts& f) {
              f.inks[0].level = 0;
              f.inks[1].level = 10;
          },
-         24, 0, 1, 1, 1, 0, 0x02000000},
-        {"a level out of range", [](DeviceFacts& f) { f.inks[3].level = 120; }, 25, 0, 1, 1, 1, 0,
-         0x02000000},
+         kPrinterInkEmpty, 0, 1, 1, 1, 0, 0x02000000},
+        {"a level out of range", [](DeviceFacts& f) { f.inks[3].level = 120; },
+         kPrinterInkOutOfRange, 0, 1, 1, 1, 0, 0x02000000},
         {"unit unavailable", [](DeviceFacts& f) { f.spectrophotometerState = 2; }, 0, 2, 0, 1, 1, 0,
          0x02000000},
         {"nothing loaded",

@@ -2,8 +2,10 @@
 
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
+#include "ac_main_thread.h"
 #include "ac_param_manager.h"
 #include "ac_user_interaction.h"
+#include "pontrel/PontrelTypes.h"
 #include "run_data_managers.h"
 
 #include <QCoreApplication>
@@ -18,20 +20,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int32_t kStateIdle = 5;
-constexpr int32_t kStateIdleToo = 6;
-constexpr int32_t kModeIn = 1;
-constexpr int32_t kModeOut = 2;
-constexpr int32_t kLoaded = 1;
-constexpr int32_t kUnitReady = 4;
-constexpr int32_t kInkLow = 23;
-constexpr int32_t kInkEmpty = 24;
-constexpr int32_t kInkOutOfRange = 25;
 constexpr int32_t kChangeDone = 1;
 constexpr int32_t kChangeInUse = 17;
 constexpr int32_t kCompletedOk = 1;
 constexpr int32_t kRetryLimit = 10;
-constexpr int32_t kPanelState = 8;
 
 // clang-format off
 constexpr RunQuestion kQuestions[] = {
@@ -49,7 +41,7 @@ constexpr RunQuestion kQuestions[] = {
 // clang-format on
 
 bool isIdle(int32_t state) {
-    return state == kStateIdle || state == kStateIdleToo;
+    return state == kPrinterStateIdle || state == kPrinterStateIdleToo;
 }
 
 // Detail codes the completion wait shows as a notice and keeps waiting.
@@ -67,18 +59,6 @@ bool isStoppingCode(uint32_t code) {
 // A fixed-size text of the printer: up to its first NUL, never past its end.
 std::string boundedString(const char* text, size_t size) {
     return std::string(text, strnlen(text, size));
-}
-
-// Runs `work` on the main thread and waits for it; at once when called there
-// (or when no application runs).
-template <class F>
-void onMainThread(F&& work) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(app, std::forward<F>(work), Qt::BlockingQueuedConnection);
 }
 
 } // namespace
@@ -221,7 +201,7 @@ void ColorVerify::displayAlert(int32_t code) {
         return;
     }
     const bool notice = code == kCvfMediaMismatchNotice || code == kCvfPanelNotice;
-    onMainThread([info, notice] {
+    app::runInThreadOf(nullptr, [info, notice] {
         if (!notice) {
             const app::ExternalParamManager settings;
             if (settings.isCompleateNotifyForMeasure(false)) {
@@ -236,7 +216,7 @@ void ColorVerify::displayAlert(int32_t code) {
 bool ColorVerify::isContinue(int32_t number) {
     const RunQuestion q = runQuestion(number);
     bool first = false;
-    onMainThread([&q, &first] {
+    app::runInThreadOf(nullptr, [&q, &first] {
         const QString text = *q.key ? app::localizedString(QString::fromLatin1(q.key)) : QString();
         first = app::ErrorMessageDialog::displayErrorMessage(text, q.type) ==
                 app::kAlertFirstButtonReturn;
@@ -313,22 +293,22 @@ void ColorVerify::check_all(bool inMode) {
             s_printerState st{};
             check_prn_err(dvkObject_->PrinterAllStatus(&st, openFlag_));
             check_abort();
-            if (st.loadStatus != kLoaded) {
+            if (st.loadStatus != kPrinterMediumLoaded) {
                 continueOrRaise(3, kCvfTrayErr);
                 continue;
             }
             check_abort();
-            if (st.inkState == kInkLow && !inkAccepted) {
+            if (st.inkState == kPrinterInkLow && !inkAccepted) {
                 continueOrRaise(0, kCvfInkErr);
                 inkAccepted = true;
                 continue;
             }
-            if (st.inkState == kInkEmpty || st.inkState == kInkOutOfRange) {
-                continueOrRaise(st.inkState == kInkEmpty ? 5 : 4, kCvfInkErr);
+            if (st.inkState == kPrinterInkEmpty || st.inkState == kPrinterInkOutOfRange) {
+                continueOrRaise(st.inkState == kPrinterInkEmpty ? 5 : 4, kCvfInkErr);
                 continue;
             }
             check_abort();
-            if (st.unitState != kUnitReady) {
+            if (st.unitState != kPrinterUnitReady) {
                 continueOrRaise(6, kCvfUnitErr);
                 continue;
             }
@@ -349,7 +329,7 @@ void ColorVerify::check_all(bool inMode) {
                 continue;
             }
             check_abort();
-            if (st.modeState != (inMode ? kModeIn : kModeOut)) {
+            if (st.modeState != (inMode ? kPrinterModeMeasuring : kPrinterModeNotMeasuring)) {
                 continueOrRaise(7, kCvfModeErr);
                 continue;
             }
@@ -390,7 +370,7 @@ void ColorVerify::change_mode(bool on, bool doOpen) {
 void ColorVerify::check_mode(bool inMode, bool doCancelJob, bool doOpen) {
     int32_t mode = 0;
     check_prn_err(dvkObject_->CheckPrinterMode(&mode, doOpen ? openFlag_ : false));
-    if (mode != (inMode ? kModeIn : kModeOut)) {
+    if (mode != (inMode ? kPrinterModeMeasuring : kPrinterModeNotMeasuring)) {
         if (doCancelJob) {
             cancel_job();
         }
@@ -420,7 +400,7 @@ bool ColorVerify::isPrinterExecAutoCleaning(bool doOpen) {
 }
 
 bool ColorVerify::displayPanelCheckAlertIfInteractionOnPrinter(int32_t state, bool doOpen) {
-    if (state != kPanelState) {
+    if (state != kPrinterStateWaitingForUser) {
         return false;
     }
     if (isPrinterExecAutoCleaning(doOpen)) {
@@ -465,7 +445,7 @@ void ColorVerify::check_complete_job() {
         int32_t state = 0;
         check_prn_err(dvkObject_->CheckPrinterIdleState(&state, false));
         check_abort();
-        if (state == kStateIdle) {
+        if (state == kPrinterStateIdle) {
             // The job may have finished between two polls and the printer be
             // idle again: only a record that shows nothing new means "not
             // started yet".

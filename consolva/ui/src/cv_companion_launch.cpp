@@ -1,6 +1,7 @@
 #include "consolva_ui/cv_companion_launch.h"
 
 #include "ac_apps_operator.h"
+#include "ac_companion_arguments.h"
 #include "ac_error_dialog.h"
 #include "ac_identifiers.h"
 #include "ac_param_manager.h"
@@ -26,31 +27,17 @@ QString runnerExecutablePath(const QString& contentsFolder) {
 }
 
 QStringList wizardArguments(const QString& printerId, const QString& location, bool chart) {
-    return {QStringLiteral("-f"), printerId,
-            QStringLiteral("-m"), chart ? QStringLiteral("m") : QStringLiteral("v"),
-            QStringLiteral("-l"), location};
+    return app::wizardArguments({printerId, location, chart});
 }
 
 QStringList runnerArguments(const QVCAPrinterManager& registry, const QVariantMap& item,
                             const QString& mode) {
     const QString id = item.value(kPM_PrinterIdentifierKey).toString();
-    const bool standAlone = item.value(kPM_OutlineIsStandAloneKey).toBool();
-    return {QStringLiteral("-id"),
-            id,
-            QStringLiteral("-type"),
-            registry.connectionType(id),
-            QStringLiteral("-name"),
-            registry.connectionName(id),
-            QStringLiteral("-serial"),
-            registry.printerSerialNumber(id),
-            QStringLiteral("-devmodel"),
-            registry.printerDeviceName(id),
-            QStringLiteral("-mode"),
-            mode,
-            QStringLiteral("-group"),
-            standAlone ? QStringLiteral("sa") : QStringLiteral("lg"),
-            QStringLiteral("-paper"),
-            QString::asprintf("%d", registry.PrinterLoadedMediaTypeEx(id))};
+    return app::runnerArguments({id, registry.connectionType(id), registry.connectionName(id),
+                                 registry.printerSerialNumber(id), registry.printerDeviceName(id),
+                                 mode == QLatin1String("cal"),
+                                 item.value(kPM_OutlineIsStandAloneKey).toBool(),
+                                 QString::asprintf("%d", registry.PrinterLoadedMediaTypeEx(id))});
 }
 
 std::optional<qint64> launchCompanion(const QString& program, const QStringList& arguments,
@@ -75,7 +62,8 @@ bool startRunner(const ConsoleViewContext& context, ConsoleViewDelegate* delegat
     if (context.apps && context.apps->ProcessCount(app::kProcessTypeCalibration) +
                                 context.apps->ProcessCount(app::kProcessTypeWizard) >=
                             limit) {
-        app::ErrorMessageDialog::displayErrorMessage(formattedText("WID605", limit), 0);
+        app::ErrorMessageDialog::displayErrorMessage(formattedText("WID605", limit),
+                                                     app::kDialogInformational);
         return false;
     }
     const auto item = context.outlineItem();

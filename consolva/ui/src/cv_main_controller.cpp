@@ -295,7 +295,8 @@ void ConsoleMainController::updateLastSelectedPrinter() {
 
 void ConsoleMainController::showPrinterManagementResult(bool deleted) {
     if (showCompleateMsg_) {
-        app::ErrorMessageDialog::displayErrorMessage(text(deleted ? "WID754" : "WID747"), 0);
+        app::ErrorMessageDialog::displayErrorMessage(text(deleted ? "WID754" : "WID747"),
+                                                     app::kDialogInformational);
     }
     showCompleateMsg_ = true;
 }

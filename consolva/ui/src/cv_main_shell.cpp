@@ -379,13 +379,10 @@ void MainController::printerDetailInformations() {
     if (state == kListStateOtherDevice || state == kListStateNotIPv6Address) {
         return;
     }
-    auto op = app::DVKOperator::create();
-    if (!op) {
+    auto data = deviceProcData(procs_, id, this, true);
+    if (!data) {
         return;
     }
-    procs_.createAddress(op.get(), id);
-    auto data = std::make_unique<DVKThreadProcsData>();
-    data->setDVKInfo(this, std::move(op), nullptr, id, std::nullopt, true);
     StatusManager::sharedManager().setAllMenusSataus(false);
     procs_.start(DVKThreadProcs::Procedure::ShowPrintInfomation, std::move(data));
 }

@@ -499,7 +499,7 @@ void ManagementViewController::setBtnStateOnDisablePrinter() {
 }
 
 void ManagementViewController::printerConnectionErrorAlert() {
-    app::ErrorMessageDialog::displayErrorMessage(widText("WID133"), 2);
+    app::ErrorMessageDialog::displayErrorMessage(widText("WID133"), app::kDialogCritical);
 }
 
 } // namespace orv::consolva

@@ -345,11 +345,11 @@ void MeasurementViewController::showSchedulePanel() {
 }
 
 void MeasurementViewController::printerConnectionErrorAlert() {
-    app::ErrorMessageDialog::displayErrorMessage(widText("WID133"), 2);
+    app::ErrorMessageDialog::displayErrorMessage(widText("WID133"), app::kDialogCritical);
 }
 
 void MeasurementViewController::sceheduleSetError() {
-    app::ErrorMessageDialog::displayErrorMessage(widText("WID135"), 2);
+    app::ErrorMessageDialog::displayErrorMessage(widText("WID135"), app::kDialogCritical);
 }
 
 void MeasurementViewController::setSchedulingIcon() {

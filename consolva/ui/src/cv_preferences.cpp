@@ -259,7 +259,7 @@ void PreferenceViewController::playTestSound(int tag) {
         return;
     }
     if (!app::playSoundFile(soundPathArray_[tag])) {
-        app::ErrorMessageDialog::displayErrorMessage(text("WID081"), 0);
+        app::ErrorMessageDialog::displayErrorMessage(text("WID081"), app::kDialogInformational);
     }
 }
 
@@ -268,7 +268,7 @@ bool PreferenceViewController::setAllPreferences() {
     const int drying = dryingField_->formmatedStringValue().toInt(&ok);
     const int value = ok ? drying : INT_MIN; // an empty field fails the range check
     if (value < dryingMin_ || value > dryingMax_) {
-        app::ErrorMessageDialog::displayErrorMessage(text("WID615"), 1);
+        app::ErrorMessageDialog::displayErrorMessage(text("WID615"), app::kDialogWarning);
         tabs_->setCurrentIndex(kMeasureTab);
         dryingField_->setFocus();
         return false;

@@ -381,7 +381,7 @@ void PrinterDetailController::deltaEToPrinter() {
         return;
     }
     if (!checkDeltaEValue()) {
-        app::ErrorMessageDialog::displayErrorMessage(text("WID615"), 1);
+        app::ErrorMessageDialog::displayErrorMessage(text("WID615"), app::kDialogWarning);
         deltaEField_->setFocus();
         return;
     }
@@ -389,14 +389,11 @@ void PrinterDetailController::deltaEToPrinter() {
     const QString id = TaskManager::sharedManager().PrinterId();
     QVariantMap deltaE = registry_.PrinterDeltaeInformation(id);
     deltaE.insert(kPM_DeltaeThresoldKey, deltaEField_->formmatedStringValue() + QLatin1Char('0'));
-    auto op = app::DVKOperator::create();
-    if (!op) {
+    auto data = deviceProcData(procs_, id, this, true, deltaE);
+    if (!data) {
         deltaEError();
         return;
     }
-    procs_.createAddress(op.get(), id);
-    auto data = std::make_unique<DVKThreadProcsData>();
-    data->setDVKInfo(this, std::move(op), nullptr, id, deltaE, true);
     procs_.start(DVKThreadProcs::Procedure::SetDeltaE, std::move(data));
 }
 
@@ -414,7 +411,7 @@ void PrinterDetailController::updateDeltaEValue() {
 }
 
 void PrinterDetailController::deltaEError() {
-    app::ErrorMessageDialog::displayErrorMessage(text("WID067"), 2);
+    app::ErrorMessageDialog::displayErrorMessage(text("WID067"), app::kDialogCritical);
 }
 
 void PrinterDetailController::setBtnStateOnDisablePrinter() {

@@ -6,6 +6,7 @@
 #include "ac_string_utils.h"
 #include "ac_text_fields.h"
 #include "consolva_ui/cv_menu_tables.h"
+#include "consolva_ui/cv_view_support.h"
 #include "registry/rg_dvk_mediator.h"
 #include "registry/rg_dvk_thread_procs.h"
 #include "registry/rg_keys.h"
@@ -260,7 +261,8 @@ std::optional<QVariantMap> ScheduleViewController::packedSchedule() {
     const bool hourOk = hour && *hour >= 0 && *hour <= 23;
     const bool minuteOk = minute && *minute >= 0 && *minute <= 59;
     if (!hourOk || !minuteOk) {
-        app::ErrorMessageDialog::displayErrorMessage(localizedString(QStringLiteral("WID615")), 1);
+        app::ErrorMessageDialog::displayErrorMessage(localizedString(QStringLiteral("WID615")),
+                                                     app::kDialogWarning);
         (hourOk ? oMinTxtField_ : oHourTxtField_)->setFocus();
         return std::nullopt;
     }
@@ -331,17 +333,10 @@ void ScheduleViewController::executeDVKSetSchedule(const QVariantMap& schedule) 
         dispatch_(schedule);
         return;
     }
-    if (!context_.procs) {
+    auto data = deviceProcData(context_, delegate_, true, schedule);
+    if (!data) {
         return;
     }
-    const QString id = context_.printerId();
-    auto op = app::DVKOperator::create();
-    if (!op) {
-        return;
-    }
-    context_.procs->createAddress(op.get(), id);
-    auto data = std::make_unique<DVKThreadProcsData>();
-    data->setDVKInfo(delegate_, std::move(op), nullptr, id, schedule, true);
     // Kept as the start-up read expects it: only that read looks at the
     // flag, and every walk clears it before it begins.
     context_.procs->setProcCancelFlag(true);

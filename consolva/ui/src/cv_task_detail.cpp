@@ -352,7 +352,8 @@ void TaskDetailViewController::setRegisterFavorite() {
             return storeRequest(context_, *historyObj_, request);
         };
         how.replace = [&] {
-            return app::ErrorMessageDialog::displayErrorMessage(formattedText("WID310", name), 3) ==
+            return app::ErrorMessageDialog::displayErrorMessage(formattedText("WID310", name),
+                                                                app::kDialogQuestion) ==
                    app::kAlertFirstButtonReturn;
         };
         // Each kind of the model's favourites is held to the limit. Only a
@@ -369,7 +370,8 @@ void TaskDetailViewController::setRegisterFavorite() {
             return !(int(kinds[0]) < max && int(kinds[1]) < max);
         };
         if (taskstore::registerFavorite(fav, how).outcome == taskstore::FavoriteOutcome::AtLimit) {
-            app::ErrorMessageDialog::displayErrorMessage(formattedText("WID467", max), 1);
+            app::ErrorMessageDialog::displayErrorMessage(formattedText("WID467", max),
+                                                         app::kDialogWarning);
         }
     }
     setResourceEnable(buttonBar_, true);

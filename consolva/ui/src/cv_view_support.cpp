@@ -22,15 +22,7 @@ QString widText(const char* key) {
 }
 
 QString formattedText(const char* key, const QString& value) {
-    QString text = app::localizedString(QString::fromLatin1(key));
-    // The texts hold "%@" (shared with the other programs) or "%1".
-    if (text.contains(QLatin1String("%@"))) {
-        return text.replace(QLatin1String("%@"), value);
-    }
-    if (text.contains(QLatin1String("%d"))) {
-        return text.replace(QLatin1String("%d"), value);
-    }
-    return text.contains(QLatin1String("%1")) ? text.arg(value) : text;
+    return app::keyedText(QString::fromLatin1(key), value.isNull() ? QLatin1String("") : value);
 }
 
 QString formattedText(const char* key, int value) {
@@ -50,25 +42,32 @@ storeRequest(const ConsoleViewContext& context, taskstore::HistoryAccessor& stor
                            : taskstore::storeWithRetry(store, request);
     if (outcome == taskstore::StoreOutcome::Busy) {
         app::ErrorMessageDialog::displayErrorMessage(app::localizedString(QStringLiteral("WID790")),
-                                                     1);
+                                                     app::kDialogWarning);
     }
     return outcome;
 }
 
 std::unique_ptr<DVKThreadProcsData> deviceProcData(const ConsoleViewContext& context,
-                                                   DVKThreadSender* sender, bool showProgress) {
+                                                   DVKThreadSender* sender, bool showProgress,
+                                                   const std::optional<QVariantMap>& dataDict) {
     const QString id = context.printerId();
     // While the console ends no read starts: no operator is made for one.
     if (id.isEmpty() || !context.procs || !context.procs->accepting()) {
         return nullptr;
     }
+    return deviceProcData(*context.procs, id, sender, showProgress, dataDict);
+}
+
+std::unique_ptr<DVKThreadProcsData> deviceProcData(DVKThreadProcs& procs, const QString& id,
+                                                   DVKThreadSender* sender, bool showProgress,
+                                                   const std::optional<QVariantMap>& dataDict) {
     auto op = app::DVKOperator::create();
     if (!op) {
         return nullptr;
     }
-    context.procs->createAddress(op.get(), id);
+    procs.createAddress(op.get(), id);
     auto data = std::make_unique<DVKThreadProcsData>();
-    data->setDVKInfo(sender, std::move(op), nullptr, id, std::nullopt, showProgress);
+    data->setDVKInfo(sender, std::move(op), nullptr, id, dataDict, showProgress);
     return data;
 }
 

@@ -44,6 +44,31 @@ enum {
 /* JobSendFlag value of the last block of a job. */
 enum { kJobSendFlagLast = 16, kJobSendFlagAbort = 256 };
 
+/* printerState of s_printerState, and the state of a component. */
+enum {
+    kPrinterStateIdle = 5,
+    kPrinterStateIdleToo = 6,       /* idle as well */
+    kPrinterStateWaitingForUser = 8 /* someone is acting at the printer's panel */
+};
+
+/* modeState of s_printerState: measurement mode. */
+enum { kPrinterModeMeasuring = 1, kPrinterModeNotMeasuring = 2 };
+
+/* loadStatus of s_printerState and s_media: a medium is loaded. */
+enum { kPrinterMediumLoaded = 1 };
+
+/* inkState of s_printerState (check_ink_linger), from the remaining-ink
+ * levels: the worst of the inks, an out-of-range level winning over all. */
+enum {
+    kPrinterInkEnough = 0,     /* every ink above 20 */
+    kPrinterInkLow = 23,       /* one ink at 1 to 20 */
+    kPrinterInkEmpty = 24,     /* one ink at 0 */
+    kPrinterInkOutOfRange = 25 /* one ink above 100 */
+};
+
+/* unitState of s_printerState: the spectrophotometer can measure. */
+enum { kPrinterUnitReady = 4 };
+
 /* The composite state of check_all_state. */
 typedef struct s_printerState {
     int32_t printerState; /* upper half of the state-and-reason word */

@@ -2,6 +2,8 @@
 // failure names the engine raises, and the alerts each code shows.
 #pragma once
 
+#include "ac_error_dialog.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -67,12 +69,14 @@ public:
     int code() const { return exceptionStringtoCalibErrCode(what()); }
 };
 
-// Dialog types of the common alert.
-inline constexpr int kDialogInformational = 0;
-inline constexpr int kDialogWarning = 1;
-inline constexpr int kDialogCritical = 2;
-inline constexpr int kDialogStopQuestion = 3;
-inline constexpr int kDialogRetryQuestion = 6;
+// Dialog types of the common alert the runner's alerts use.
+using app::kDialogCritical;
+using app::kDialogInformational;
+using app::kDialogWarning;
+// Stop the run? Yes or No.
+inline constexpr int kDialogStopQuestion = app::kDialogQuestion;
+// Try again? Continue or Cancel.
+inline constexpr int kDialogRetryQuestion = app::kDialogContinueCritical;
 
 // One alert: its text key and dialog type.
 struct CalibAlert {

@@ -42,7 +42,4 @@ private:
     QTimer* timer_ = nullptr;
 };
 
-// The alert of text key `key`: localised, then shown through the common alert.
-int64_t showKeyedAlert(const QString& key, int type, const QString& formatArgument = {});
-
 } // namespace orv::tamsel

@@ -4,6 +4,7 @@
 #include "ac_apps_operator.h"
 #include "ac_bdl_loader.h"
 #include "ac_cdl_loader.h"
+#include "ac_companion_arguments.h"
 #include "ac_dvk_operator.h"
 #include "ac_error_dialog.h"
 #include "ac_exit_status.h"
@@ -46,8 +47,6 @@ using app::localizedString;
 
 namespace {
 
-constexpr int32_t kDialogCritical = 2;
-constexpr int32_t kDialogQuestion = 3;
 constexpr const char* kSystemInstalled = "System_Installed";
 constexpr const char* kMainHelpPage = "top010000100.html";
 constexpr int32_t kRunResultFailed = 1; // the history's result of a failed run
@@ -61,7 +60,7 @@ wizmora::TaskDataManager& taskData() {
 }
 
 void criticalAlert(const QString& key) {
-    app::ErrorMessageDialog::displayErrorMessage(localizedString(key), kDialogCritical);
+    app::ErrorMessageDialog::displayErrorMessage(localizedString(key), app::kDialogCritical);
 }
 
 // The main window: its close button asks the controller first.
@@ -188,13 +187,13 @@ void MainController::setTaskTitle(const QString& name) {
 
 bool MainController::argumentCheck(const QStringList& arguments, std::string* printerId,
                                    std::string* location) {
-    if (arguments.size() != 7 || arguments[1] != QLatin1String("-f") ||
-        arguments[3] != QLatin1String("-m") || arguments[4] != QLatin1String("m") ||
-        arguments[5] != QLatin1String("-l")) {
+    // The wizard measures charts; it is not started for a verification.
+    const std::optional<app::WizardCommandLine> line = app::parseWizardArguments(arguments);
+    if (!line || !line->chart) {
         return false;
     }
-    *printerId = arguments[2].toStdString();
-    *location = arguments[6].toStdString();
+    *printerId = line->printerId.toStdString();
+    *location = line->location.toStdString();
     return true;
 }
 
@@ -401,8 +400,8 @@ void MainController::quitAppFromMenu() {
     if (!shell_ || shell_->isProgressView()) {
         return;
     }
-    if (app::ErrorMessageDialog::displayErrorMessage(localizedString("WID167"), kDialogQuestion) ==
-        app::kAlertFirstButtonReturn) {
+    if (app::ErrorMessageDialog::displayErrorMessage(
+            localizedString("WID167"), app::kDialogQuestion) == app::kAlertFirstButtonReturn) {
         shouldTerminate();
     }
 }
@@ -413,8 +412,8 @@ bool MainController::windowShouldClose() {
     if (quitCalled_ || status().isProceeding()) {
         return true;
     }
-    if (app::ErrorMessageDialog::displayErrorMessage(localizedString("WID167"), kDialogQuestion) !=
-        app::kAlertFirstButtonReturn) {
+    if (app::ErrorMessageDialog::displayErrorMessage(
+            localizedString("WID167"), app::kDialogQuestion) != app::kAlertFirstButtonReturn) {
         return false;
     }
     status().setCloseWindowState(false);

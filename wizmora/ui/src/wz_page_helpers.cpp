@@ -5,14 +5,6 @@
 
 namespace orv::wizard {
 
-int64_t alertWithKey(const QString& key, int32_t type, const QString& argument) {
-    QString text = app::localizedString(key);
-    if (!argument.isNull()) {
-        text.replace("%@", argument);
-    }
-    return app::ErrorMessageDialog::displayErrorMessage(text, type);
-}
-
 void setKeyViewLoop(std::initializer_list<QWidget*> order) {
     QWidget* previous = nullptr;
     for (QWidget* w : order) {

@@ -2,6 +2,8 @@
 // and the keyboard order of their controls.
 #pragma once
 
+#include "ac_error_dialog.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -10,17 +12,13 @@
 
 namespace orv::wizard {
 
-// Dialog types of the common alert.
-enum AlertType : int32_t {
-    kAlertInformational = 0,
-    kAlertWarning = 1,
-    kAlertCritical = 2,
-    kAlertQuestion = 3,
-};
+// The pages' names of the common alert's types.
+inline constexpr app::DialogType kAlertInformational = app::kDialogInformational;
+inline constexpr app::DialogType kAlertWarning = app::kDialogWarning;
+inline constexpr app::DialogType kAlertCritical = app::kDialogCritical;
+inline constexpr app::DialogType kAlertQuestion = app::kDialogQuestion;
 
-// Shows the text of `key` as an alert of `type`; a "%@" in the text takes
-// `argument` when one is given. The answer of the alert (1000 first button).
-int64_t alertWithKey(const QString& key, int32_t type, const QString& argument = QString());
+using app::alertWithKey;
 
 // Tab moves through `order` in turn.
 void setKeyViewLoop(std::initializer_list<QWidget*> order);

@@ -3,6 +3,7 @@
 #include "ac_error_dialog.h"
 #include "ac_exit_status.h"
 #include "ac_localized.h"
+#include "ac_main_thread.h"
 #include "ac_param_manager.h"
 #include "ac_user_interaction.h"
 #include "run_color_verify.h"
@@ -461,11 +462,7 @@ void ProgressViewController::endApplication() {
 // -------------------------------------------------------------- job thread
 
 void ProgressViewController::onMainThread(const std::function<void()>& call) {
-    if (QThread::currentThread() == thread()) {
-        call();
-    } else {
-        QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
-    }
+    app::runInThreadOf(this, call);
 }
 
 void ProgressViewController::notifyWindow(int32_t status) {

@@ -43,10 +43,18 @@ class ConsoleViewDelegate;
 class QVCAPrinterManager;
 
 // The argument of a device thread for the selected printer, reporting to
-// `sender`, with its operator's address made; nothing without a printer,
-// device threads or operator.
-std::unique_ptr<DVKThreadProcsData> deviceProcData(const ConsoleViewContext& context,
-                                                   DVKThreadSender* sender, bool showProgress);
+// `sender`, with its operator's address made and `dataDict` to write;
+// nothing without a printer, device threads or operator, or while the
+// console ends.
+std::unique_ptr<DVKThreadProcsData>
+deviceProcData(const ConsoleViewContext& context, DVKThreadSender* sender, bool showProgress,
+               const std::optional<QVariantMap>& dataDict = std::nullopt);
+
+// The same for printer `id` of `procs`: a new operator with its address
+// made; nothing when no operator could be made.
+std::unique_ptr<DVKThreadProcsData>
+deviceProcData(DVKThreadProcs& procs, const QString& id, DVKThreadSender* sender, bool showProgress,
+               const std::optional<QVariantMap>& dataDict = std::nullopt);
 
 // Runs `request` on the task store, retried while another program holds it
 // (the context's retry policy); a store that stayed busy shows "WID790" and
