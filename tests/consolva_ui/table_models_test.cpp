@@ -195,7 +195,7 @@ TEST_F(TableModels, CalibrationRowsAndTheirSort) {
                            {kPM_CiTblStatusSortKey, status}};
     };
     const QDateTime calibrated(QDate(2026, 2, 1), QTime(10, 30));
-    QVariantMap m1 = medium("1", 18, "Photo Glossy", 2);
+    QVariantMap m1 = medium("1", 18, "Photo Glossy", 8);
     m1.insert({{kPM_CiIsCalibratedKey, true},
                {kPM_CiCalibDateKey, calibrated},
                {kPM_CiCalibDateSortKey, 20260201},
@@ -244,7 +244,7 @@ TEST_F(TableModels, CalibrationRowsAndTheirSort) {
                            {{0}, Qt::AscendingOrder, "4123"},
                            {{1}, Qt::AscendingOrder, "3124"},
                            {{1}, Qt::DescendingOrder, "2413"},
-                           {{2}, Qt::AscendingOrder, "4123"},
+                           {{2}, Qt::AscendingOrder, "4231"},
                            {{3}, Qt::AscendingOrder, "3421"},
                            // The view's own order: the loaded medium first,
                            // the others by name.
