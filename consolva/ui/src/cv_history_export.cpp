@@ -35,10 +35,6 @@ using app::localizedString;
 
 constexpr int kOutputPathCharacters = 40;
 
-void alert(const char* key, int32_t type) {
-    app::ErrorMessageDialog::displayErrorMessage(localizedString(QString::fromLatin1(key)), type);
-}
-
 // The 27 column keys of the header, in column order.
 constexpr const char* kCsvHeaderKeys[] = {
     "WID338", "WID474", "WID475", "WID476", "WID477", "WID478", "WID229", "WID136", "WID479",
@@ -149,16 +145,16 @@ QString exportMeasuredData(const HistoryTask& task, const taskstore::HistoryAcce
                            const QString& outputPath, int type) {
     const std::optional<QByteArray> result = readResultFile(task, store);
     if (!result) {
-        alert("WID620", 1);
+        app::alertWithKey(QStringLiteral("WID620"), app::kDialogWarning);
         return QStringLiteral("WID620");
     }
     std::unique_ptr<CGATSDataManager> data = CGATSDataManager::create();
     if (!data || !readCgats(*data, *result)) {
-        alert("WID621", 2);
+        app::alertWithKey(QStringLiteral("WID621"), app::kDialogCritical);
         return QStringLiteral("WID621");
     }
     if (outputPath.isEmpty()) {
-        alert("WID612", 1);
+        app::alertWithKey(QStringLiteral("WID612"), app::kDialogWarning);
         return QStringLiteral("WID612");
     }
     // Type 0: the result file byte for byte, replacing a file the user chose
@@ -166,10 +162,10 @@ QString exportMeasuredData(const HistoryTask& task, const taskstore::HistoryAcce
     const bool written = type == app::kMeasuredCgats ? writeWhole(outputPath, *result)
                                                      : writeDelimitedText(*data, outputPath, type);
     if (!written) {
-        alert("WID622", 2);
+        app::alertWithKey(QStringLiteral("WID622"), app::kDialogCritical);
         return QStringLiteral("WID622");
     }
-    alert("WID623", 1);
+    app::alertWithKey(QStringLiteral("WID623"), app::kDialogWarning);
     return QStringLiteral("WID623");
 }
 
@@ -277,10 +273,10 @@ bool saveCsvData(const QList<HistoryTask>& history, const QList<int>& selectedRo
     }
     const QList<int> rows = csvExportRows(selectedRows, static_cast<int>(history.size()), all);
     if (!writeWhole(chosen, csvText(history, rows).toUtf8())) {
-        alert("WID629", 2);
+        app::alertWithKey(QStringLiteral("WID629"), app::kDialogCritical);
         return false;
     }
-    alert("WID630", 0);
+    app::alertWithKey(QStringLiteral("WID630"), app::kDialogInformational);
     return true;
 }
 
