@@ -1,5 +1,6 @@
 #include "run_verify_codes.h"
 
+#include "ac_dialog_types.h"
 #include "ts_run_outcome.h"
 
 #include <array>
@@ -36,8 +37,8 @@ const char* const Abort_StringKey = "cvf_abort";
 
 namespace {
 
-constexpr int32_t kWarning = 1;
-constexpr int32_t kCritical = 2;
+constexpr int32_t kWarning = app::kDialogWarning;
+constexpr int32_t kCritical = app::kDialogCritical;
 
 // A code's row. Its alert is the text the history later gives as the reason
 // a run failed with it, so both read it from the one place.
