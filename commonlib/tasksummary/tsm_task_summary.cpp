@@ -3,77 +3,24 @@
 #include "ac_localized.h"
 #include "ac_string_utils.h"
 #include "ts_run_outcome.h"
-#include "tsm_task_row.h"
+#include "tsm_task_values.h"
 
 #include <QDateTime>
 #include <QStandardItemModel>
 
-#include <functional>
-#include <initializer_list>
+#include <tuple>
 
 namespace orv::tasksummary {
 namespace {
 
 using app::localizedString;
 
-// A value as shown: the text of a key, or a literal the system writes as is.
-struct Text {
-    const char* text;
-    bool literal = false;
-    QString shown() const {
-        return literal ? QString::fromLatin1(text) : localizedString(QLatin1String(text));
-    }
-};
-Text literal(const char* text) {
-    return Text{text, true};
-}
-
-using Mapper = std::function<QString(const QVariant&)>;
-
-// One line of a table: the task key, the label key and how the value reads.
+// One line of a table: the task key and the label key; the value reads as
+// the outline words it (tsm_task_values.h).
 struct Row {
     const char* key;
     const char* label;
-    Mapper value;
 };
-
-QString lastPathComponent(const QString& path) {
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) {
-        p.chop(1);
-    }
-    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
-    return (slash < 0 || p.size() == 1) ? p : p.mid(slash + 1);
-}
-
-Mapper plain() {
-    return [](const QVariant& v) { return v.toString(); };
-}
-Mapper leaf() {
-    return [](const QVariant& v) { return lastPathComponent(v.toString()); };
-}
-Mapper yesNo(Text yes, Text no) {
-    return [=](const QVariant& v) { return v.toBool() ? yes.shown() : no.shown(); };
-}
-Mapper always(Text text) {
-    return [=](const QVariant&) { return text.shown(); };
-}
-// The text of the first pair whose number the value equals, else `other`.
-Mapper choice(std::initializer_list<std::pair<int, Text>> pairs, Text other) {
-    std::vector<std::pair<int, Text>> table(pairs);
-    return [=](const QVariant& v) {
-        const int n = v.toInt();
-        for (const auto& [value, text] : table) {
-            if (value == n) {
-                return text.shown();
-            }
-        }
-        return other.shown();
-    };
-}
-Mapper twoDecimals() {
-    return [](const QVariant& v) { return QString::number(v.toDouble(), 'f', 2); };
-}
 
 // The resource texts used as formats are filled with QString::arg, so a
 // text can never act on the value the way a printf format could.
@@ -90,7 +37,7 @@ void appendRows(QStringList* out, const TaskDict& task, const std::vector<Row>& 
     for (const Row& r : rows) {
         const QString key = QLatin1String(r.key);
         if (task.contains(key)) {
-            out->append(line(r.label, r.value(task.value(key))));
+            out->append(line(r.label, taskValueText(key, task.value(key), ValueUse::Outline)));
         }
     }
 }
@@ -106,142 +53,86 @@ bool isNo(const TaskDict& task, const char* key) {
     return task.contains(k) && !task.value(k).toBool();
 }
 
-// Rows shared by the outline and the summary boxes.
-const Mapper& paperCut() {
-    static const Mapper m = choice({{1, {"WID206"}}, {2, {"WID112"}}, {3, {"WID207"}}}, {"WID210"});
-    return m;
-}
-const Mapper& applyCms() {
-    static const Mapper m = yesNo({"WID206"}, {"WID098"});
-    return m;
-}
-const Mapper& envMode() {
-    static const Mapper m = choice({{0, {"WID114"}}}, {"WID459"});
-    return m;
-}
-const Mapper& light() {
-    static const Mapper m = choice({{1, {"WID279"}}, {2, {"WID280"}}, {3, {"WID281"}}}, {"WID210"});
-    return m;
-}
-const Mapper& degree() {
-    static const Mapper m = choice({{0, {"WID282"}}}, {"WID283"});
-    return m;
-}
-const Mapper& expression() {
-    static const Mapper m =
-        choice({{0, {"WID303"}}, {1, {"WID304"}}, {2, {"WID305"}}, {3, {"WID306"}}}, {"WID210"});
-    return m;
-}
-
 QStringList basicLines(const TaskDict& task) {
     static const std::vector<Row> rows = {
-        {"kT_ExecMode", "WID421", choice({{0, {"WID154"}}}, {"WID155"})},
-        {"kT_FriendlyName", "WID422", plain()},
-        {"kT_ModelName", "WID033", plain()},
-        {"kT_SerialNumber", "WID423", plain()},
+        {"kT_ExecMode", "WID421"},
+        {"kT_FriendlyName", "WID422"},
+        {"kT_ModelName", "WID033"},
+        {"kT_SerialNumber", "WID423"},
     };
     return linesOf(task, rows);
 }
 
 QStringList printLines(const TaskDict& task) {
     static const std::vector<Row> rows = {
-        {"kT_ChartPath", "WID201", plain()},
-        {"kT_RollWidthStr", "WID202", plain()},
-        {"kT_PaperSaveMode", "WID424", yesNo({"WID005"}, {"WID006"})},
-        {"kT_PaperTypeStr", "WID143", plain()},
-        {"kT_PrintTypeStr", "WID203", plain()},
-        {"kT_QualityStr", "WID204", plain()},
-        {"kT_PaperTray", "WID425", always({"WID607"})},
-        {"kT_PaperCut", "WID205", paperCut()},
-        {"kT_ApplyLabel", "WID426", yesNo({"WID005"}, {"WID006"})},
+        {"kT_ChartPath", "WID201"},     {"kT_RollWidthStr", "WID202"},
+        {"kT_PaperSaveMode", "WID424"}, {"kT_PaperTypeStr", "WID143"},
+        {"kT_PrintTypeStr", "WID203"},  {"kT_QualityStr", "WID204"},
+        {"kT_PaperTray", "WID425"},     {"kT_PaperCut", "WID205"},
+        {"kT_ApplyLabel", "WID426"},
     };
     return linesOf(task, rows);
 }
 
 QStringList imageLines(const TaskDict& task) {
     static const std::vector<Row> rows = {
-        {"kT_ImageFilePath", "WID211", leaf()},
-        {"kT_ImagePrintAreaSizeStr", "WID427", plain()},
-        {"kT_ImagePos", "WID428",
-         choice({{0, {"WID240"}}, {1, {"WID241"}}, {2, {"WID242"}}}, {"WID210"})},
-        {"kT_ImageOrientation", "WID429", choice({{0, {"WID245"}}}, {"WID244"})},
-        {"kT_ImageStretch", "WID430", yesNo({"WID209"}, {"WID210"})},
-        {"kT_ImageRotate", "WID431",
-         choice({{1, {"WID617"}}, {2, {"WID618"}}, {3, {"WID619"}}}, {"WID616"})},
+        {"kT_ImageFilePath", "WID211"}, {"kT_ImagePrintAreaSizeStr", "WID427"},
+        {"kT_ImagePos", "WID428"},      {"kT_ImageOrientation", "WID429"},
+        {"kT_ImageStretch", "WID430"},  {"kT_ImageRotate", "WID431"},
     };
     return linesOf(task, rows);
 }
 
 QStringList convertLines(const TaskDict& task) {
     static const std::vector<Row> rows = {
-        {"kT_ApplyCms", "WID432", applyCms()},
-        {"kT_SrcProfile", "WID433", plain()},
-        {"kT_DstProfile", "WID434", plain()},
-        {"kT_Cmm", "WID435", choice({{0, literal("ColorSync")}}, literal("Adobe CMM"))},
-        {"kT_Intent", "WID436",
-         choice({{0, {"WID257"}}, {1, {"WID260"}}, {2, {"WID258"}}, {3, {"WID259"}}}, {"WID210"})},
-        {"kT_ImageSrcProfile", "WID437", plain()},
+        {"kT_ApplyCms", "WID432"}, {"kT_SrcProfile", "WID433"}, {"kT_DstProfile", "WID434"},
+        {"kT_Cmm", "WID435"},      {"kT_Intent", "WID436"},     {"kT_ImageSrcProfile", "WID437"},
     };
     return linesOf(task, rows);
 }
 
 QStringList measureLines(const TaskDict& task) {
     static const std::vector<Row> head = {
-        {"kT_EnvMode", "WID438", envMode()},
-        {"kT_PatchLong", "WID130", yesNo({"WID115"}, {"WID114"})},
-        {"kT_UseDryFan", "WID440", yesNo({"WID268"}, {"WID269"})},
+        {"kT_EnvMode", "WID438"},
+        {"kT_PatchLong", "WID130"},
+        {"kT_UseDryFan", "WID440"},
     };
     static const std::vector<Row> tail = {
-        {"kT_FanDuty", "WID442",
-         choice(
-             {{0, {"WID272"}}, {1, {"WID114"}}, {2, {"WID273"}}, {3, {"WID274"}}, {4, {"WID275"}}},
-             literal("Nothing"))},
-        {"kT_ApplyFanMaxTime", "WID682", yesNo({"WID206"}, {"WID112"})},
-        {"kT_DryPos", "WID444", choice({{0, {"WID131"}}}, {"WID277"})},
-        {"kT_Light", "WID214", light()},
-        {"kT_Degree", "WID215", degree()},
-        {"kT_Uvcut", "WID445", yesNo({"WID209"}, {"WID210"})},
+        {"kT_FanDuty", "WID442"}, {"kT_ApplyFanMaxTime", "WID682"}, {"kT_DryPos", "WID444"},
+        {"kT_Light", "WID214"},   {"kT_Degree", "WID215"},          {"kT_Uvcut", "WID445"},
     };
     QStringList out;
     appendRows(&out, task, head);
-    // Natural drying keeps its own time; fan drying (or no choice stored)
-    // the fan's.
-    const QString timeKey = isNo(task, "kT_UseDryFan") ? QStringLiteral("kT_NaturalTime")
-                                                       : QStringLiteral("kT_FanTime");
+    const QString timeKey = dryingTimeKey(task, ValueUse::Outline);
     if (task.contains(timeKey)) {
         out.append(
             line("WID441", formatted("WID290", QString::number(task.value(timeKey).toLongLong()))));
     }
     appendRows(&out, task, tail);
-    QStringList kinds;
-    for (const auto& [key, text] :
-         {std::pair{"kT_ResultApplyLab", "WID286"}, std::pair{"kT_ResultApplyXyz", "WID287"},
-          std::pair{"kT_ResultApplySpectro", "WID288"}}) {
-        if (task.value(QLatin1String(key)).toBool()) {
-            kinds.append(localizedString(QLatin1String(text)));
-        }
-    }
-    out.append(line("WID446", kinds.join(QLatin1Char('/'))));
+    out.append(line("WID446", resultKindsText(task)));
     return out;
 }
 
 QStringList verifyLines(const TaskDict& task) {
     static const std::vector<Row> rows = {
-        {"kT_RunColorCheck", "WID448", applyCms()},
-        {"kT_ResultCompareTo", "WID216", plain()},
-        {"kT_Expression", "WID449", expression()},
-        {"kT_CertificationAveDeltaE", "WID219", twoDecimals()},
-        {"kT_CertificationMaxDeltaE", "WID218", twoDecimals()},
+        {"kT_RunColorCheck", "WID448"},
+        {"kT_ResultCompareTo", "WID216"},
+        {"kT_Expression", "WID449"},
+        {"kT_CertificationAveDeltaE", "WID219"},
+        {"kT_CertificationMaxDeltaE", "WID218"},
     };
     return linesOf(task, rows);
 }
 
 QStringList resultLines(const TaskDict& task, int kind) {
     QStringList out;
-    appendRows(&out, task, {{"kT_TestResult", "WID451", [&task](const QVariant& v) {
-                                 return isFailedRun(task) ? failureText(task)
-                                                          : runResultText(v, "WID210");
-                             }}});
+    const QString resultKey = QStringLiteral("kT_TestResult");
+    if (task.contains(resultKey)) {
+        out.append(line("WID451",
+                        isFailedRun(task)
+                            ? failureText(task)
+                            : taskValueText(resultKey, task.value(resultKey), ValueUse::Outline)));
+    }
     const QString startKey = QStringLiteral("kT_TaskStartDate");
     const QString endKey = QStringLiteral("kT_TaskEndDate");
     // A merged history row stands for several runs: no one start or length.
@@ -378,30 +269,24 @@ QString summaryBoxFrameKey(SummaryBox box) {
 
 QList<QPair<QString, QString>> summaryValues(const TaskDict& task) {
     static const std::vector<Row> rows = {
-        {"kT_ChartPath", "WID201", leaf()},
-        {"kT_RollWidthStr", "WID202", plain()},
-        {"kT_PaperTypeStr", "WID143", plain()},
-        {"kT_PrintTypeStr", "WID203", plain()},
-        {"kT_QualityStr", "WID204", plain()},
-        {"kT_PaperCut", "WID205", paperCut()},
-        {"kT_ApplyLabel", "WID208", yesNo({"WID209"}, {"WID210"})},
-        {"kT_ApplyCms", "WID212", applyCms()},
-        {"kT_EnvMode", "WID213", envMode()},
-        {"kT_Light", "WID214", light()},
-        {"kT_Degree", "WID215", degree()},
+        {"kT_ChartPath", "WID201"},    {"kT_RollWidthStr", "WID202"}, {"kT_PaperTypeStr", "WID143"},
+        {"kT_PrintTypeStr", "WID203"}, {"kT_QualityStr", "WID204"},   {"kT_PaperCut", "WID205"},
+        {"kT_ApplyLabel", "WID208"},   {"kT_ApplyCms", "WID212"},     {"kT_EnvMode", "WID213"},
+        {"kT_Light", "WID214"},        {"kT_Degree", "WID215"},
     };
     static const std::vector<Row> verification = {
-        {"kT_ResultCompareTo", "WID216", leaf()},
-        {"kT_Expression", "WID217", expression()},
-        {"kT_CertificationMaxDeltaE", "WID218", twoDecimals()},
-        {"kT_CertificationAveDeltaE", "WID219", twoDecimals()},
+        {"kT_ResultCompareTo", "WID216"},
+        {"kT_Expression", "WID217"},
+        {"kT_CertificationMaxDeltaE", "WID218"},
+        {"kT_CertificationAveDeltaE", "WID219"},
     };
     const QString none = QString::fromLatin1(kNoValue);
     QList<QPair<QString, QString>> out;
     for (const Row& r : rows) {
         const QString key = QLatin1String(r.key);
         if (task.contains(key)) {
-            out.append({QLatin1String(r.label), r.value(task.value(key))});
+            out.append({QLatin1String(r.label),
+                        taskValueText(key, task.value(key), ValueUse::SummaryBox)});
         }
     }
     // The image box always says something: no image file, or one that is
@@ -416,7 +301,8 @@ QList<QPair<QString, QString>> summaryValues(const TaskDict& task) {
         if (noCheck) {
             out.append({QLatin1String(r.label), none});
         } else if (task.contains(key)) {
-            out.append({QLatin1String(r.label), r.value(task.value(key))});
+            out.append({QLatin1String(r.label),
+                        taskValueText(key, task.value(key), ValueUse::SummaryBox)});
         }
     }
     return out;

@@ -9,6 +9,7 @@
 #include "ac_text_fields.h"
 #include "consolva_ui/cv_menu_tables.h"
 #include "ts_history_accessor.h"
+#include "tsm_task_values.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -42,37 +43,24 @@ constexpr const char* kCsvHeaderKeys[] = {
     "WID461", "WID499", "WID500", "WID501", "WID502", "WID503", "WID339", "WID344", "WID345",
 };
 
-// Typed reads of a task's values; each column first asks whether its key is
-// there at all.
+// A task's fields as the export reads them: each column first asks whether
+// its key is there at all; the words are the export's (tsm_task_values.h).
 struct TaskValues {
     const HistoryTask& task;
     bool has(const char* key) const { return task.contains(QLatin1String(key)); }
-    QString text(const char* key) const { return task.value(QLatin1String(key)).toString(); }
-    bool yes(const char* key) const { return task.value(QLatin1String(key)).toBool(); }
-    int number(const char* key) const {
-        return static_cast<int16_t>(task.value(QLatin1String(key)).toInt());
+    QString stored(const char* key) const {
+        return has(key) ? task.value(QLatin1String(key)).toString() : QString();
     }
-    QString word(const char* key, bool cond, const char* yesKey, const char* noKey) const {
-        return has(key) ? localizedString(QLatin1String(cond ? yesKey : noKey)) : QString();
+    QString words(const char* key, const QVariant& value) const {
+        return has(key) ? tasksummary::taskValueText(QLatin1String(key), value,
+                                                     tasksummary::ValueUse::CsvExport)
+                        : QString();
     }
-    QString boolWord(const char* key, const char* yesKey, const char* noKey) const {
-        return word(key, yes(key), yesKey, noKey);
-    }
-    QString stored(const char* key) const { return has(key) ? text(key) : QString(); }
-    // The text of the number's key from `table` (value, key pairs), `other`
-    // for a number the table lacks (empty for none).
-    QString choice(const char* key, std::initializer_list<std::pair<int, const char*>> table,
-                   const char* other) const {
-        if (!has(key)) {
-            return {};
-        }
-        const int value = number(key);
-        for (const auto& [v, k] : table) {
-            if (v == value) {
-                return localizedString(QLatin1String(k));
-            }
-        }
-        return other ? localizedString(QLatin1String(other)) : QString();
+    // A value as stored (a Boolean, an unsigned number).
+    QString word(const char* key) const { return words(key, task.value(QLatin1String(key))); }
+    // A 16-bit number, read as the 16 bits the store keeps.
+    QString word16(const char* key) const {
+        return words(key, int(static_cast<int16_t>(task.value(QLatin1String(key)).toInt())));
     }
 };
 
@@ -190,40 +178,26 @@ QString csvHeader() {
 QString csvRow(const HistoryTask& task) {
     const TaskValues v{task};
     QStringList f;
-    f << v.choice("kT_ExecMode", {{0, "WID154"}}, "WID155");
+    f << v.word16("kT_ExecMode");
     f << v.stored("kT_FriendlyName") << v.stored("kT_ModelName") << v.stored("kT_SerialNumber");
     f << v.stored("kT_ChartPath") << v.stored("kT_RollWidthStr");
-    f << v.boolWord("kT_PaperSaveMode", "WID005", "WID006");
+    f << v.word("kT_PaperSaveMode");
     f << v.stored("kT_PaperTypeStr") << v.stored("kT_PrintTypeStr") << v.stored("kT_QualityStr");
-    f << (v.has("kT_PaperTray") ? localizedString(QStringLiteral("WID607")) : QString());
-    f << v.choice("kT_PaperCut", {{1, "WID206"}, {2, "WID098"}, {3, "WID207"}}, nullptr);
-    f << v.boolWord("kT_ApplyLabel", "WID209", "WID210");
-    f << v.word("kT_EnvMode", task.value(QStringLiteral("kT_EnvMode")).toUInt() != 0, "WID459",
-                "WID114");
-    f << v.boolWord("kT_PatchLong", "WID115", "WID114");
-    f << v.boolWord("kT_UseDryFan", "WID268", "WID269");
-    f << ((v.has("kT_UseDryFan") && v.yes("kT_UseDryFan")) ? v.stored("kT_FanTime")
-                                                           : v.stored("kT_NaturalTime"));
-    f << v.choice("kT_FanDuty",
-                  {{0, "WID272"}, {1, "WID131"}, {2, "WID273"}, {3, "WID274"}, {4, "WID275"}},
-                  "WID210");
-    f << v.boolWord("kT_ApplyFanMaxTime", "WID005", "WID006");
-    f << v.word("kT_DryPos", v.number("kT_DryPos") != 0, "WID277", "WID131");
-    f << v.choice("kT_Light", {{1, "WID279"}, {2, "WID280"}, {3, "WID281"}}, "WID210");
-    f << v.word("kT_Degree", v.number("kT_Degree") != 0, "WID283", "WID282");
-    f << v.boolWord("kT_Uvcut", "WID209", "WID210");
-    QStringList kinds;
-    if (v.yes("kT_ResultApplyLab")) {
-        kinds << localizedString(QStringLiteral("WID286"));
-    }
-    if (v.yes("kT_ResultApplyXyz")) {
-        kinds << localizedString(QStringLiteral("WID287"));
-    }
-    if (v.yes("kT_ResultApplySpectro")) {
-        kinds << localizedString(QStringLiteral("WID288"));
-    }
-    f << kinds.join(QLatin1Char('/'));
-    f << v.choice("kT_TestResult", {{0, "WID342"}, {1, "WID343"}, {2, "WID008"}}, "WID210");
+    f << v.word("kT_PaperTray");
+    f << v.word16("kT_PaperCut");
+    f << v.word("kT_ApplyLabel");
+    f << v.word("kT_EnvMode");
+    f << v.word("kT_PatchLong");
+    f << v.word("kT_UseDryFan");
+    f << task.value(tasksummary::dryingTimeKey(task, tasksummary::ValueUse::CsvExport)).toString();
+    f << v.word16("kT_FanDuty");
+    f << v.word("kT_ApplyFanMaxTime");
+    f << v.word16("kT_DryPos");
+    f << v.word16("kT_Light");
+    f << v.word16("kT_Degree");
+    f << v.word("kT_Uvcut");
+    f << tasksummary::resultKindsText(task);
+    f << v.word16("kT_TestResult");
     const QVariant start = task.value(QStringLiteral("kT_TaskStartDate"));
     const QVariant end = task.value(QStringLiteral("kT_TaskEndDate"));
     f << (start.isValid() ? app::ResultDateString(start.toDateTime()) : QString());

@@ -1,6 +1,7 @@
 #include "consolva_ui/cv_printer_walk.h"
 
 #include "ac_dvk_operator.h"
+#include "consolva_ui/cv_view_support.h"
 #include "registry/rg_bonjour_service.h"
 #include "registry/rg_keys.h"
 #include "registry/rg_printer_manager.h"
@@ -42,20 +43,22 @@ void PrinterWalk::DVKStartOperation() {
     }
     registry_.setPrinterConnectionFlag(false, id);
     dropNetService();
-    std::unique_ptr<app::DVKOperator> op = hooks_.makeOperator();
-    if (!op) {
+    // A Bonjour printer is resolved before it is read: its service is made
+    // once the operator has the printer's address.
+    auto data = deviceProcData(procs_, hooks_.makeOperator(), id, this, true, std::nullopt,
+                               [this, id](app::DVKOperator& op) -> BonjourService* {
+                                   if (printerConnectType(currentIndex_) != kConnectBonjour ||
+                                       !hooks_.bonjourService) {
+                                       return nullptr;
+                                   }
+                                   netServiceObj_ = hooks_.bonjourService(op, id);
+                                   procs_.setDidResolve(kResolvePending);
+                                   return netServiceObj_.get();
+                               });
+    if (!data) {
         acqireNextPrinter(false);
         return;
     }
-    // A failed address leaves its list state set; the worker then skips the
-    // printer and the walk goes on.
-    procs_.createAddress(op.get(), id);
-    if (printerConnectType(currentIndex_) == kConnectBonjour && hooks_.bonjourService) {
-        netServiceObj_ = hooks_.bonjourService(*op, id);
-        procs_.setDidResolve(kResolvePending);
-    }
-    auto data = std::make_unique<DVKThreadProcsData>();
-    data->setDVKInfo(this, std::move(op), netServiceObj_.get(), id, std::nullopt, true);
     procs_.start(DVKThreadProcs::Procedure::ApplicationStarted, std::move(data));
 }
 

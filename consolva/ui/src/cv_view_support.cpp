@@ -61,13 +61,23 @@ std::unique_ptr<DVKThreadProcsData> deviceProcData(const ConsoleViewContext& con
 std::unique_ptr<DVKThreadProcsData> deviceProcData(DVKThreadProcs& procs, const QString& id,
                                                    DVKThreadSender* sender, bool showProgress,
                                                    const std::optional<QVariantMap>& dataDict) {
-    auto op = app::DVKOperator::create();
+    return deviceProcData(procs, app::DVKOperator::create(), id, sender, showProgress, dataDict);
+}
+
+std::unique_ptr<DVKThreadProcsData>
+deviceProcData(DVKThreadProcs& procs, std::unique_ptr<app::DVKOperator> op, const QString& id,
+               DVKThreadSender* sender, bool showProgress,
+               const std::optional<QVariantMap>& dataDict,
+               const std::function<BonjourService*(app::DVKOperator&)>& networkService) {
     if (!op) {
         return nullptr;
     }
+    // A failed address leaves its list state set; the worker then skips the
+    // printer.
     procs.createAddress(op.get(), id);
+    BonjourService* service = networkService ? networkService(*op) : nullptr;
     auto data = std::make_unique<DVKThreadProcsData>();
-    data->setDVKInfo(sender, std::move(op), nullptr, id, dataDict, showProgress);
+    data->setDVKInfo(sender, std::move(op), service, id, dataDict, showProgress);
     return data;
 }
 

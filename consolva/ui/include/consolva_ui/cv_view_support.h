@@ -56,6 +56,16 @@ std::unique_ptr<DVKThreadProcsData>
 deviceProcData(DVKThreadProcs& procs, const QString& id, DVKThreadSender* sender, bool showProgress,
                const std::optional<QVariantMap>& dataDict = std::nullopt);
 
+// The same with `op` as the read's operator (nothing without one).
+// `networkService`, when given, is asked once the operator's address is made
+// for the Bonjour service the worker resolves the printer through; the
+// service stays the caller's, and null means none.
+std::unique_ptr<DVKThreadProcsData>
+deviceProcData(DVKThreadProcs& procs, std::unique_ptr<app::DVKOperator> op, const QString& id,
+               DVKThreadSender* sender, bool showProgress,
+               const std::optional<QVariantMap>& dataDict,
+               const std::function<BonjourService*(app::DVKOperator&)>& networkService = {});
+
 // Runs `request` on the task store, retried while another program holds it
 // (the context's retry policy); a store that stayed busy shows "WID790" and
 // is never taken for done.
