@@ -107,23 +107,23 @@ void QVCAPrinterManager::showMessageDialog(const char* key, int32_t type) const 
 void QVCAPrinterManager::showDBErrorMessage(int32_t registryCode,
                                             const std::vector<std::string>& kept) {
     const char* key = nullptr;
-    int32_t type = kAlertWarning;
+    int32_t type = app::kDialogWarning;
     switch (registryCode) {
     case kRegistryBackupUsed:
         key = "WID768";
         break;
     case kRegistryUnreadable:
         key = "WID769";
-        type = kAlertCritical;
+        type = app::kDialogCritical;
         break;
     case kRegistryNotWritten:
         key = "WID748";
-        type = kAlertCritical;
+        type = app::kDialogCritical;
         break;
     case kRegistryBackupNotWritten:
         alert(formatLocalized("RGBackupNotWritten",
                               {QString::fromStdString(PrinterDBAccessor::backupFilePath())}),
-              kAlertWarning);
+              app::kDialogWarning);
         return;
     default:
         return;
@@ -322,7 +322,7 @@ void QVCAPrinterManager::showNotLoadedPrinters() const {
     }
     alert(formatLocalized("CVPrintersNotLoaded",
                           {QString::number(printer_max_), names.join(QLatin1Char('\n'))}),
-          kAlertWarning);
+          app::kDialogWarning);
 }
 
 void QVCAPrinterManager::showSelectionPanelOfPrinterForAdd(const QList<QVariantMap>& found) {
@@ -381,7 +381,7 @@ void QVCAPrinterManager::loadPrinters(RegistryDelegate* delegate) {
         const QList<QVariantMap> found = printerSearch(0, &skipped);
         if (uint32_t(found.size() + searchCount()) > printer_max_) {
             setSynchronize(false);
-            showMessageDialog("WID767", kAlertWarning);
+            showMessageDialog("WID767", app::kDialogWarning);
             showSelectionPanelOfPrinterForAdd(found);
             return; // finished when the selection is applied
         }
@@ -461,7 +461,8 @@ void QVCAPrinterManager::importPrinters(const QString& path, RegistryDelegate* d
         PrinterDBAccessor accessor;
         const int code = accessor.loadXMLFromExternal(path);
         if (code != kPrnDBImported) {
-            showMessageDialog(code == kPrnDBOtherSystem ? "WID776" : "WID763", kAlertCritical);
+            showMessageDialog(code == kPrnDBOtherSystem ? "WID776" : "WID763",
+                              app::kDialogCritical);
             return;
         }
         records = accessor.PrintersList();
@@ -487,7 +488,7 @@ void QVCAPrinterManager::importPrinters(const QString& path, RegistryDelegate* d
             }
         }
         if (uint32_t(collection.size() + queueIds.size()) > printer_max_) {
-            showMessageDialog("WID767", kAlertWarning);
+            showMessageDialog("WID767", app::kDialogWarning);
             importPrinters_ = collection;
             showSelectionPanelOfPrinterForImport(queues);
             return; // goes on when the selection is applied
@@ -501,7 +502,7 @@ void QVCAPrinterManager::importPrinters(const QString& path, RegistryDelegate* d
 void QVCAPrinterManager::finishImportWrite(int32_t registryCode) {
     showDBErrorMessage(registryCode);
     if (registryCode == kRegistryOk) {
-        showMessageDialog("WID762", kAlertInfo);
+        showMessageDialog("WID762", app::kDialogInformational);
         if (delegate_) {
             delegate_->startPrinterInfomationUpdate(); // the console reloads from the new file
         }
@@ -541,7 +542,7 @@ QVCAPrinterManager::SearchOutcome QVCAPrinterManager::searchWithGateHeld() {
 
 void QVCAPrinterManager::reportSearchOutcome(const SearchOutcome& outcome) {
     if (search_range_ == kSearchRangeDefault && outcome.skippedUSB) {
-        showMessageDialog("WID720", kAlertInfo);
+        showMessageDialog("WID720", app::kDialogInformational);
     }
 }
 

@@ -59,11 +59,6 @@ enum RegistryCode : int32_t {
     kRegistryBackupNotWritten = 6, // the managed file was written, its backup not
 };
 
-// Alert types of the common error dialog used here.
-inline constexpr app::DialogType kAlertInfo = app::kDialogInformational;
-inline constexpr app::DialogType kAlertWarning = app::kDialogWarning;
-inline constexpr app::DialogType kAlertCritical = app::kDialogCritical;
-
 // One local print queue.
 struct SystemQueue {
     std::string identifier;

@@ -152,7 +152,7 @@ TEST_F(Management, SurplusRecordsAreNamedAtLoadAndKeptInTheFile) {
                              "not loaded. They stay in the list: delete other printers and start "
                              "the console again to manage them.\n"
                              "Lmx T7200 (10.0.0.21)\nLmx S5400 (USB)\nLmx T7200(Queue_Z)",
-                             kAlertWarning}}));
+                             app::kDialogWarning}}));
 
     // A later write keeps them; an exported list holds only what is managed.
     const QStringList surplus{"IPv4 10.0.0.21", "USB usb-1",
@@ -179,7 +179,7 @@ TEST_F(Management, SyncBeyondTheMaximumTurnsSyncOffAndOffersTheQueues) {
     withQueues({"Queue_A", "Queue_B", "Queue_C"});
     auto reg = makeRegistry();
     reg->loadPrinters(&delegate_);
-    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID767", kAlertWarning}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID767", app::kDialogWarning}}));
     EXPECT_FALSE(reg->synchronize());
     EXPECT_FALSE(storedSync());
     ASSERT_EQ(delegate_.addRows.size(), 3);
@@ -235,9 +235,15 @@ TEST_F(Management, UnreadableListsAreSetAsideAndTheBackupIsUsed) {
         int entries;
         int asideFiles;
     } cases[] = {
-        {"main bad, backup used, sync off", false, true, false, {{"WID768", kAlertWarning}}, 2, 1},
-        {"both bad, sync off", false, true, true, {{"WID769", kAlertCritical}}, 0, 2},
-        {"both bad, sync on", true, true, true, {{"WID769", kAlertCritical}}, 1, 2},
+        {"main bad, backup used, sync off",
+         false,
+         true,
+         false,
+         {{"WID768", app::kDialogWarning}},
+         2,
+         1},
+        {"both bad, sync off", false, true, true, {{"WID769", app::kDialogCritical}}, 0, 2},
+        {"both bad, sync on", true, true, true, {{"WID769", app::kDialogCritical}}, 1, 2},
     };
     for (const auto& c : cases) {
         fs::remove_all(PrinterDBAccessor::WorkDir(false));
@@ -289,7 +295,7 @@ TEST_F(Management, FailedWriteAlertsAndChangesNothing) {
                                    {kPM_ConnectionAddressKey, "10.0.0.99"}}};
     reg->setChangePrinterList(&rows);
     reg->appendSelectPrinter(false);
-    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID748", kAlertCritical}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID748", app::kDialogCritical}}));
     EXPECT_EQ(reg->count(), 2);
     EXPECT_TRUE(delegate_.results.empty());
 
@@ -298,7 +304,7 @@ TEST_F(Management, FailedWriteAlertsAndChangesNothing) {
     const QList<QVariantMap> gone{{{kPM_PrinterIdentifierKey, reg->printerIds()[0]}}};
     reg->setChangePrinterList(&gone);
     reg->deleteSelectPrinter();
-    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID748", kAlertCritical}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID748", app::kDialogCritical}}));
     EXPECT_EQ(reg->count(), 2);
 }
 
@@ -326,7 +332,7 @@ TEST_F(Management, FailedBackupWriteIsReported) {
                                    {kPM_ConnectionAddressKey, "10.0.0.99"}}};
     reg->setChangePrinterList(&rows);
     reg->appendSelectPrinter(false);
-    EXPECT_EQ(alerts(), (std::vector<Alert>{{told, kAlertWarning}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{told, app::kDialogWarning}}));
     EXPECT_EQ(reg->count(), 2);
     EXPECT_EQ(managedFile(), (QStringList{"IPv4 10.0.0.1", "IPv4 10.0.0.99"}));
     EXPECT_EQ(delegate_.results, std::vector<bool>{false});
@@ -376,19 +382,19 @@ TEST_F(Management, ExportAndImport) {
     const QStringList fileBefore = managedFile();
     const QStringList idsBefore = reg->sortedPrinterIds();
     reg->importPrinters(QString::fromStdString(foreign), &delegate_);
-    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID776", kAlertCritical}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID776", app::kDialogCritical}}));
     EXPECT_EQ(managedFile(), fileBefore);
     EXPECT_EQ(reg->sortedPrinterIds(), idsBefore);
     ui_.clear();
     reg->importPrinters(QString::fromStdString(root_ + "/none.xml"), &delegate_);
-    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID763", kAlertCritical}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID763", app::kDialogCritical}}));
 
     // A good list with sync off keeps the queues and asks for a reload.
     ui_.clear();
     writeList(root_ + "/good.xml", {rec(kConnUSB, "Lmx S5400", "usb-9", "Lmx S5400"),
                                     rec(kConnIPv6, "Lmx P9600", "fe80::9", "Lmx P9600")});
     reg->importPrinters(QString::fromStdString(root_ + "/good.xml"), &delegate_);
-    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID762", kAlertInfo}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID762", app::kDialogInformational}}));
     EXPECT_EQ(delegate_.updates, 1);
     EXPECT_EQ(managedFile(), (QStringList{"System_Installed lpd://127.0.0.9/Queue_A", "USB usb-9",
                                           "IPv6 fe80::9"}));
@@ -405,7 +411,7 @@ TEST_F(Management, ImportBeyondTheMaximumOffersTheQueues) {
     reg->loadPrinters(&delegate_);
     writeList(root_ + "/list.xml", network(2));
     reg->importPrinters(QString::fromStdString(root_ + "/list.xml"), &delegate_);
-    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID767", kAlertWarning}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID767", app::kDialogWarning}}));
     EXPECT_EQ(reg->importPrintersCount(), 2);
     ASSERT_EQ(delegate_.importRows.size(), 2);
     const QList<QVariantMap> chosen{delegate_.importRows[1]};
@@ -475,7 +481,7 @@ TEST_F(Management, SearchDecodesWithTheStrictDecoderAndHoldsTheGate) {
     reg->setSearchAddress(QStringLiteral("not.an.address"));
     skipUSB_ = true;
     reg->executeSearchPrinters();
-    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID720", kAlertInfo}}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{{"WID720", app::kDialogInformational}}));
     EXPECT_EQ(std::vector<int>(requests_.back().ipv4Address, requests_.back().ipv4Address + 4),
               (std::vector<int>{0, 0, 0, 0}));
 }
@@ -612,8 +618,8 @@ TEST_F(Management, DamagedFilesAreKeptAsideAndToldOnce) {
             EXPECT_TRUE(fs::is_regular_file(f)) << f;
             EXPECT_EQ(fileBytes(f), c.bytes) << f;
         }
-        const int type =
-            c.kind == Kind::PrinterList && damaged.size() == 2 ? kAlertCritical : kAlertWarning;
+        const int type = c.kind == Kind::PrinterList && damaged.size() == 2 ? app::kDialogCritical
+                                                                            : app::kDialogWarning;
         EXPECT_EQ(alerts(), (std::vector<Alert>{{told, type}}));
         EXPECT_EQ(listed(), c.listed);
 

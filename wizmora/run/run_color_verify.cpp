@@ -25,18 +25,21 @@ constexpr int32_t kChangeInUse = 17;
 constexpr int32_t kCompletedOk = 1;
 constexpr int32_t kRetryLimit = 10;
 
+constexpr int32_t kContinueWarning = app::kDialogContinueWarning;
+constexpr int32_t kContinueCritical = app::kDialogContinueCritical;
+
 // clang-format off
 constexpr RunQuestion kQuestions[] = {
-    {"WID354", 5}, // 0 ink state 23
-    {"WID357", 6}, // 1 detail code with top byte 3 or 4
-    {"WID352", 6}, // 2 connection error during the check
-    {"WID353", 6}, // 3 nothing loaded
-    {"WID632", 5}, // 4 ink state 25
-    {"WID633", 5}, // 5 ink state 24
-    {"WID355", 6}, // 6 unit not ready
-    {"WID356", 6}, // 7 measurement mode not as expected
-    {"WID357", 6}, // 8 printer not idle
-    {"WID358", 6}, // 9 not asked by the run
+    {"WID354", kContinueWarning}, // 0 ink state 23
+    {"WID357", kContinueCritical}, // 1 detail code with top byte 3 or 4
+    {"WID352", kContinueCritical}, // 2 connection error during the check
+    {"WID353", kContinueCritical}, // 3 nothing loaded
+    {"WID632", kContinueWarning}, // 4 ink state 25
+    {"WID633", kContinueWarning}, // 5 ink state 24
+    {"WID355", kContinueCritical}, // 6 unit not ready
+    {"WID356", kContinueCritical}, // 7 measurement mode not as expected
+    {"WID357", kContinueCritical}, // 8 printer not idle
+    {"WID358", kContinueCritical}, // 9 not asked by the run
 };
 // clang-format on
 
@@ -65,7 +68,7 @@ std::string boundedString(const char* text, size_t size) {
 
 RunQuestion runQuestion(int32_t number) {
     if (number < 0 || number >= int32_t(std::size(kQuestions))) {
-        return {"", 6};
+        return {"", app::kDialogContinueCritical};
     }
     return kQuestions[number];
 }

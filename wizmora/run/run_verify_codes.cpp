@@ -37,6 +37,7 @@ const char* const Abort_StringKey = "cvf_abort";
 
 namespace {
 
+constexpr int32_t kInformational = app::kDialogInformational;
 constexpr int32_t kWarning = app::kDialogWarning;
 constexpr int32_t kCritical = app::kDialogCritical;
 
@@ -48,13 +49,13 @@ constexpr RunErrorInfo row(int32_t code, const char* name, int32_t alertType) {
 
 // clang-format off
 const std::array<RunErrorInfo, kRunErrorCodeCount> kTable = {{
-    row(kCvfSuccess, Success_StringKey, 0),
+    row(kCvfSuccess, Success_StringKey, kInformational),
     row(kCvfConnectErr, ConnectErr_StringKey, kCritical),
     row(kCvfPrinterErr, PrinterErr_StringKey, kCritical),
     row(kCvfTrayErr, TrayErr_StringKey, kCritical),
     row(kCvfInkErr, InkErr_StringKey, kCritical),
     row(kCvfInkLingerErr, InkLingerErr_StringKey, kCritical),
-    row(kCvfInkWarnErr, InkWarnErr_StringKey, 0),
+    row(kCvfInkWarnErr, InkWarnErr_StringKey, kInformational),
     row(kCvfUnitErr, UnitErr_StringKey, kCritical),
     row(kCvfPrnStatusErr, PrnStatusErr_StringKey, kCritical),
     row(kCvfModeErr, ModeErr_StringKey, kCritical),
@@ -74,7 +75,7 @@ const std::array<RunErrorInfo, kRunErrorCodeCount> kTable = {{
     row(kCvfJobReasonErr, JobReasonErr_StringKey, kCritical),
     row(kCvfModeEndErr, ModeEndErr_StringKey, kCritical),
     row(kCvfSpectroReadErr, SpectoroReadErrStringKey, kCritical),
-    row(kCvfAbort, Abort_StringKey, 0),
+    row(kCvfAbort, Abort_StringKey, kInformational),
 }};
 // clang-format on
 

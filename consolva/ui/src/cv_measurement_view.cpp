@@ -279,12 +279,12 @@ void MeasurementViewController::selectExecMode(bool chartMeasurement) {
         context_.apps ? context_.apps->ProcessCount(app::kProcessTypeCalibration) : 0;
     if (wizards >= params.taskWizardMaxLaunch()) {
         app::ErrorMessageDialog::displayErrorMessage(
-            formattedText("WID420", params.taskWizardMaxLaunch()), 0);
+            formattedText("WID420", params.taskWizardMaxLaunch()), app::kDialogInformational);
         return;
     }
     if (wizards + runners >= params.taskProcessMaxLaunch()) {
         app::ErrorMessageDialog::displayErrorMessage(
-            formattedText("WID605", params.taskProcessMaxLaunch()), 0);
+            formattedText("WID605", params.taskProcessMaxLaunch()), app::kDialogInformational);
         return;
     }
     const QString id = context_.printerId();
@@ -295,7 +295,8 @@ void MeasurementViewController::selectExecMode(bool chartMeasurement) {
         context_.registry->PrinterBasicInformation(id).value(kPM_PbLocationkey).toString();
     if (context_.registry->connectionType(id) != QLatin1String(kPM_ConTypeNameSystem)) {
         app::ErrorMessageDialog::displayErrorMessage(
-            widText(context_.registry->synchronize() ? "WID770" : "WID771"), 0);
+            widText(context_.registry->synchronize() ? "WID770" : "WID771"),
+            app::kDialogInformational);
         return;
     }
     context_.printerMenu(false);

@@ -25,7 +25,7 @@ QString printerListFileName(const QDate& day) {
 }
 
 int writeExternalPrinterList(QVCAPrinterManager& registry, const QDate& today) {
-    alert("WID757", kAlertInfo);
+    alert("WID757", app::kDialogInformational);
     QFileDialog panel;
     panel.setAcceptMode(QFileDialog::AcceptSave);
     QString chosen;
@@ -37,7 +37,7 @@ int writeExternalPrinterList(QVCAPrinterManager& registry, const QDate& today) {
     const int32_t result =
         registry.updateDataBase(registry.sortedPrinterIds(), nullptr, false, &chosen);
     alert(result == kRegistryOk ? "WID759" : "WID760",
-          result == kRegistryOk ? kAlertInfo : kAlertCritical);
+          result == kRegistryOk ? app::kDialogInformational : app::kDialogCritical);
     return result;
 }
 
@@ -50,7 +50,7 @@ bool readExternalPrinterList(QVCAPrinterManager& registry, RegistryDelegate* del
         chosen.isEmpty()) {
         return false;
     }
-    if (alert("WID761", 3) == app::kAlertSecondButtonReturn) {
+    if (alert("WID761", app::kDialogQuestion) == app::kAlertSecondButtonReturn) {
         return false;
     }
     registry.importPrinters(chosen, delegate);

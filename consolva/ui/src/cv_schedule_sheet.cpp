@@ -295,7 +295,8 @@ std::optional<QVariantMap> ScheduleViewController::packedSchedule() {
             const int day = oDaysPopUpBtn_->currentIndex() + 1;
             if (day > kDaysInEveryMonth &&
                 app::ErrorMessageDialog::displayErrorMessage(
-                    localizedString(QStringLiteral("WID409")), 3) == app::kAlertFirstButtonReturn) {
+                    localizedString(QStringLiteral("WID409")), app::kDialogQuestion) ==
+                    app::kAlertFirstButtonReturn) {
                 return std::nullopt;
             }
             date.day = day;

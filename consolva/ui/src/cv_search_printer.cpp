@@ -228,14 +228,14 @@ void SearchPrinterViewController::executePrinterSearch() {
     if (tag == kOneAddress) {
         address = dottedIPv4(addressField_->text());
         if (!address) {
-            alert("WID719", 0);
+            alert("WID719", app::kDialogInformational);
             return; // the sheet stays for another try
         }
     } else if (tag == kAllPrinters || tag == kBroadcastItem) {
         address = QString::fromLatin1(kBroadcast);
     }
     if (tag == kUSB && !registry_.canUSBSearch()) {
-        alert("WID721", 1);
+        alert("WID721", app::kDialogWarning);
         return;
     }
     registry_.setSearchRange(searchRangeForItem(tag));

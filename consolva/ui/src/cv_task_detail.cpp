@@ -397,7 +397,7 @@ void TaskDetailViewController::deleteFavorite() {
         return;
     }
     if (app::ErrorMessageDialog::displayErrorMessage(
-            formattedText("WID350", fav.value(kTaskName).toString()), 3) !=
+            formattedText("WID350", fav.value(kTaskName).toString()), app::kDialogQuestion) !=
         app::kAlertFirstButtonReturn) {
         return;
     }

@@ -173,8 +173,9 @@ void TaskOutlineViewController::changeInfo(int, bool isFavorite) {
                 return;
             }
             if (exists) {
-                if (app::ErrorMessageDialog::displayErrorMessage(
-                        formattedText("WID310", name), 3) != app::kAlertFirstButtonReturn) {
+                if (app::ErrorMessageDialog::displayErrorMessage(formattedText("WID310", name),
+                                                                 app::kDialogQuestion) !=
+                    app::kAlertFirstButtonReturn) {
                     return; // declined: nothing stored, the panel stays
                 }
                 copy.insert(taskstore::kT_LogPath, QString::fromStdString(found));

@@ -324,13 +324,13 @@ void ConfigCheckMainViewController::nextAction() {
         const QString path = outputPathField_->text();
         // Nothing is tried in the working folder for an empty or relative path.
         if (path.isEmpty() || QFileInfo(path).isRelative()) {
-            alertWithKey("WID612", kAlertCritical);
+            alertWithKey("WID612", app::kDialogCritical);
             return;
         }
         if (wizmora::canWriteInFolderOf(path)) {
             break;
         }
-        alertWithKey("WID612", kAlertWarning);
+        alertWithKey("WID612", app::kDialogWarning);
     }
     checkValues_["oCheckPrinterName"]->setText(text(task.PrinterNameForUI()));
     checkValues_["oCheckProduct"]->setText(text(task.PrinterModel()));
@@ -402,7 +402,7 @@ void ConfigCheckMainViewController::favoriteAction() {
         return taskstore::storeWithRetry(*history_, request, *retry_);
     };
     how.replace = [&] {
-        return alertWithKey("WID310", kAlertQuestion, favoriteName_->text()) == kFirstButton;
+        return alertWithKey("WID310", app::kDialogQuestion, favoriteName_->text()) == kFirstButton;
     };
     // The measurement tasks among the model's favourites count towards the
     // limit of the settings.
@@ -427,12 +427,12 @@ void ConfigCheckMainViewController::favoriteAction() {
         restore();
         break;
     case FavoriteOutcome::AtLimit:
-        alertWithKey("WID467", kAlertWarning, QString::number(count));
+        alertWithKey("WID467", app::kDialogWarning, QString::number(count));
         task.setTaskName(restoreName.toStdString());
         task.setComment(oldComment_.value_or(QString()).toStdString());
         break;
     case FavoriteOutcome::Busy:
-        alertWithKey(kStoreBusyKey, kAlertWarning);
+        alertWithKey(kStoreBusyKey, app::kDialogWarning);
         restore();
         break;
     case FavoriteOutcome::Added:

@@ -48,7 +48,7 @@ bool checkValueRange(int64_t v, int64_t min, int64_t max, QWidget* field) {
     if (v >= min && v <= max) {
         return true;
     }
-    alertWithKey("WID615", kAlertWarning);
+    alertWithKey("WID615", app::kDialogWarning);
     field->setFocus();
     return false;
 }
@@ -450,7 +450,7 @@ void MeasureConfigViewController::controlTextDidChange() {
 void MeasureConfigViewController::setSavingPaper() {
     TaskDataManager& task = TaskDataManager::sharedDataManager();
     if (!fanRadio_->isChecked() && !perChartChk_->isChecked() && !task.SavePaper()) {
-        alertWithKey("WID298", kAlertInformational);
+        alertWithKey("WID298", app::kDialogInformational);
         task.setSavePaper(true);
     }
     refreshSheetTotal();
@@ -494,7 +494,7 @@ bool MeasureConfigViewController::setCustomMode(bool fromSheet) {
             return false;
         }
         if (h == params.dryingNaturalMaxHour(key) && m != params.dryinggNaturalMinMinute(key)) {
-            alertWithKey("WID615", kAlertWarning);
+            alertWithKey("WID615", app::kDialogWarning);
             hourField_->setFocus();
             return false;
         }
@@ -678,7 +678,7 @@ void MeasureConfigViewController::nextAction() {
     StatusDataManager& status = StatusDataManager::sharedDataManager();
     if (chart_ && task.CutType() > 1 && wizmora::ImageManager().isNeedCutInTask(*chart_)) {
         status.setErrOrder(true);
-        alertWithKey("WID455", kAlertCritical);
+        alertWithKey("WID455", app::kDialogCritical);
         return;
     }
     status.setErrOrder(false);

@@ -12,12 +12,6 @@
 
 namespace orv::wizard {
 
-// The pages' names of the common alert's types.
-inline constexpr app::DialogType kAlertInformational = app::kDialogInformational;
-inline constexpr app::DialogType kAlertWarning = app::kDialogWarning;
-inline constexpr app::DialogType kAlertCritical = app::kDialogCritical;
-inline constexpr app::DialogType kAlertQuestion = app::kDialogQuestion;
-
 using app::alertWithKey;
 
 // Tab moves through `order` in turn.

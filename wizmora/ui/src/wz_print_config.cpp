@@ -161,7 +161,7 @@ void PrintConfigViewController::buildView() {
 bool PrintConfigViewController::loadChartList(const QString& referenceFolder) {
     const auto charts = wizmora::listChartFiles(referenceFolder);
     if (!charts) {
-        alertWithKey("WID628", kAlertCritical);
+        alertWithKey("WID628", app::kDialogCritical);
         StatusDataManager::sharedDataManager().setCloseWindowState(false);
         return false;
     }
@@ -184,12 +184,12 @@ std::optional<std::vector<RgbPatch>> PrintConfigViewController::checkChart(const
     case wizmora::ChartFault::None:
         return std::move(chart.patches);
     case wizmora::ChartFault::TooManyPatches:
-        alertWithKey("WID455", kAlertCritical);
+        alertWithKey("WID455", app::kDialogCritical);
         return std::nullopt;
     case wizmora::ChartFault::Unreadable:
         break;
     }
-    alertWithKey("WID232", kAlertCritical);
+    alertWithKey("WID232", app::kDialogCritical);
     return std::nullopt;
 }
 
@@ -239,7 +239,7 @@ void PrintConfigViewController::openChart() {
     }
     for (const QString& p : chartPathArray_) {
         if (fileName(p) == fileName(chosen)) {
-            alertWithKey("WID608", kAlertCritical);
+            alertWithKey("WID608", app::kDialogCritical);
             return;
         }
     }
@@ -433,13 +433,13 @@ void PrintConfigViewController::nextAction() {
     TaskDataManager& task = TaskDataManager::sharedDataManager();
     if (chartSelection() < 0 || !isExistingFile(task.ChartPath())) {
         status.setErrOrder(true);
-        alertWithKey("WID227", kAlertWarning);
+        alertWithKey("WID227", app::kDialogWarning);
         return;
     }
     if (paperCutPopup_->currentIndex() > 0 && chart_ &&
         wizmora::ImageManager().isNeedCutInTask(*chart_)) {
         status.setErrOrder(true);
-        alertWithKey("WID455", kAlertCritical);
+        alertWithKey("WID455", app::kDialogCritical);
         return;
     }
     status.setErrOrder(false);

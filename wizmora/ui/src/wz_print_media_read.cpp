@@ -136,11 +136,11 @@ void PrintConfigViewController::changeRollWidthAndMedia(int rollWidthHrmp, int m
         }
     }
     if (roll < 0) {
-        alertWithKey("WID610", kAlertCritical);
+        alertWithKey("WID610", app::kDialogCritical);
         return;
     }
     if (media < 0) {
-        alertWithKey("WID368", kAlertCritical, loadMediaName_);
+        alertWithKey("WID368", app::kDialogCritical, loadMediaName_);
         return;
     }
     rollWidthPopup_->setCurrentIndex(roll);
@@ -151,7 +151,7 @@ void PrintConfigViewController::changeRollWidthAndMedia(int rollWidthHrmp, int m
 
 void PrintConfigViewController::showErrFromTargetPrinter(bool noMedia) {
     app::ErrorMessageDialog::displayErrorMessage(
-        app::localizedString(noMedia ? "WID353" : "WID352"), kAlertCritical);
+        app::localizedString(noMedia ? "WID353" : "WID352"), app::kDialogCritical);
 }
 
 } // namespace orv::wizard

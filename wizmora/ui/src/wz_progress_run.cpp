@@ -136,7 +136,7 @@ void ProgressViewController::saveHistoryFile() {
         app::ErrorMessageDialog::displayErrorMessage(
             app::localizedString(outcome == taskstore::StoreOutcome::Busy ? "WZHistoryBusy"
                                                                           : "WZHistoryNotStored"),
-            0);
+            app::kDialogInformational);
     }
     app::AppsOperator::postCreatedHistory(QString::fromStdString(task.PrinterId()));
 }

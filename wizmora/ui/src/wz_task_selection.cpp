@@ -243,7 +243,7 @@ void TaskSelectionViewController::initialTaskLists() {
         // Half a read would pass for the whole store: offer a new task only,
         // and say why the stored ones are missing.
         setTaskLists({}, {});
-        alertWithKey(QString::fromLatin1(kListsBusyKey), kAlertWarning);
+        alertWithKey(QString::fromLatin1(kListsBusyKey), app::kDialogWarning);
         return;
     }
     setTaskLists(favorites, taskstore::HistoryAccessor::HistoryFilterList(history).value_or(
