@@ -1,6 +1,7 @@
 #include "ac_connect_panel.h"
 
 #include "ac_localized.h"
+#include "ac_main_thread.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -129,13 +130,10 @@ void PrinterConnectViewController::endModal(int code) {
 }
 
 void PrinterConnectViewController::setStatusFromWorker(bool connecting) {
-    if (QThread::currentThread() == thread()) {
-        setStatusConnectingPrinter(connecting);
-        return;
-    }
-    QMetaObject::invokeMethod(this, "setStatusConnectingPrinter",
-                              connecting ? Qt::QueuedConnection : Qt::BlockingQueuedConnection,
-                              Q_ARG(bool, connecting));
+    // Showing the panel need not wait; hiding it does, so the worker goes on
+    // only once the panel is gone.
+    app::runInThreadOf(
+        this, [this, connecting] { setStatusConnectingPrinter(connecting); }, !connecting);
 }
 
 PrinterConnectViewController::~PrinterConnectViewController() {

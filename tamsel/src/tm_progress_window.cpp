@@ -3,6 +3,7 @@
 #include "ac_calib_record.h"
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
+#include "ac_main_thread.h"
 #include "ac_param_manager.h"
 #include "ac_user_interaction.h"
 #include "tamsel/tm_calib_codes.h"
@@ -116,8 +117,7 @@ void ProgressWindow::executeProgress() {
     }
     runThread_ = std::thread([this] {
         const int code = runBody_();
-        QMetaObject::invokeMethod(
-            this, [this, code] { setEnableFinishBtn(code); }, Qt::BlockingQueuedConnection);
+        app::runInThreadOf(this, [this, code] { setEnableFinishBtn(code); });
         condition_ = 1;
     });
 }

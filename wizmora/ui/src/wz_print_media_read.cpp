@@ -4,6 +4,7 @@
 #include "ac_dvk_operator.h"
 #include "ac_error_dialog.h"
 #include "ac_localized.h"
+#include "ac_main_thread.h"
 #include "mivo_accessor.h"
 #include "run_measurable_media.h"
 #include "wizmora_ui/wz_print_config.h"
@@ -68,8 +69,7 @@ void PrintConfigViewController::threadProc() {
             types.append(int(t));
         }
     }
-    QMetaObject::invokeMethod(this, "changeAllMivoInfo", Qt::BlockingQueuedConnection,
-                              Q_ARG(QVariantList, types));
+    app::runInThreadOf(this, [this, &types] { changeAllMivoInfo(types); });
 
     s_media media{};
     if (rc == kPrinterResultSuccess) {
