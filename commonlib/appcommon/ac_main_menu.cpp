@@ -1,5 +1,6 @@
 #include "ac_main_menu.h"
 
+#include "ac_error_dialog.h"
 #include "ac_localized.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ QString menuText(const QString& key, const QString& fallback) {
     if (!hasLocalizedString(key)) {
         return fallback;
     }
-    return localizedString(key).replace("%@", programName());
+    return keyedText(key, programName());
 }
 
 QMenuBar* installMainMenu(QWidget* window, const std::function<void()>& quit,

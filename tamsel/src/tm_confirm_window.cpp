@@ -172,8 +172,8 @@ ConfirmWindow::ConfirmWindow(Kind kind, TaskDataManager& task, QWidget* parent)
 }
 
 QString ConfirmWindow::formatted(const QString& key) const {
-    QString text = localizedString(key);
-    return text.replace("%@", task_.MediaName);
+    // A task without a medium name fills in nothing rather than leave "%@".
+    return app::keyedText(key, task_.MediaName.isNull() ? QLatin1String("") : task_.MediaName);
 }
 
 void ConfirmWindow::setControllersDefault() {

@@ -182,7 +182,8 @@ bool MainController::buildPages() {
 }
 
 void MainController::setTaskTitle(const QString& name) {
-    controls_->taskName->setText(withArg(localizedString("WID168"), name));
+    controls_->taskName->setText(
+        app::keyedText(QStringLiteral("WID168"), name.isNull() ? QLatin1String("") : name));
 }
 
 bool MainController::argumentCheck(const QStringList& arguments, std::string* printerId,

@@ -1,5 +1,6 @@
 #include "wizmora_ui/wz_page_navigation.h"
 
+#include "ac_error_dialog.h"
 #include "ac_localized.h"
 #include "ac_param_manager.h"
 #include "run_data_managers.h"
@@ -27,15 +28,6 @@ W* named(W* widget, const char* outlet) {
 }
 
 } // namespace
-
-QString withArg(const QString& format, const QString& arg) {
-    QString out = format;
-    const qsizetype at = out.indexOf(QLatin1String("%@"));
-    if (at >= 0) {
-        out.replace(at, 2, arg);
-    }
-    return out;
-}
 
 PageControls makePageControls(QWidget* parent) {
     PageControls c;
@@ -211,7 +203,8 @@ void PageNavigator::switchLabel() {
         // A stored task's name comes from the task selection page, so a
         // name changed on a later page does not stay once the user is back.
         if (status().isNewTask()) {
-            c_.taskName->setText(withArg(localizedString("WID168"), localizedString("WID169")));
+            c_.taskName->setText(
+                app::keyedText(QStringLiteral("WID168"), localizedString("WID169")));
         } else {
             shell_->updateNameAndComment();
         }

@@ -40,7 +40,7 @@ QString remainText(int64_t seconds) {
     const QString time =
         QString::asprintf("%02lld:%02lld:%02lld", (long long)(seconds / 3600),
                           (long long)(seconds % 3600 / 60), (long long)(seconds % 60));
-    return localizedString("WID319").replace(QStringLiteral("%@"), time);
+    return app::keyedText(QStringLiteral("WID319"), time);
 }
 
 } // namespace

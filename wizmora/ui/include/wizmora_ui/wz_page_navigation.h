@@ -29,9 +29,6 @@ struct PageControls {
     QLabel* taskName = nullptr;          // oTaskNameLabel: the title label
 };
 
-// `format` (a resource text) with its first "%@" replaced by `arg`.
-QString withArg(const QString& format, const QString& arg);
-
 // Makes the controls as children of `parent`, laid out in one row.
 PageControls makePageControls(QWidget* parent);
 
