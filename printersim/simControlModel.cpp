@@ -7,6 +7,7 @@
 #include "simModel.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 
 namespace printersim {
@@ -248,33 +249,50 @@ std::vector<WirePacket> changeMode(PrinterModel& model, const MethodCall& call) 
     return methodReply(call, out);
 }
 
-// Records the end of a calibration or colour check in the printer's
-// calibration information and list.
-// 2026-12-17 as a packed date word: year from bit 20, month from bit 16,
-// day from bit 11.
-constexpr uint32_t kRunFinishedDate = (2026u << 20) | (12u << 16) | (17u << 11);
+// The printer's clock at the end of a run, as its packed date word (year
+// from bit 20, month from bit 16, day from bit 11) and time word (hour from
+// bit 24, minute from bit 16). The low half of the time word carries the
+// run's number, so two runs in one minute still read apart.
+struct RunFinishedStamp {
+    uint32_t dateWord;
+    uint32_t timeWord;
+};
 
+RunFinishedStamp runFinishedStamp(uint32_t runNumber) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const auto year = uint32_t(local.tm_year + 1900);
+    const auto month = uint32_t(local.tm_mon + 1);
+    const auto day = uint32_t(local.tm_mday);
+    return {(year << 20) | (month << 16) | (day << 11), (uint32_t(local.tm_hour) << 24) |
+                                                            (uint32_t(local.tm_min) << 16) |
+                                                            (runNumber & 0xFFFFu)};
+}
+
+// Records the end of a calibration or colour check in the printer's
+// calibration information and list, at the printer's clock.
 void finishRun(ControlModelState& st) {
-    uint32_t stamp = ++st.runsFinished;
+    const RunFinishedStamp stamp = runFinishedStamp(++st.runsFinished);
     if (st.runKind == kColorCheckNormal || st.runKind == kColorCheckSafety) {
         st.info.colorCheckType = st.runKind;
-        st.info.colorCheckDate = kRunFinishedDate;
-        st.info.colorCheckTime = 0x0F000000 + stamp;
+        st.info.colorCheckDate = stamp.dateWord;
+        st.info.colorCheckTime = stamp.timeWord;
         st.info.colorCheckResult = 1;
         st.info.deltaEType = st.deltaEType;
     } else {
         const auto recorded = st.recordedCalibrationTypes.find(st.runKind);
         st.info.calibrationType =
             recorded != st.recordedCalibrationTypes.end() ? recorded->second : st.runKind;
-        st.info.calibrationDate = kRunFinishedDate;
-        st.info.calibrationTime = 0x0F000000 + stamp;
+        st.info.calibrationDate = stamp.dateWord;
+        st.info.calibrationTime = stamp.timeWord;
         // A fresh calibration starts the medium's dot count again: nothing
         // has been printed since it, so nothing is counted against it.
         st.info.dotCountState = 0;
         for (auto& e : st.calibrations) {
             e.calibrated = 1;
-            e.dateWord = kRunFinishedDate;
-            e.timeWord = 0x0F000000 + stamp;
+            e.dateWord = stamp.dateWord;
+            e.timeWord = stamp.timeWord;
         }
     }
 }
