@@ -4,7 +4,8 @@
 # simulated printer, shows its main window (found by its title and captured,
 # not blank), and ending the console ends everything the command started.
 # The user's settings and data of an earlier run are kept and the rest of
-# that run is gone; the display is served over VNC (--vnc).
+# that run is gone; the display is served over VNC (--vnc). A second start
+# while the run is open refuses and leaves the open run as it is.
 # Given a user, the command runs as that user (no scheduler of its own: the
 # console's printer list is seeded with the printer's address) from a
 # checkout and a build folder that user can reach, as a user's own clone
@@ -116,6 +117,15 @@ owner() {
         org.freedesktop.DBus.NameHasOwner string:com.orvane.Consolva
 }
 wait_for owner || fail "the console's bus name is not owned"
+# A second start while this run is open refuses, clearing nothing of it.
+second=$(ORVANE_BUILD_DIR=$build timeout 30 "${as_user[@]}" "$src/scripts/run-suite" --launch --reset 2>&1)
+second_status=$?
+[ "$second_status" -ne 0 ] || fail "a second run command started beside the open one"
+[[ $second == *"already running"* ]] || fail "a second run command said \"$second\""
+[ -e "$run/run.env" ] || fail "a second run command cleared the open run's folder"
+[ -n "$user" ] || [ -e "$run/config/earlier-run" ] ||
+    fail "a second run command removed the user's settings"
+owner || fail "a second run command broke the open run's bus"
 wait_for 'grep -q "answered [1-9]" "$run/printersim.log"' || fail "the printer was never read"
 
 # The title is the program's name, followed by the selected printer's name
