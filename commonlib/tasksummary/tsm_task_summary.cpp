@@ -29,8 +29,14 @@ QString formatted(const char* formatKey, const QString& value) {
     return format.contains(QLatin1String("%1")) ? format.arg(value) : format;
 }
 
+// Some label texts end in a blank of their own (they are also written
+// straight before a value elsewhere); the line has one blank either way.
 QString line(const char* label, const QString& value) {
-    return localizedString(QLatin1String(label)) + QLatin1Char(' ') + value;
+    QString text = localizedString(QLatin1String(label));
+    while (text.endsWith(QLatin1Char(' '))) {
+        text.chop(1);
+    }
+    return text + QLatin1Char(' ') + value;
 }
 
 void appendRows(QStringList* out, const TaskDict& task, const std::vector<Row>& rows) {

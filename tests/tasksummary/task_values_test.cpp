@@ -4,6 +4,7 @@
 // are the keys whose words differ by place, and the rules next to them.
 #include "ac_localized.h"
 #include "scripted_interaction.h"
+#include "tsm_task_summary.h"
 #include "tsm_task_values.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,15 @@ TEST_F(TaskValues, ResultKindsAndTheDryingTimeOfEachPlace) {
     }
     EXPECT_EQ("kT_FanTime", dryingTimeKey({}, ValueUse::Outline));
     EXPECT_EQ("kT_NaturalTime", dryingTimeKey({}, ValueUse::CsvExport));
+}
+
+// Some label texts end in a blank of their own ("Model: "); the outline's
+// line still reads with one blank between label and value.
+TEST_F(TaskValues, AnOutlineLineHasOneBlankAfterItsLabel) {
+    const QStringList lines = sectionLines(
+        Section::Basic, {{"kT_ModelName", "Lmx T7200"}, {"kT_SerialNumber", "SN-7200"}}, 0);
+    EXPECT_EQ((QStringList{"Model: Lmx T7200", "Serial number: SN-7200"}), lines)
+        << lines.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
