@@ -3,6 +3,7 @@
 #include "ac_string_utils.h"
 #include "ac_user_interaction.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -375,15 +376,21 @@ QString& lastPanelFolder() {
     return folder;
 }
 
+} // namespace
+
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (!documents.isEmpty() && QFileInfo(documents).isDir()) ? documents : QDir::homePath();
+}
+
+namespace {
+
 int runPanel(QFileDialog& panel, PanelRequest request, QString* chosen) {
     // Without a folder of the caller's, a panel opens where the user last
     // chose a file, else in the documents folder: never in the folder the
     // program happened to be started from.
     if (request.directory.isEmpty()) {
-        request.directory =
-            lastPanelFolder().isEmpty()
-                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                : lastPanelFolder();
+        request.directory = lastPanelFolder().isEmpty() ? documentsFolder() : lastPanelFolder();
     }
     const PanelAnswer answer = userInteraction().runPanel(panel, request);
     if (answer.result == QDialog::Accepted && !answer.path.isEmpty()) {

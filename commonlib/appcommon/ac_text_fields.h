@@ -150,12 +150,16 @@ int fieldWidthFor(const QLineEdit* field, const QString& text);
 // cut; the window around it grows with it.
 void keepTextWhole(QLineEdit* field, int leastCharacters);
 
+// The user's documents folder, or the home folder when there is no
+// documents folder (a panel asked for a missing folder would open in the
+// folder the program was started from).
+QString documentsFolder();
+
 // Open panel: starts in `path` (when given, else in the folder of the file
-// last chosen in a panel of this program, else in the user's documents
-// folder), offers `exts` (when given) and returns the dialog's answer
-// (QDialog::Accepted 1, Rejected 0); on Accepted *chosen (when given) is the
-// chosen file. Runs through userInteraction() (ac_user_interaction.h), so
-// tests script the answer.
+// last chosen in a panel of this program, else in documentsFolder()), offers `exts` (when given)
+// and returns the dialog's answer (QDialog::Accepted 1, Rejected 0); on Accepted *chosen (when
+// given) is the chosen file. Runs through userInteraction() (ac_user_interaction.h), so tests
+// script the answer.
 int runModalWithExts(QFileDialog& panel, const QStringList& exts, const QString& path,
                      QString* chosen = nullptr);
 // Save panel: starts in `path` (or where an open panel would) with the name

@@ -13,11 +13,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -354,11 +354,20 @@ TEST(Panels, StartFolderTypesAndName) {
     EXPECT_TRUE(selected[0].endsWith("/result.txt"));
 }
 
-// A panel given no folder opens in the documents folder until the user has
-// chosen a file, then where that file is; never in the current folder.
+// A panel given no folder opens in the documents folder (the home folder
+// while there is none) until the user has chosen a file, then where that
+// file is; never in the current folder.
 TEST(Panels, WithoutAFolderStartWhereTheUserLastChose) {
     qtApp();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString home = QString::fromStdString(test::makeTempDir("home"));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+    EXPECT_EQ(home, documentsFolder());
+    ASSERT_TRUE(QDir(home).mkdir("Documents"));
+    const QString documents = home + "/Documents";
+    EXPECT_EQ(documents, documentsFolder());
     const QString elsewhere = QString::fromStdString(test::makeTempDir("cwd"));
     const QString previous = QDir::currentPath();
     QDir::setCurrent(elsewhere);
@@ -377,8 +386,13 @@ TEST(Panels, WithoutAFolderStartWhereTheUserLastChose) {
     for (const test::Shown& s : ui.shown()) {
         starts << s.text;
     }
+    qputenv("HOME", savedHome);
+    if (savedConfig.isNull()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    }
     EXPECT_EQ(QStringList({documents, documents, "/data/runs", "/given"}), starts);
-    EXPECT_NE(elsewhere, documents);
 }
 
 #include "widgets_test.moc"

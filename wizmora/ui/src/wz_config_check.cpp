@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace orv::wizard {
@@ -283,7 +282,7 @@ void ConfigCheckMainViewController::saveRefOutputfile() {
     const int type = outputTypePopup_->currentIndex();
     const QString ext = app::measuredFileExtension(type);
     const QString current = outputPathField_->text();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = app::documentsFolder();
     QString name;
     QString folder;
     if (current.isEmpty()) {
