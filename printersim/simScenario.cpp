@@ -319,6 +319,17 @@ void readDevice(const pl::Dictionary& d, DeviceFacts* f) {
         }
     }
     f->wasteInk = uint8_t(integer(d, "WasteInk", f->wasteInk));
+    // The spectrophotometer's texts (list 15) in the printer's order: its two
+    // serial numbers alone, or those and the thirteen that follow them.
+    if (const auto* texts = pl::as<pl::Array>(d.get("SensorTexts"))) {
+        SimList list;
+        for (const auto& item : texts->items()) {
+            if (const auto* t = pl::as<pl::String>(item.get())) {
+                list.items.emplace_back(t->value().begin(), t->value().end());
+            }
+        }
+        f->lists[15] = std::move(list);
+    }
 }
 
 // One printer's settings.

@@ -161,6 +161,13 @@ TEST(PrinterSimScenario, RunCommandPrinterRecordsCalibrationsAsTheMediums) {
     ASSERT_EQ(printers.size(), 1u);
     const std::map<uint8_t, uint8_t> recorded{{145, 1}, {146, 1}};
     EXPECT_EQ(printers[0].model.control.recordedCalibrationTypes, recorded);
+    // Its spectrophotometer gives all fifteen texts, so the printer detail
+    // sheet shows the unit's firmware, lamp and backing too.
+    const auto& lists = printers[0].model.device.lists;
+    ASSERT_TRUE(lists.count(15));
+    ASSERT_EQ(lists.at(15).items.size(), 15u);
+    const auto& backing = lists.at(15).items[8];
+    EXPECT_EQ(std::string(backing.begin(), backing.end()), "1"); // a white backing
 }
 
 // The media table's entries with their flags, the trays with what is
