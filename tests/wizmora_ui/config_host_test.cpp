@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -96,7 +97,9 @@ TEST(PreviewImageView, FirstPreviewFittedAndEmptyLayoutGrey) {
     view.cleanUpPreview();
     view.setImageRects({QRectF(0, 0, 600, 100)}, QRectF(), QSizeF(600, 400));
     view.draw();
-    const double fit = double(scroll.viewport()->width()) / 600.0;
+    const double fit =
+        double(scroll.contentsRect().width() - scroll.verticalScrollBar()->sizeHint().width()) /
+        600.0;
     EXPECT_DOUBLE_EQ(fit, view.zoom().fitRatio());
     EXPECT_EQ(int(600 * fit), view.renderedImage().width());
     EXPECT_TRUE(view.zoomIn());
@@ -107,6 +110,36 @@ TEST(PreviewImageView, FirstPreviewFittedAndEmptyLayoutGrey) {
     EXPECT_EQ(step, view.zoom().step());
     EXPECT_EQ(PreviewZoom::kNoFit, view.zoom().fitRatio());
     EXPECT_EQ(int(600 * PreviewZoom::stepRatio(step)), view.renderedImage().width());
+}
+
+// A page renders its first preview before it is laid out: once its scroll
+// area takes its size the preview fits that width, centred on the grey
+// ground; a zoom the user chose stays as it is.
+TEST(PreviewImageView, TheFitFollowsTheScrollAreaAsItIsLaidOut) {
+    orv::test::uiTestApplication();
+    QScrollArea scroll;
+    ImageView view(&scroll);
+    view.cleanUpPreview();
+    view.setImageRects({QRectF(0, 0, 600, 100)}, QRectF(), QSizeF(600, 150));
+    view.draw(); // the scroll area still has its size before any layout
+    scroll.resize(400, 300);
+    scroll.show();
+    QTest::qWait(0);
+    const int fitted = int(600 * view.currentFitRatio());
+    EXPECT_GT(fitted, 300);
+    EXPECT_EQ(fitted, view.renderedImage().width());
+    EXPECT_GE(view.width(), scroll.viewport()->width());
+    const QImage shot = scroll.viewport()->grab().toImage();
+    EXPECT_EQ(QColor(Qt::gray).rgb(), shot.pixel(1, shot.height() - 2) | 0xFF000000u);
+    EXPECT_EQ(QColor(Qt::white).rgb(),
+              shot.pixel(shot.width() / 2, shot.height() / 2) | 0xFF000000u);
+
+    EXPECT_TRUE(view.zoomOut());
+    const int stepped = view.renderedImage().width();
+    scroll.resize(500, 300);
+    QTest::qWait(0);
+    EXPECT_EQ(stepped, view.renderedImage().width());
+    EXPECT_GE(view.width(), scroll.viewport()->width());
 }
 
 TEST(ConfigHostPrintSize, TextsInBothUnitsWhateverTheLocale) {

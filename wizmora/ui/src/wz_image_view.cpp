@@ -2,6 +2,7 @@
 
 #include "run_path_string.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QPainter>
 #include <QSaveFile>
@@ -76,6 +77,36 @@ ImageView::ImageView(QScrollArea* scroll) : scroll_(scroll) {
     scroll_->setWidget(this);
     scroll_->setWidgetResizable(false);
     resize(scroll_->viewport()->size());
+    // The page renders its first preview before it is laid out; the fit
+    // follows the scroll area as it takes its size.
+    scroll_->installEventFilter(this);
+    scroll_->viewport()->installEventFilter(this);
+}
+
+bool ImageView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == scroll_) {
+            scrollAreaResized();
+        } else if (watched == scroll_->viewport()) {
+            keepCoveringViewport();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImageView::scrollAreaResized() {
+    if (originalSize_.isEmpty() || zoom_.fitRatio() == PreviewZoom::kNoFit) {
+        return;
+    }
+    zoom_.startFitted(currentFitRatio());
+    resizeAndRender();
+    update();
+}
+
+void ImageView::keepCoveringViewport() {
+    // The grey ground fills the scroll area whatever the image's size.
+    const QSize area = scroll_->viewport()->size();
+    resize(std::max(image_.width(), area.width()), std::max(image_.height(), area.height()));
 }
 
 void ImageView::setImageRects(std::vector<QRectF> rects, QRectF labelRect, QSizeF totalSize) {
@@ -88,7 +119,12 @@ double ImageView::currentFitRatio() const {
     if (originalSize_.width() <= 0) {
         return 1.0;
     }
-    return double(scroll_->viewport()->width()) / originalSize_.width();
+    // The scroll area's inner width less a vertical scroll bar's: the same
+    // whether the bar shows or not, so fitting never makes the bar come and
+    // go and the fit with it.
+    const int width = std::max(1, scroll_->contentsRect().width() -
+                                      scroll_->verticalScrollBar()->sizeHint().width());
+    return double(width) / originalSize_.width();
 }
 
 void ImageView::draw() {

@@ -71,14 +71,20 @@ public:
 
     const PreviewZoom& zoom() const { return zoom_; }
     const QImage& renderedImage() const { return image_; }
-    // The fit-to-width ratio for the scroll area as it is now.
+    // The fit-to-width ratio for the scroll area as it is now (its inner
+    // width less a vertical scroll bar's).
     double currentFitRatio() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool changeZoomValue(bool in);
+    // A fit in force is fitted again to the scroll area's new width.
+    void scrollAreaResized();
+    // The view is at least as large as the scroll area's viewport.
+    void keepCoveringViewport();
     void resizeAndRender();
     QImage previewImage() const;
 
