@@ -85,13 +85,18 @@ TEST_F(ConfigPages, RunFromTheSummaryReachesTheProgressWindow) {
     QDialog* out = host->checkPage()->outputPanel();
     QDialog* check = host->checkPage()->checkPanel();
     orv::test::ScriptedInteraction ui;
+    // The path is typed and Return pressed, in the output panel and in the
+    // confirmation: Return answers OK and Start, not Cancel.
     QTimer::singleShot(0, [&] {
         QComboBox* type = in<QComboBox>(out, "oOutputTypePopupBtn");
         type->setCurrentIndex(1);
         emit type->activated(1);
-        in<QLineEdit>(out, "oOutputPathTxtField")->setText(chosen);
-        QTimer::singleShot(0, [&] { check->accept(); });
-        out->accept();
+        auto* field = in<QLineEdit>(out, "oOutputPathTxtField");
+        QTest::keyClicks(field, chosen);
+        QTimer::singleShot(0, [&] {
+            QTest::keyClick(check->focusWidget() ? check->focusWidget() : check, Qt::Key_Return);
+        });
+        QTest::keyClick(field, Qt::Key_Return);
     });
     shell.nextAction();
 

@@ -93,6 +93,10 @@ PanelButtons panelButtons(QDialog* panel, const char* prefix, const char* okKey)
                    new QPushButton(app::localizedString(okKey), panel)};
     b.cancel->setObjectName(QString(prefix) + "CancelBtn");
     b.ok->setObjectName(QString(prefix) + "OKBtn");
+    // Return answers OK, as a person who has just typed a file name expects;
+    // without a default the first button, Cancel, would take it.
+    b.cancel->setAutoDefault(false);
+    b.ok->setDefault(true);
     b.row->addWidget(b.cancel);
     b.row->addWidget(b.ok);
     QObject::connect(b.cancel, &QPushButton::clicked, panel, &QDialog::reject);
