@@ -570,12 +570,21 @@ TEST_F(Sheets, MeasurementViewScheduleAlertsAndIcon) {
     EXPECT_EQ(ui_.shown()[1].type, 2);
     auto* icon = child<QWidget>(&view, "oSchedulingImageView");
     view.show();
-    for (const auto& [timing, shown] : {std::pair{5, true}, {1, false}}) {
+    // The management view's schedule row follows too: after a schedule
+    // write the thread calls only this view back.
+    ManagementViewController management(ctx_);
+    view.setManagementViewController(&management);
+    management.show();
+    auto* scheduleDate = child<QLabel>(&management, "oScheduleDateLabelValue");
+    for (const auto& [timing, shown, words] :
+         {std::tuple{5, true, "Daily 07:30"}, std::tuple{1, false, "Off"}}) {
         QVariantMap stored = kStored;
         stored[kPM_CcshTimingKey] = timing;
+        stored[kPM_CcshTimingStringKey] = QString::fromLatin1(words);
         reg_->setPrinterCalibrationSchedule(stored, id_);
         view.setSchedulingIcon();
         EXPECT_EQ(icon->isVisible(), shown) << timing;
+        EXPECT_EQ(words, scheduleDate->text()) << timing;
     }
     // The sheet opens on the stored schedule with the menus off.
     menus_.clear();

@@ -359,6 +359,11 @@ void MeasurementViewController::setSchedulingIcon() {
                           : QVariantMap();
     oSchedulingImageView_->setVisible(!schedule.isEmpty() &&
                                       schedule.value(kPM_CcshTimingKey).toInt() != 1);
+    // The management view shows the same schedule in words; a schedule just
+    // written reads there at once.
+    if (managementObj_) {
+        managementObj_->updateScheduleInfo();
+    }
 }
 
 void MeasurementViewController::showFavorite() {
