@@ -274,16 +274,17 @@ RunFinishedStamp runFinishedStamp(uint32_t runNumber) {
 // calibration information and list, at the printer's clock.
 void finishRun(ControlModelState& st) {
     const RunFinishedStamp stamp = runFinishedStamp(++st.runsFinished);
+    const auto recorded = st.recordedCalibrationTypes.find(st.runKind);
+    const uint8_t recordedType =
+        recorded != st.recordedCalibrationTypes.end() ? recorded->second : st.runKind;
     if (st.runKind == kColorCheckNormal || st.runKind == kColorCheckSafety) {
-        st.info.colorCheckType = st.runKind;
+        st.info.colorCheckType = recordedType;
         st.info.colorCheckDate = stamp.dateWord;
         st.info.colorCheckTime = stamp.timeWord;
         st.info.colorCheckResult = 1;
         st.info.deltaEType = st.deltaEType;
     } else {
-        const auto recorded = st.recordedCalibrationTypes.find(st.runKind);
-        st.info.calibrationType =
-            recorded != st.recordedCalibrationTypes.end() ? recorded->second : st.runKind;
+        st.info.calibrationType = recordedType;
         st.info.calibrationDate = stamp.dateWord;
         st.info.calibrationTime = stamp.timeWord;
         // A fresh calibration starts the medium's dot count again: nothing

@@ -109,8 +109,8 @@ struct ControlModelState {
     uint8_t runStatus = kRunIdle;
     uint8_t runProgress = 0;
     uint8_t progressStep = 25; // per poll
-    // The calibration type a finished calibration leaves in the record, by
-    // run kind; a kind not listed leaves the kind itself.
+    // The calibration or colour-check type a finished run leaves in the
+    // record, by run kind; a kind not listed leaves the kind itself.
     std::map<uint8_t, uint8_t> recordedCalibrationTypes;
     uint8_t testPrint2Status = 0;
     uint32_t runsFinished = 0;

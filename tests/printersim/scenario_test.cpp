@@ -151,7 +151,9 @@ TEST(PrinterSimScenario, JobPortAndControlSettings) {
 
 // The run command's printer reports a finished spectrophotometer
 // calibration as one of the medium itself (type 1), which the console shows
-// as the medium calibrated; any other type leaves it uncalibrated there.
+// as the medium calibrated; any other type leaves it uncalibrated there. Its
+// colour checks leave the colour-check type of their pattern (1 normal,
+// 2 large), which the calibration detail shows as the pattern size.
 TEST(PrinterSimScenario, RunCommandPrinterRecordsCalibrationsAsTheMediums) {
     std::vector<printersim::PrinterConfig> printers;
     std::string error;
@@ -159,7 +161,7 @@ TEST(PrinterSimScenario, RunCommandPrinterRecordsCalibrationsAsTheMediums) {
         orv::test::sourceDir() + "/printersim/scenarios/console-printer.plist", &printers, &error))
         << error;
     ASSERT_EQ(printers.size(), 1u);
-    const std::map<uint8_t, uint8_t> recorded{{145, 1}, {146, 1}};
+    const std::map<uint8_t, uint8_t> recorded{{145, 1}, {146, 1}, {150, 1}, {151, 2}};
     EXPECT_EQ(printers[0].model.control.recordedCalibrationTypes, recorded);
     // Its spectrophotometer gives all fifteen texts, so the printer detail
     // sheet shows the unit's firmware, lamp and backing too.
