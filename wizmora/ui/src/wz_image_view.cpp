@@ -145,7 +145,7 @@ void ImageView::cleanUpPreview() {
     labelRect_ = QRectF();
     originalSize_ = QSizeF();
     needScroll_ = false;
-    resize(scroll_->viewport()->size());
+    keepCoveringViewport();
     update();
 }
 
@@ -167,12 +167,8 @@ bool ImageView::changeZoomValue(bool in) {
 }
 
 void ImageView::resizeAndRender() {
-    const double r = zoom_.ratio();
-    const int w = int(std::floor(originalSize_.width() * r));
-    const int h = int(std::floor(originalSize_.height() * r));
-    const QSize area = scroll_->viewport()->size();
-    resize(std::max(w, area.width()), std::max(h, area.height()));
     image_ = previewImage();
+    keepCoveringViewport();
 }
 
 QImage ImageView::previewImage() const {
